@@ -1,0 +1,38 @@
+// Seams for the modal helpers every window uses: the plain and the error
+// message box, and the folder chooser. Windows call messageBoxes() and
+// folderChooser(); tests install recording fakes so nothing blocks in a
+// modal event loop.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace velmira::gui {
+
+class MessageBoxes
+{
+public:
+    virtual ~MessageBoxes() = default;
+    // Plain message: the text, one OK button, the application title as caption.
+    virtual void showMessage(QWidget* parent, const QString& text) = 0;
+    // Error message: error icon, caption "Error", one OK button.
+    virtual void showError(QWidget* parent, const QString& text) = 0;
+};
+
+class FolderChooser
+{
+public:
+    virtual ~FolderChooser() = default;
+    // The chosen folder, or an empty text when the user cancelled.
+    virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& startFolder) = 0;
+};
+
+MessageBoxes& messageBoxes();
+FolderChooser& folderChooser();
+
+// Replace the real implementations; nullptr restores them. The caller keeps ownership.
+void setMessageBoxes(MessageBoxes* boxes);
+void setFolderChooser(FolderChooser* chooser);
+
+} // namespace velmira::gui

@@ -1,0 +1,17 @@
+// The subcommands of velmira-cli. Each returns the process exit status:
+// 0 success, 1 a failure reported on stderr, 2 a usage error.
+#pragma once
+
+#include <iosfwd>
+#include <span>
+#include <string_view>
+
+namespace velmira::cli {
+
+using Arguments = std::span<const std::string_view>;
+
+int runCompile(Arguments args, std::ostream& out, std::ostream& err);
+int runDump(Arguments args, std::ostream& out, std::ostream& err);
+int runCheck(Arguments args, std::ostream& out, std::ostream& err);
+
+} // namespace velmira::cli

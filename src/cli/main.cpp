@@ -1,0 +1,60 @@
+// velmira-cli: the headless front end over the core library.
+
+#include "cli/Commands.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view Usage = R"(Usage: velmira-cli COMMAND [OPTIONS] ARGUMENT
+
+Commands:
+  compile PROJECT_DIR      compile the project's documents and write
+                           PROJECT_DIR/bin/bank1.bin and bank2.bin
+  check PROJECT_DIR        validate every document of the project as its
+                           editor does when OK is pressed; writes nothing
+  dump [--json] FILE       decode a bank1.bin or bank2.bin image
+
+Options:
+  -h, --help               show this help and exit
+  --version                show the version and exit
+
+Exit status: 0 success, 1 failure, 2 usage error.
+)";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::cerr << Usage;
+        return 2;
+    }
+    const std::string_view command = args.front();
+    if (command == "-h" || command == "--help" || command == "help") {
+        std::cout << Usage;
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << "velmira-cli " << VELMIRA_VERSION << '\n';
+        return 0;
+    }
+
+    velmira::cli::Arguments rest(args.data() + 1, args.size() - 1);
+    int status = 2;
+    if (command == "compile")
+        status = velmira::cli::runCompile(rest, std::cout, std::cerr);
+    else if (command == "dump")
+        status = velmira::cli::runDump(rest, std::cout, std::cerr);
+    else if (command == "check")
+        status = velmira::cli::runCheck(rest, std::cout, std::cerr);
+    else
+        std::cerr << "velmira-cli: unknown command '" << command << "'\n\n";
+
+    if (status == 2)
+        std::cerr << Usage;
+    return status;
+}

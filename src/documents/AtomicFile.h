@@ -1,0 +1,36 @@
+// Atomic replacement of files on disk.
+//
+// A file is written to a temporary file in the same folder, flushed to disk
+// and only then renamed over the old one, so a reader (or a crash) sees the
+// old content or the new one, never a half-written file. On failure the
+// temporary file is removed, the old file is untouched and the returned error
+// names the file and the reason.
+#pragma once
+
+#include "documents/Error.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace velmira {
+
+Status saveFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+struct FileContent
+{
+    std::filesystem::path path;
+    std::string_view bytes;
+};
+
+// Writes every file to its temporary first and renames them into place only
+// when all of them are complete; nothing is replaced if any write fails.
+Status saveFilesAtomically(const std::vector<FileContent>& files);
+
+// Test seam: makes every following write fail once this many bytes have been
+// written in total (as a full disk would), until reset with std::nullopt.
+void setWriteFaultAfterBytes(std::optional<std::size_t> bytes);
+
+} // namespace velmira

@@ -1,0 +1,211 @@
+#include "documents/AtomicFile.h"
+#include "documents/XmlDocument.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace velmira {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/velmira-test-XXXXXX";
+        m_path = ::mkdtemp(pattern);
+    }
+    ~TempFolder() { fs::remove_all(m_path); }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeAll(const fs::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(ValueDocument, ReadsValuesByNameWhateverTheirOrder)
+{
+    auto document = parseDocument("<?xml version=\"1.0\"?>\n<Par_Gen><Other>x</Other><B> 20</B><A>1</A>"
+                                  "<A>2</A><Empty/><Nested><X>1</X></Nested><Blank>  </Blank></Par_Gen>",
+                                  "pargen.xml");
+    ASSERT_TRUE(document) << document.error().message;
+    pugi::xml_node root = documentRoot(**document);
+    EXPECT_STREQ(root.name(), "Par_Gen");
+    EXPECT_EQ(valueText(root, "A"), "1");
+    EXPECT_EQ(valueText(root, "B"), " 20");
+    EXPECT_EQ(valueText(root, "Empty"), "");
+    EXPECT_EQ(valueText(root, "Blank"), "  ");
+    EXPECT_EQ(valueText(root, "Nested"), std::nullopt);
+    EXPECT_EQ(valueText(root, "Missing"), std::nullopt);
+    EXPECT_EQ(valueText(root, "a"), std::nullopt) << "names are case-sensitive";
+}
+
+TEST(ValueDocument, LoadsTheEncodingsAndLineEndsOfEarlierInstalls)
+{
+    const std::string body = "<Par_Gen>\r\n  <Eth_IP1>192</Eth_IP1>\r\n  <Mnemo>\xC3\xA9t\xC3\xA9</Mnemo>\r\n</Par_Gen>\r\n";
+    std::u16string utf16 = u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><Par_Gen><Eth_IP1>192</Eth_IP1>"
+                           u"<Mnemo>\u00E9t\u00E9</Mnemo></Par_Gen>";
+    std::string utf16Bytes;
+    for (char16_t c : utf16) {
+        utf16Bytes += static_cast<char>(c & 0xFF);
+        utf16Bytes += static_cast<char>(c >> 8);
+    }
+    const std::pair<const char*, std::string> cases[] = {
+        {"UTF-8 with CRLF", body},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF" + body},
+        {"declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body},
+        {"UTF-16 LE with BOM", utf16Bytes},
+    };
+    for (const auto& [name, bytes] : cases) {
+        auto document = parseDocument(bytes, "pargen.xml");
+        ASSERT_TRUE(document) << name << ": " << document.error().message;
+        pugi::xml_node root = documentRoot(**document);
+        EXPECT_EQ(valueText(root, "Eth_IP1"), "192") << name;
+        EXPECT_EQ(valueText(root, "Mnemo"), "\xC3\xA9t\xC3\xA9") << name;
+    }
+}
+
+TEST(Documents, MalformedInputNamesTheFileAndPlace)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"<Par_Gen><A>1</B></Par_Gen>", "pargen.xml: not a well-formed XML document: line 1, column"},
+        {"<Par_Gen>\n<A>1</A>\n<B>", "pargen.xml: not a well-formed XML document: line 3"},
+        {"", "pargen.xml: not a well-formed XML document"},
+        {"<?xml version=\"1.0\"?>", "pargen.xml: not a well-formed XML document"},
+    };
+    for (const auto& [bytes, prefix] : cases) {
+        auto document = parseDocument(bytes, "pargen.xml");
+        ASSERT_FALSE(document) << bytes;
+        EXPECT_TRUE(document.error().message.starts_with(prefix)) << document.error().message;
+    }
+}
+
+TEST(Documents, ValueDocumentRoundTripKeepsEveryText)
+{
+    const std::vector<NamedText> values = {
+        {"A", "192"}, {"B", " 20"}, {"C", ""}, {"D", "0x10"}, {"E", "a<b&c>\"d'"}, {"F", "  "}, {"G", "caf\xC3\xA9"}};
+    auto document = parseDocument(renderValueDocument("Par_Gen", values), "pargen.xml");
+    ASSERT_TRUE(document) << document.error().message;
+    pugi::xml_node root = documentRoot(**document);
+    EXPECT_STREQ(root.name(), "Par_Gen");
+    ASSERT_EQ(childElements(root).size(), values.size());
+    for (const auto& [name, text] : values)
+        EXPECT_EQ(valueText(root, name), text) << name;
+}
+
+TEST(Documents, RowDocumentRoundTripKeepsAttributesAndOrder)
+{
+    const std::vector<RowAttributes> rows = {
+        {{"Cob_Id", " 0x181"}, {"Type", "2.0A (11 bits)"}, {"Mnemonic", "a\"b<c>&d\te\nf"}},
+        {{"Cob_Id", ""}, {"Type", ""}, {"Mnemonic", "  "}},
+    };
+    auto document = parseDocument(renderRowDocument("Root", "List", rows), "x.xml");
+    ASSERT_TRUE(document) << document.error().message;
+    pugi::xml_node list = childElement(documentRoot(**document), "List");
+    auto records = childElements(list);
+    ASSERT_EQ(records.size(), rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::size_t index = 0;
+        for (pugi::xml_attribute attribute : records[r].attributes()) {
+            ASSERT_LT(index, rows[r].size());
+            EXPECT_EQ(attribute.name(), rows[r][index].first);
+            EXPECT_EQ(attribute.value(), rows[r][index].second) << "row " << r << " " << attribute.name();
+            ++index;
+        }
+        EXPECT_EQ(index, rows[r].size());
+    }
+
+    auto empty = parseDocument(renderRowDocument("Root", "List", {}), "x.xml");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(childElement(documentRoot(**empty), "List")) << "the list element is written even when empty";
+
+    auto flat = parseDocument(renderRowDocument("Send_Frames_Info", std::nullopt, {{{"B1", "1"}}}), "x.xml");
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(attributeText(childElements(documentRoot(**flat)).at(0), "B1"), "1");
+}
+
+TEST(AtomicFile, ReplacesTheFileAndLeavesNoTemporary)
+{
+    TempFolder folder;
+    const fs::path file = folder.path() / "pargen.xml";
+    writeAll(file, "old");
+    ASSERT_TRUE(saveFileAtomically(file, "new content"));
+    EXPECT_EQ(readAll(file), "new content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST(AtomicFile, FailedSavesKeepTheOldFileAndNameIt)
+{
+    TempFolder folder;
+    const fs::path file = folder.path() / "pargen.xml";
+
+    struct Case
+    {
+        const char* name;
+        std::function<fs::path()> prepare;
+        std::function<void()> cleanup;
+    };
+    const Case cases[] = {
+        {"disk full after 3 bytes",
+         [&] {
+             setWriteFaultAfterBytes(3);
+             return file;
+         },
+         [] { setWriteFaultAfterBytes(std::nullopt); }},
+        {"missing folder", [&] { return folder.path() / "missing" / "pargen.xml"; }, [] {}},
+        {"folder in the way",
+         [&] {
+             fs::create_directory(folder.path() / "Send_Info.xml");
+             return folder.path() / "Send_Info.xml";
+         },
+         [] {}},
+    };
+    for (const auto& c : cases) {
+        writeAll(file, "old");
+        fs::path target = c.prepare();
+        auto status = saveFileAtomically(target, "new content that is long enough");
+        c.cleanup();
+        ASSERT_FALSE(status) << c.name;
+        EXPECT_NE(status.error().message.find(target.string()), std::string::npos) << status.error().message;
+        EXPECT_EQ(readAll(file), "old") << c.name;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+                << c.name << ": temporary left behind: " << entry.path();
+    }
+}
+
+TEST(AtomicFile, PairIsReplacedOnlyWhenBothFilesAreWritten)
+{
+    TempFolder folder;
+    const fs::path first = folder.path() / "bank1.bin";
+    const fs::path second = folder.path() / "bank2.bin";
+    writeAll(first, "old1");
+    writeAll(second, "old2");
+    setWriteFaultAfterBytes(6); // the first file fits, the second does not
+    auto status = saveFilesAtomically({{first, "new1"}, {second, "new2"}});
+    setWriteFaultAfterBytes(std::nullopt);
+    ASSERT_FALSE(status);
+    EXPECT_NE(status.error().message.find("bank2.bin"), std::string::npos) << status.error().message;
+    EXPECT_EQ(readAll(first), "old1");
+    EXPECT_EQ(readAll(second), "old2");
+}
+
+} // namespace
+} // namespace velmira

@@ -1,0 +1,52 @@
+// Fakes for the GUI seams and small helpers shared by the QtTest suites.
+#pragma once
+
+#include "app/GuiDialogs.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace velmira::test {
+
+// Records every message box instead of showing it.
+class RecordingMessageBoxes final : public gui::MessageBoxes
+{
+public:
+    RecordingMessageBoxes() { gui::setMessageBoxes(this); }
+    ~RecordingMessageBoxes() override { gui::setMessageBoxes(nullptr); }
+
+    void showMessage(QWidget*, const QString& text) override { messages << text; if (onShown) onShown(); }
+    void showError(QWidget*, const QString& text) override { errors << text; if (onShown) onShown(); }
+
+    QStringList messages; // plain message boxes, in order
+    QStringList errors;   // error message boxes, in order
+    std::function<void()> onShown;
+};
+
+// Answers the folder chooser with a prepared folder; an empty answer cancels.
+class ScriptedFolderChooser final : public gui::FolderChooser
+{
+public:
+    ScriptedFolderChooser() { gui::setFolderChooser(this); }
+    ~ScriptedFolderChooser() override { gui::setFolderChooser(nullptr); }
+
+    QString chooseFolder(QWidget*, const QString& title, const QString& startFolder) override
+    {
+        lastTitle = title;
+        lastStart = startFolder;
+        ++calls;
+        return answer;
+    }
+
+    QString answer;
+    QString lastTitle;
+    QString lastStart;
+    int calls = 0;
+};
+
+// Writes a file (creating its folder) for a test fixture.
+void writeFile(const QString& path, const QByteArray& content);
+QByteArray readFile(const QString& path);
+
+} // namespace velmira::test
