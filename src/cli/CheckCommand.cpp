@@ -1,13 +1,30 @@
 #include "cli/Commands.h"
 
+#include "documents/ProjectCheck.h"
+
+#include <filesystem>
 #include <ostream>
+#include <string>
 
 namespace velmira::cli {
 
-int runCheck(Arguments, std::ostream&, std::ostream& err)
+int runCheck(Arguments args, std::ostream& out, std::ostream& err)
 {
-    err << "velmira-cli: check is not available yet\n";
-    return 1;
+    if (args.size() != 1 || args.front().empty() || args.front().starts_with('-')) {
+        err << "velmira-cli: check needs exactly one argument, the project folder\n\n";
+        return 2;
+    }
+    const std::string projectDir(args.front());
+    std::error_code error;
+    if (!std::filesystem::is_directory(projectDir, error)) {
+        err << "velmira-cli: " << projectDir << " is not a folder\n\n";
+        return 2;
+    }
+
+    const auto lines = checkProject(projectDir);
+    for (const CheckLine& line : lines)
+        out << line.file << ": " << (line.warning ? "warning: " : "") << line.text << '\n';
+    return projectPassed(lines) ? 0 : 1;
 }
 
 } // namespace velmira::cli
