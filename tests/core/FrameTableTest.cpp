@@ -1,0 +1,425 @@
+#include "documents/AtomicFile.h"
+#include "documents/FrameTable.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace velmira {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/velmira-frames-XXXXXX";
+        m_path = ::mkdtemp(pattern);
+    }
+    ~TempFolder()
+    {
+        std::error_code error;
+        fs::permissions(m_path, fs::perms::owner_all, error);
+        fs::remove_all(m_path, error);
+    }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeAll(const fs::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Both tables share the machinery; every test runs on each side.
+struct SideCase
+{
+    const char* name;
+    const FrameTableSide* side;
+    std::size_t timeColumn;
+};
+
+class FrameTableSides : public ::testing::TestWithParam<SideCase>
+{
+protected:
+    const FrameTableSide& side() const { return *GetParam().side; }
+
+    // A valid frame in row `row`: Cob-ID, Type, Dimension and time filled.
+    void fillValid(FrameTable& table, std::size_t row, std::string cobId = "0x100") const
+    {
+        table.setCell(row, CobIdColumn, std::move(cobId));
+        table.setCell(row, TypeColumn, std::string(FrameType11Bits));
+        table.setCell(row, DimensionColumn, "8");
+        table.setCell(row, side().timeColumn, "100");
+    }
+
+    // A record with every attribute of the side set to `prefix` + its column number.
+    std::string recordXml(std::size_t k, const std::string& extra = {}) const
+    {
+        std::string xml = "<row";
+        for (std::size_t c = 0; c < side().columns.size(); ++c)
+            xml += " " + std::string(side().columns[c].attribute) + "=\"r" + std::to_string(k) + "c" +
+                   std::to_string(c) + "\"";
+        return xml + extra + "/>";
+    }
+
+    std::string documentXml(const std::string& records) const
+    {
+        return "<" + std::string(side().root) + "><" + std::string(side().list) + ">" + records + "</" +
+               std::string(side().list) + "></" + std::string(side().root) + ">";
+    }
+
+    TempFolder m_folder;
+    fs::path path() const { return m_folder.path() / std::string(side().fileName); }
+};
+
+TEST_P(FrameTableSides, TimeColumnIsWhereTheSideSaysAndTitlesMatchAttributes)
+{
+    EXPECT_EQ(side().timeColumn, GetParam().timeColumn);
+    EXPECT_EQ(side().columns[CobIdColumn].attribute, "Cob_Id");
+    EXPECT_EQ(side().columns[TypeColumn].attribute, "Type");
+    EXPECT_EQ(side().columns[DimensionColumn].attribute, "Dimension");
+    EXPECT_EQ(side().columns.back().attribute, "Mnemonic");
+}
+
+TEST_P(FrameTableSides, EmptyTableIsValidAndWritesAnEmptyListElement)
+{
+    FrameTable table(side());
+    EXPECT_EQ(checkFrameTable(table), std::nullopt);
+    ASSERT_TRUE(saveFrameTable(table, path().string()));
+
+    auto loaded = loadFrameTable(path().string(), side());
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    EXPECT_EQ(loaded->recordCount, 0u);
+    const std::string bytes = readAll(path());
+    EXPECT_NE(bytes.find("<" + std::string(side().root)), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("<" + std::string(side().list) + " />"), std::string::npos) << bytes;
+}
+
+TEST_P(FrameTableSides, MissingFileGivesAnEmptyTableWithoutError)
+{
+    auto loaded = loadFrameTable((m_folder.path() / "absent.xml").string(), side());
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    EXPECT_EQ(loaded->table.frameRowCount(), 0u);
+}
+
+TEST_P(FrameTableSides, RowsBelowTheFirstEmptyCobIdAreNeitherCheckedNorSaved)
+{
+    FrameTable table(side());
+    fillValid(table, 0);
+    fillValid(table, 1);
+    table.setCell(2, TypeColumn, "junk"); // row 3: no Cob-ID, so the scan ends here
+    fillValid(table, 3, "not a number");
+    fillValid(table, 4);
+    EXPECT_EQ(table.frameRowCount(), 2u);
+    EXPECT_EQ(checkFrameTable(table), std::nullopt) << "row 4 is invalid but lies below the gap";
+
+    ASSERT_TRUE(saveFrameTable(table, path().string()));
+    auto loaded = loadFrameTable(path().string(), side());
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    EXPECT_EQ(loaded->recordCount, 2u);
+    EXPECT_EQ(loaded->table.cell(3, CobIdColumn), "");
+    EXPECT_EQ(loaded->table.cell(4, CobIdColumn), "");
+}
+
+TEST_P(FrameTableSides, CobIdOfOnlyBlanksCountsAsFilled)
+{
+    FrameTable table(side());
+    fillValid(table, 0, " ");
+    EXPECT_EQ(table.frameRowCount(), 1u);
+    EXPECT_EQ(checkFrameTable(table), "Error row 1!! CAN Cob-Id must be between 0x000 and 0x7FF. ");
+}
+
+TEST_P(FrameTableSides, FullTableReportsTheLastRowAndWritesNothing)
+{
+    writeAll(path(), "old content");
+    FrameTable table(side());
+    for (std::size_t row = 0; row < FrameTableRows; ++row)
+        fillValid(table, row, std::to_string(row));
+    table.setCell(499, DimensionColumn, "9");
+    EXPECT_EQ(table.frameRowCount(), 500u);
+    EXPECT_EQ(checkFrameTable(table), "Error row 500!! CAN Dimension must be between 1 and 8. ");
+    EXPECT_EQ(readAll(path()), "old content");
+}
+
+// One frame row, every check; the expected text is the whole message or empty for a pass.
+struct CheckCase
+{
+    const char* name;
+    const char* cobId;
+    const char* type;
+    const char* dimension;
+    const char* time;
+    const char* message;
+};
+
+constexpr const char* Type11 = "!! Cob-Id Type must be 2.0A (11 bits) or 2.0B (29 bits). ";
+constexpr const char* Cob11 = "!! CAN Cob-Id must be between 0x000 and 0x7FF. ";
+constexpr const char* Cob29 = "!! CAN Cob-Id must be between 0x000 and 0x1FFFFFFF. ";
+constexpr const char* Dim = "!! CAN Dimension must be between 1 and 8. ";
+constexpr const char* Time = "!! TimeOut must be between 0 and 10000000 ms. ";
+
+const CheckCase CheckCases[] = {
+    {"2.0A upper bound", "0x7FF", "2.0A (11 bits)", "8", "0", ""},
+    {"2.0A above bound", "0x800", "2.0A (11 bits)", "8", "0", Cob11},
+    {"2.0B upper bound", "0x1FFFFFFF", "2.0B (29 bits)", "8", "0", ""},
+    {"2.0B above bound", "0x20000000", "2.0B (29 bits)", "8", "0", Cob29},
+    {"hex without prefix", "7FF", "2.0A (11 bits)", "8", "0", Cob11},
+    {"decimal 2047", "2047", "2.0A (11 bits)", "8", "0", ""},
+    {"dollar prefix", "$7FF", "2.0A (11 bits)", "8", "0", ""},
+    {"leading blanks", "  0x10", "2.0A (11 bits)", "8", "0", ""},
+    {"trailing blank", "16 ", "2.0A (11 bits)", "8", "0", Cob11},
+    {"minus one 2.0A", "-1", "2.0A (11 bits)", "8", "0", Cob11},
+    {"minus one 2.0B", "-1", "2.0B (29 bits)", "8", "0", Cob29},
+    {"all ones pattern", "0xFFFFFFFF", "2.0B (29 bits)", "8", "0", Cob29},
+    {"type in small letters", "0x7FF", "2.0a (11 BITS)", "8", "0", ""},
+    {"type with blanks around", "0x7FF", "  2.0A (11 bits)\t", "8", "0", ""},
+    {"2.0A with blanks is still 2.0A", "0x800", " 2.0a (11 bits) ", "8", "0", Cob11},
+    {"other type text is 2.0B", "0x800", "whatever", "8", "0", ""},
+    {"other type text bound", "0x20000000", "2.0A(11 bits)", "8", "0", Cob29},
+    {"empty type", "0x10", "", "8", "0", Type11},
+    {"type of only blanks", "0x10", " \t\r\n", "8", "0", Type11},
+    {"empty type beats bad id", "0x20000000", "", "8", "0", Type11},
+    {"id beats dimension", "0x800", "2.0A (11 bits)", "9", "0", Cob11},
+    {"dimension 0", "1", "2.0A (11 bits)", "0", "0", Dim},
+    {"dimension 1", "1", "2.0A (11 bits)", "1", "0", ""},
+    {"dimension 8", "1", "2.0A (11 bits)", "8", "0", ""},
+    {"dimension 9", "1", "2.0A (11 bits)", "9", "0", Dim},
+    {"dimension empty", "1", "2.0A (11 bits)", "", "0", Dim},
+    {"dimension hex", "1", "2.0A (11 bits)", "0x8", "0", ""},
+    {"dimension beats time", "1", "2.0A (11 bits)", "9", "", Dim},
+    {"time empty", "1", "2.0A (11 bits)", "1", "", Time},
+    {"time 10000000", "1", "2.0A (11 bits)", "1", "10000000", ""},
+    {"time 10000001", "1", "2.0A (11 bits)", "1", "10000001", Time},
+    {"time negative", "1", "2.0A (11 bits)", "1", "-1", Time},
+};
+
+TEST_P(FrameTableSides, ChecksEachFrameRowInOrder)
+{
+    for (const CheckCase& c : CheckCases) {
+        FrameTable table(side());
+        fillValid(table, 0);
+        table.setCell(1, CobIdColumn, c.cobId);
+        table.setCell(1, TypeColumn, c.type);
+        table.setCell(1, DimensionColumn, c.dimension);
+        table.setCell(1, side().timeColumn, c.time);
+        auto message = checkFrameTable(table);
+        if (*c.message == '\0')
+            EXPECT_EQ(message, std::nullopt) << c.name;
+        else
+            EXPECT_EQ(message, "Error row 2" + std::string(c.message)) << c.name;
+    }
+}
+
+TEST_P(FrameTableSides, SavesEveryTextAsTypedAndReadsItBack)
+{
+    FrameTable table(side());
+    fillValid(table, 0, "$7FF");
+    fillValid(table, 1, "2047");
+    table.setCell(1, side().columns.size() - 1, " <Speed> & \"quoted\" ");
+    table.setCell(1, TypeColumn, " 2.0a (11 bits)");
+    ASSERT_EQ(checkFrameTable(table), std::nullopt);
+    ASSERT_TRUE(saveFrameTable(table, path().string()));
+
+    auto loaded = loadFrameTable(path().string(), side());
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    for (std::size_t row = 0; row < 3; ++row)
+        for (std::size_t column = 0; column < side().columns.size(); ++column)
+            EXPECT_EQ(loaded->table.cell(row, column), table.cell(row, column)) << row << "," << column;
+}
+
+TEST_P(FrameTableSides, WritesAttributesInStoredOrderOnly)
+{
+    writeAll(path(), documentXml(recordXml(0, " Extra=\"x\"")));
+    auto loaded = loadFrameTable(path().string(), side());
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    EXPECT_EQ(loaded->table.cell(0, CobIdColumn), "r0c0");
+
+    const std::string bytes = renderFrameTable(loaded->table);
+    EXPECT_EQ(bytes.find("Extra"), std::string::npos) << bytes;
+    std::size_t at = 0;
+    for (const FrameColumn& column : side().columns) {
+        std::size_t next = bytes.find(std::string(column.attribute) + "=", at);
+        ASSERT_NE(next, std::string::npos) << column.attribute << " missing or out of order in " << bytes;
+        at = next;
+    }
+}
+
+TEST_P(FrameTableSides, KeepsTheFirst500RecordsOf501)
+{
+    std::string records;
+    for (std::size_t k = 0; k < 501; ++k)
+        records += recordXml(k);
+    writeAll(path(), documentXml(records));
+
+    auto loaded = loadFrameTable(path().string(), side());
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    EXPECT_EQ(loaded->recordCount, 501u);
+    EXPECT_EQ(loaded->table.cell(499, 0), "r499c0");
+    EXPECT_EQ(loaded->table.records().size(), 500u);
+    EXPECT_EQ(renderFrameTable(loaded->table).find("r500c0"), std::string::npos);
+}
+
+TEST_P(FrameTableSides, LoadErrorsNameFileRowAndAttribute)
+{
+    const std::string file(side().fileName);
+    const std::string root(side().root);
+    const std::string list(side().list);
+    const std::string missing(side().columns[side().timeColumn].attribute);
+    std::string withoutTime = recordXml(1);
+    withoutTime.replace(withoutTime.find(" " + missing + "="), missing.size() + 8, "");
+
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"not well-formed", "<" + root + "><" + list + ">", file + ": not a well-formed XML document"},
+        {"no list element", "<" + root + "><Other/></" + root + ">",
+         file + ": the element " + list + " is missing"},
+        {"record without attribute", documentXml(recordXml(0) + withoutTime),
+         file + ": row 2: the attribute " + missing + " is missing"},
+    };
+    for (const auto& c : cases) {
+        writeAll(path(), c.bytes);
+        auto loaded = loadFrameTable(path().string(), side());
+        ASSERT_FALSE(loaded) << c.name;
+        EXPECT_EQ(loaded.error().message.rfind(c.message, 0), 0u) << c.name << ": " << loaded.error().message;
+        EXPECT_EQ(readAll(path()), c.bytes) << c.name << ": the file must stay as it was";
+    }
+}
+
+TEST_P(FrameTableSides, RecordsAreChildrenOfTheListWhateverTheirName)
+{
+    std::string other = recordXml(1);
+    other.replace(1, 3, "frame");
+    writeAll(path(), "<?xml version=\"1.0\"?><AnyRoot><" + std::string(side().list) + ">" + recordXml(0) + other +
+                         "</" + std::string(side().list) + "></AnyRoot>");
+    auto loaded = loadFrameTable(path().string(), side());
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    EXPECT_EQ(loaded->table.cell(1, CobIdColumn), "r1c0");
+}
+
+TEST_P(FrameTableSides, FailedSaveKeepsTheOldFile)
+{
+    writeAll(path(), "old content");
+    FrameTable table(side());
+    fillValid(table, 0);
+    setWriteFaultAfterBytes(10);
+    auto saved = saveFrameTable(table, path().string());
+    setWriteFaultAfterBytes(std::nullopt);
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.error().message.find(path().string()), std::string::npos) << saved.error().message;
+    EXPECT_EQ(readAll(path()), "old content");
+
+    auto missingFolder = saveFrameTable(table, (m_folder.path() / "gone" / "x.xml").string());
+    EXPECT_FALSE(missingFolder);
+}
+
+TEST_P(FrameTableSides, CopyAndPasteRoundTripAsTabSeparatedLines)
+{
+    FrameTable source(side());
+    fillValid(source, 0, "0x181");
+    fillValid(source, 1, "$7FF");
+    source.setCell(1, side().columns.size() - 1, "label with blanks");
+    const CellRange all{0, 0, 1, side().columns.size() - 1};
+    const std::string text = source.copyText(all);
+    std::string firstLine = source.cell(0, 0);
+    for (std::size_t column = 1; column < side().columns.size(); ++column)
+        firstLine += "\t" + source.cell(0, column);
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1), firstLine + "\n");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+
+    FrameTable target(side());
+    std::optional<CellRange> changed;
+    EXPECT_TRUE(target.pasteText(5, 0, text, &changed).empty());
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->top, 5u);
+    EXPECT_EQ(changed->bottom, 6u);
+    for (std::size_t row = 0; row < 2; ++row)
+        for (std::size_t column = 0; column < side().columns.size(); ++column)
+            EXPECT_EQ(target.cell(row + 5, column), source.cell(row, column)) << row << "," << column;
+
+    // Spreadsheets end lines with CRLF; a paste at the right edge drops what does not fit.
+    FrameTable clipped(side());
+    clipped.pasteText(499, side().columns.size() - 1, "a\tb\r\nc\td\r\n");
+    EXPECT_EQ(clipped.cell(499, side().columns.size() - 1), "a");
+}
+
+TEST_P(FrameTableSides, PasteIntoDropDownTakesOnlyItsEntries)
+{
+    FrameTable table(side());
+    table.setCell(0, TypeColumn, std::string(FrameType29Bits));
+    table.setCell(1, TypeColumn, std::string(FrameType29Bits));
+    auto refused = table.pasteText(0, CobIdColumn, "0x10\t2.0a (11 bits)\n0x11\t2.0A (11 bits)\n0x12\t\n");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].row, 0u);
+    EXPECT_EQ(refused[0].column, TypeColumn);
+    EXPECT_EQ(refused[0].text, "2.0a (11 bits)");
+    EXPECT_EQ(table.cell(0, TypeColumn), FrameType29Bits) << "a refused cell keeps its text";
+    EXPECT_EQ(table.cell(0, CobIdColumn), "0x10") << "the rest of the paste goes in";
+    EXPECT_EQ(table.cell(1, TypeColumn), FrameType11Bits);
+    EXPECT_EQ(table.cell(2, TypeColumn), "") << "an empty text clears a drop-down cell";
+}
+
+TEST_P(FrameTableSides, WarningsForWhatTheEditorAndCompilerReadDifferently)
+{
+    std::string records;
+    auto typed = [&](const std::string& cobId, const std::string& type) {
+        std::string r = recordXml(0);
+        r.replace(r.find("r0c0"), 4, cobId);
+        r.replace(r.find("r0c1"), 4, type);
+        return r;
+    };
+    records += typed("1", "2.0B (29 bits)");
+    records += typed("2", "2.0b (29 BITS)");
+    records += typed("3", " 2.0B(29 bits) ");
+    records += typed("4", "2.0A (11 bits)");
+    records += typed("", "2.0A (11 bits)");
+    records += typed("6", "2.0A (11 bits)");
+    writeAll(path(), documentXml(records));
+    auto loaded = loadFrameTable(path().string(), side());
+    ASSERT_TRUE(loaded) << loaded.error().message;
+
+    const std::string prefix = std::string(side().fileName) + ": warning: ";
+    auto warnings = frameTableWarnings(*loaded, side().fileName);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0].rfind(prefix + "row 2: Type \"2.0b (29 BITS)\"", 0), 0u) << warnings[0];
+    EXPECT_EQ(warnings[1].rfind(prefix + "row 3: Type", 0), 0u) << warnings[1];
+    EXPECT_EQ(warnings[2], prefix + "row 5 has an empty Cob_Id: it and the 1 row(s) below it are dropped by the "
+                                    "next OK in the editor");
+
+    std::string many;
+    for (std::size_t k = 0; k < 502; ++k)
+        many += recordXml(k);
+    writeAll(path(), documentXml(many));
+    loaded = loadFrameTable(path().string(), side());
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    warnings = frameTableWarnings(*loaded, side().fileName);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], prefix + "502 records, of which the editor keeps the first 500");
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, FrameTableSides,
+                         ::testing::Values(SideCase{"Send", &SendFrameTable, 4},
+                                           SideCase{"Receive", &ReceiveFrameTable, 3}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+} // namespace
+} // namespace velmira
