@@ -253,10 +253,9 @@ Status saveFrameTable(const FrameTable& table, const std::string& path)
     return saveFileAtomically(path, renderFrameTable(table));
 }
 
-std::vector<std::string> frameTableWarnings(const LoadedFrameTable& loaded, std::string_view fileName)
+std::vector<std::string> frameTableWarnings(const LoadedFrameTable& loaded)
 {
     std::vector<std::string> warnings;
-    const std::string prefix = std::string(fileName) + ": warning: ";
     const FrameTable& table = loaded.table;
     const std::size_t frames = table.frameRowCount();
 
@@ -265,7 +264,7 @@ std::vector<std::string> frameTableWarnings(const LoadedFrameTable& loaded, std:
     for (std::size_t row = 0; row < frames; ++row) {
         const std::string& type = table.cell(row, TypeColumn);
         if (type != FrameType29Bits && withoutBlanks(capitals(type)) == Loose29Bits)
-            warnings.push_back(prefix + "row " + std::to_string(row + 1) + ": Type \"" + type +
+            warnings.push_back("row " + std::to_string(row + 1) + ": Type \"" + type +
                                "\" is checked as 29-bit but compiled as 11-bit; only \"" +
                                std::string(FrameType29Bits) + "\" is compiled as 29-bit");
     }
@@ -276,12 +275,12 @@ std::vector<std::string> frameTableWarnings(const LoadedFrameTable& loaded, std:
         const std::size_t below = kept - frames - 1;
         std::string what = below == 0 ? std::string("it is")
                                       : "it and the " + std::to_string(below) + " row(s) below it are";
-        warnings.push_back(prefix + "row " + std::to_string(frames + 1) + " has an empty Cob_Id: " + what +
+        warnings.push_back("row " + std::to_string(frames + 1) + " has an empty Cob_Id: " + what +
                            " dropped by the next OK in the editor");
     }
 
     if (loaded.recordCount > FrameTableRows)
-        warnings.push_back(prefix + std::to_string(loaded.recordCount) + " records, of which the editor keeps the first " +
+        warnings.push_back(std::to_string(loaded.recordCount) + " records, of which the editor keeps the first " +
                            std::to_string(FrameTableRows));
     return warnings;
 }

@@ -160,8 +160,8 @@ std::string renderFrameTable(const FrameTable& table);
 // Writes renderFrameTable() atomically to `path`.
 Status saveFrameTable(const FrameTable& table, const std::string& path);
 
-// Advice for the command line about what the editor would keep differently
-// from what the compiler reads, each "<file>: warning: ...".
-std::vector<std::string> frameTableWarnings(const LoadedFrameTable& loaded, std::string_view fileName);
+// Advice for the command line where the editor would keep or read a document
+// differently from the image compiler; each text names the row it concerns.
+std::vector<std::string> frameTableWarnings(const LoadedFrameTable& loaded);
 
 } // namespace velmira

@@ -1,6 +1,7 @@
 #include "documents/ProjectCheck.h"
 
 #include "app/Comon.h"
+#include "documents/FrameTableCheck.h"
 #include "documents/ParGen.h"
 
 #include <algorithm>
@@ -51,6 +52,8 @@ std::vector<CheckLine> checkProject(const std::string& projectDir)
 
     // Further documents append their lines here, one call each, in this order:
     // Receive_Frame.xml, Send_Frame.xml, Receive_Info.xml, Send_Info.xml.
+    append(lines, checkFrameDocument(projectDir, ReceiveFrameTable));
+    append(lines, checkFrameDocument(projectDir, SendFrameTable));
 
     return lines;
 }

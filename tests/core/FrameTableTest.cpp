@@ -397,12 +397,11 @@ TEST_P(FrameTableSides, WarningsForWhatTheEditorAndCompilerReadDifferently)
     auto loaded = loadFrameTable(path().string(), side());
     ASSERT_TRUE(loaded) << loaded.error().message;
 
-    const std::string prefix = std::string(side().fileName) + ": warning: ";
-    auto warnings = frameTableWarnings(*loaded, side().fileName);
+    auto warnings = frameTableWarnings(*loaded);
     ASSERT_EQ(warnings.size(), 3u);
-    EXPECT_EQ(warnings[0].rfind(prefix + "row 2: Type \"2.0b (29 BITS)\"", 0), 0u) << warnings[0];
-    EXPECT_EQ(warnings[1].rfind(prefix + "row 3: Type", 0), 0u) << warnings[1];
-    EXPECT_EQ(warnings[2], prefix + "row 5 has an empty Cob_Id: it and the 1 row(s) below it are dropped by the "
+    EXPECT_EQ(warnings[0].rfind("row 2: Type \"2.0b (29 BITS)\"", 0), 0u) << warnings[0];
+    EXPECT_EQ(warnings[1].rfind("row 3: Type", 0), 0u) << warnings[1];
+    EXPECT_EQ(warnings[2], "row 5 has an empty Cob_Id: it and the 1 row(s) below it are dropped by the "
                                     "next OK in the editor");
 
     std::string many;
@@ -411,9 +410,9 @@ TEST_P(FrameTableSides, WarningsForWhatTheEditorAndCompilerReadDifferently)
     writeAll(path(), documentXml(many));
     loaded = loadFrameTable(path().string(), side());
     ASSERT_TRUE(loaded) << loaded.error().message;
-    warnings = frameTableWarnings(*loaded, side().fileName);
+    warnings = frameTableWarnings(*loaded);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], prefix + "502 records, of which the editor keeps the first 500");
+    EXPECT_EQ(warnings[0], "502 records, of which the editor keeps the first 500");
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, FrameTableSides,
