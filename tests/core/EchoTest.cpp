@@ -1,0 +1,100 @@
+#include "update/Echo.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstdint>
+#include <vector>
+
+namespace velmira {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint16_t OurId = 0x1234;
+constexpr std::uint16_t OurSequence = 7;
+
+std::vector<std::uint8_t> icmp(std::uint8_t type, std::uint16_t id, std::uint16_t sequence)
+{
+    return {type,
+            0,
+            0,
+            0,
+            static_cast<std::uint8_t>(id >> 8),
+            static_cast<std::uint8_t>(id & 0xFF),
+            static_cast<std::uint8_t>(sequence >> 8),
+            static_cast<std::uint8_t>(sequence & 0xFF),
+            'd',
+            'a',
+            't',
+            'a'};
+}
+
+// An IPv4 header (20 bytes) from `source` in front of the ICMP message.
+std::vector<std::uint8_t> withIpHeader(const std::vector<std::uint8_t>& message, const char* source)
+{
+    std::vector<std::uint8_t> packet(20, 0);
+    packet[0] = 0x45;
+    packet[9] = 1;
+    in_addr address{};
+    ::inet_pton(AF_INET, source, &address);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&address.s_addr);
+    std::copy(bytes, bytes + 4, packet.begin() + 12);
+    packet.insert(packet.end(), message.begin(), message.end());
+    return packet;
+}
+
+std::uint32_t addressOf(const char* text)
+{
+    in_addr address{};
+    ::inet_pton(AF_INET, text, &address);
+    return address.s_addr;
+}
+
+TEST(Echo, OnlyTheReplyToOurRequestCounts)
+{
+    // A destination-unreachable report quotes our own request inside it.
+    std::vector<std::uint8_t> unreachable = icmp(3, 0, 0);
+    const auto quoted = withIpHeader(icmp(8, OurId, OurSequence), "127.0.0.1");
+    unreachable.insert(unreachable.end(), quoted.begin(), quoted.end());
+
+    struct PacketCase
+    {
+        const char* name;
+        std::vector<std::uint8_t> packet;
+        bool raw;
+        bool ours;
+    };
+    const PacketCase cases[] = {
+        {"reply, datagram socket", icmp(0, OurId, OurSequence), false, true},
+        {"reply, raw socket", withIpHeader(icmp(0, OurId, OurSequence), "127.0.0.1"), true, true},
+        {"our own request seen on a raw socket", withIpHeader(icmp(8, OurId, OurSequence), "127.0.0.1"), true,
+         false},
+        {"reply to another program", withIpHeader(icmp(0, OurId + 1, OurSequence), "127.0.0.1"), true, false},
+        {"reply to an earlier request", icmp(0, OurId, OurSequence - 1), false, false},
+        {"unreachable report", withIpHeader(unreachable, "127.0.0.1"), true, false},
+        {"unreachable report, datagram socket", unreachable, false, false},
+        {"reply from another host", withIpHeader(icmp(0, OurId, OurSequence), "127.0.0.2"), true, false},
+        {"truncated reply", {0, 0, 0, 0, 0x12}, false, false},
+        {"truncated IP header", {0x45, 0, 0, 0}, true, false},
+        {"empty", {}, false, false},
+    };
+    for (const PacketCase& c : cases)
+        EXPECT_EQ(isOurEchoReply(c.packet, c.raw, OurId, OurSequence, addressOf("127.0.0.1")), c.ours) << c.name;
+}
+
+// Loopback only: never hand a host name or another address to the real echo.
+TEST(Echo, LoopbackAnswers)
+{
+    if (!icmpSocketAvailable())
+        GTEST_SKIP() << "this process may open neither a datagram nor a raw ICMP socket";
+    IcmpEcho echo(2000ms);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto outcome = echo.ping("127.0.0.1", "127.0.0.1");
+        ASSERT_TRUE(outcome.has_value()) << outcome.error().message;
+        EXPECT_EQ(*outcome, EchoOutcome::Reply) << "attempt " << attempt + 1;
+    }
+}
+
+} // namespace
+} // namespace velmira

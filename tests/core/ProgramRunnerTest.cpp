@@ -1,0 +1,172 @@
+#include "update/ProgramRunner.h"
+#include "update/DeviceUpdaterCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velmira {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A temporary executable folder (with a blank in its name) that holds a fake updater.
+class ProgramRunnerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "velmira-runner-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        m_workspace.ExeDir = (m_root / "exe dir").string();
+        m_workspace.MasterDir = m_workspace.ExeDir + "/MASTER";
+        m_workspace.ProjectsDir = m_workspace.ExeDir + "/PROJECTS";
+        m_workspace.ProjectDir = m_workspace.ProjectsDir + "/Line 1 \"quoted\" $HOME;x";
+        fs::create_directories(m_workspace.ExeDir);
+    }
+
+    void TearDown() override { fs::remove_all(m_root); }
+
+    // Writes the fake updater with the given shell body.
+    std::string writeUpdater(const std::string& body, fs::perms permissions = fs::perms::owner_all)
+    {
+        const std::string program = updaterProgram(m_workspace);
+        std::ofstream(program) << "#!/bin/sh\n" << body << '\n';
+        fs::permissions(program, permissions);
+        return program;
+    }
+
+    std::string recordPath() const { return (m_root / "arguments").string(); }
+
+    fs::path m_root;
+    Workspace m_workspace;
+};
+
+std::vector<std::string> readRecordedArguments(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::string> arguments;
+    std::string argument;
+    while (std::getline(file, argument, '\0'))
+        arguments.push_back(argument);
+    return arguments;
+}
+
+bool processExists(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+TEST_F(ProgramRunnerTest, PassesEveryArgumentUnchangedAndWithoutAShell)
+{
+    const std::string program =
+        writeUpdater("for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + recordPath() + "'\nexit 3");
+    const UpdateOptions options{true, false, true, false};
+    const std::vector<std::string> arguments = updaterArguments("192.168.002.010", options, m_workspace);
+
+    const auto run = Start_Program(program, arguments);
+
+    ASSERT_TRUE(run.has_value()) << run.error().message;
+    EXPECT_EQ(run->kind, RunOutcome::Kind::Ended);
+    EXPECT_EQ(run->exitCode, 3);
+    const std::vector<std::string> expected{"192.168.002.010",
+                                            "2007",
+                                            "FW",
+                                            "NO",
+                                            "PW",
+                                            "NO",
+                                            m_workspace.ExeDir + "/MASTER/sim49261.sim",
+                                            m_workspace.ExeDir + "/PROJECTS/Line 1 \"quoted\" $HOME;x/bin"};
+    EXPECT_EQ(readRecordedArguments(recordPath()), expected);
+}
+
+TEST_F(ProgramRunnerTest, QuickExitReturnsWithinAFewPolls)
+{
+    const std::string program = writeUpdater("exit 0");
+    int polls = 0;
+    RunOptions options;
+    options.onPoll = [&polls] { ++polls; };
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto run = Start_Program(program, {}, options);
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+
+    ASSERT_TRUE(run.has_value()) << run.error().message;
+    EXPECT_EQ(run->kind, RunOutcome::Kind::Ended);
+    EXPECT_EQ(run->exitCode, 0);
+    EXPECT_LT(elapsed, 500ms);
+    EXPECT_LT(polls, 50);
+}
+
+TEST_F(ProgramRunnerTest, ProgramThatCannotStartIsReportedAtOnce)
+{
+    struct StartCase
+    {
+        const char* name;
+        bool create;
+        fs::perms permissions;
+        const char* reason;
+    };
+    const StartCase cases[] = {
+        {"missing", false, fs::perms::none, "No such file or directory"},
+        {"not executable", true, fs::perms::owner_read | fs::perms::owner_write, "Permission denied"},
+    };
+    for (const StartCase& c : cases) {
+        const std::string program = updaterProgram(m_workspace);
+        fs::remove(program);
+        if (c.create)
+            writeUpdater("exit 0", c.permissions);
+        int polls = 0;
+        RunOptions options;
+        options.onPoll = [&polls] { ++polls; };
+
+        const auto run = Start_Program(program, {"a"}, options);
+
+        ASSERT_FALSE(run.has_value()) << c.name;
+        EXPECT_EQ(run.error().message, "Cannot start " + program + ": " + c.reason) << c.name;
+        EXPECT_EQ(polls, 0) << c.name;
+    }
+}
+
+TEST_F(ProgramRunnerTest, TimeLimitLeavesTheProgramRunningAndReapsItLater)
+{
+    const std::string program = writeUpdater("exec sleep 30");
+    int polls = 0;
+    RunOptions options;
+    options.timeLimit = 150ms;
+    options.onPoll = [&polls] { ++polls; };
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto run = Start_Program(program, {}, options);
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+
+    ASSERT_TRUE(run.has_value()) << run.error().message;
+    ASSERT_EQ(run->kind, RunOutcome::Kind::TimedOut);
+    ASSERT_GT(run->pid, 0);
+    EXPECT_GE(elapsed, 150ms);
+    EXPECT_LT(elapsed, 3s);
+    EXPECT_GE(run->waited, 150ms);
+    EXPECT_GT(polls, 1);
+    EXPECT_TRUE(processExists(run->pid));
+
+    // Ending it ourselves: the runner's background reaper must collect it, so
+    // the pid vanishes instead of lingering as a zombie.
+    ASSERT_EQ(::kill(run->pid, SIGKILL), 0);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (processExists(run->pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(processExists(run->pid)) << "the ended program was not reaped";
+}
+
+} // namespace
+} // namespace velmira
