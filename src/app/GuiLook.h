@@ -1,0 +1,44 @@
+// The shared look of the main window and its small dialogs (background,
+// text colour, font), geometry helpers that keep text unclipped when the
+// fallback font is wider, and a label that reports clicks.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+
+class QAbstractButton;
+class QWidget;
+
+namespace velmira::gui {
+
+inline const QColor WindowBackground{248, 247, 237};
+inline const QColor WindowText{51, 51, 51};
+inline const QColor StepLabelText{128, 128, 128};
+
+// Verdana at the given size where installed, else the nearest sans font.
+QFont uiFont(int pointSize = 8);
+
+// Background, text colour and font on a window and everything in it.
+void applyWindowLook(QWidget* window);
+
+// Places a widget at its design rectangle, grown where its text needs more room.
+void placeWidget(QWidget* widget, int left, int top, int width, int height);
+// Places a label at its design position with its natural size.
+void placeLabel(QLabel* label, int left, int top);
+
+// A label that acts as a link: hand cursor, clicked() on a left-button release.
+class ClickLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+} // namespace velmira::gui

@@ -1,0 +1,37 @@
+#include "app/GuiWindows.h"
+
+#include "app/GuiLook.h"
+#include "app/UAbout.h"
+#include "app/UVudezediFirmWare.h"
+#include "app/Unewp.h"
+
+namespace velmira::gui {
+
+QDialog* placeholderDialog(QWidget* parent, const QString& caption)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setWindowTitle(caption);
+    applyWindowLook(dialog);
+    return dialog;
+}
+
+std::unique_ptr<TFVudezediFirmWare> createWindows(Workspace& workspace, AppWindows& windows)
+{
+    auto main = std::make_unique<TFVudezediFirmWare>(workspace);
+    QWidget* parent = main.get();
+    windows = AppWindows{};
+    windows.main = main.get();
+    // One line per window, in start-up order; each window is created once and kept.
+    windows.saveproj = new TFsaveproj(workspace, parent);
+    windows.about = new TFAbout(workspace, parent);
+    windows.pargen = placeholderDialog(parent, QStringLiteral("SET COMMUNICATION"));
+    windows.recInfo = placeholderDialog(parent, QStringLiteral("Info Receive"));
+    windows.senInfo = placeholderDialog(parent, QStringLiteral("Info Send"));
+    windows.sendFrame = placeholderDialog(parent, QStringLiteral("Send Frame"));
+    windows.recFrames = placeholderDialog(parent, QStringLiteral("Receive Frames"));
+    windows.bootTcp = placeholderDialog(parent, QStringLiteral("Update Firmware from Etherner (TCP)"));
+    main->setWindows(windows);
+    return main;
+}
+
+} // namespace velmira::gui

@@ -1,0 +1,41 @@
+// The program's nine windows, created once at start-up and kept until exit.
+//
+// createWindows() builds the main window first (its constructor sets up the
+// workspace), then the eight dialogs as its children, in a fixed order. The
+// caller owns the main window; the main window owns every dialog.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace velmira {
+struct Workspace;
+}
+
+namespace velmira::gui {
+
+class TFVudezediFirmWare;
+class TFsaveproj;
+class TFAbout;
+
+struct AppWindows
+{
+    TFVudezediFirmWare* main = nullptr;
+    TFsaveproj* saveproj = nullptr;
+    TFAbout* about = nullptr;
+    QDialog* pargen = nullptr;    // TFpargen
+    QDialog* recInfo = nullptr;   // TF_Rec_Info
+    QDialog* senInfo = nullptr;   // TF_Sen_Info
+    QDialog* sendFrame = nullptr; // TFCAN_Send_Frame
+    QDialog* recFrames = nullptr; // TFCAN_Rec_Frames
+    QDialog* bootTcp = nullptr;   // TFBootTCP
+};
+
+// Creates the main window (which lays out the workspace and restores the last
+// project) and then the dialogs; the returned main window owns all of them.
+std::unique_ptr<TFVudezediFirmWare> createWindows(Workspace& workspace, AppWindows& windows);
+
+// A stand-in for a window that is not built yet: an empty dialog with its caption.
+QDialog* placeholderDialog(QWidget* parent, const QString& caption);
+
+} // namespace velmira::gui
