@@ -1,0 +1,271 @@
+// velmira-cli compile and dump, end to end through the real binary.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path Golden = fs::path(VELMIRA_TEST_DATA) / "compiler" / "worked-example";
+const fs::path Broken = fs::path(VELMIRA_TEST_DATA) / "compiler" / "broken";
+
+std::string readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string shellQuoted(std::string_view text)
+{
+    std::string result = "'";
+    for (char c : text)
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+class CompileDumpCli : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/velmira-cli-XXXXXX";
+        m_dir = ::mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    struct Run
+    {
+        int status;
+        std::string out;
+        std::string err;
+    };
+
+    Run run(const std::vector<std::string>& args) const
+    {
+        std::string command = shellQuoted(VELMIRA_CLI);
+        for (const auto& arg : args)
+            command += " " + shellQuoted(arg);
+        command += " >" + shellQuoted((m_dir / "stdout").string()) + " 2>" + shellQuoted((m_dir / "stderr").string());
+        int raw = std::system(command.c_str());
+        Run result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readBytes(m_dir / "stdout"), readBytes(m_dir / "stderr")};
+        fs::remove(m_dir / "stdout");
+        fs::remove(m_dir / "stderr");
+        return result;
+    }
+
+    fs::path project(const fs::path& from, const std::string& name) const
+    {
+        fs::path to = m_dir / name;
+        fs::copy(from, to, fs::copy_options::recursive);
+        return to;
+    }
+
+    // Every file below the folder with its content, to prove a failed command changed nothing.
+    static std::vector<std::pair<std::string, std::string>> snapshot(const fs::path& folder)
+    {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            files.emplace_back(entry.path().string(), entry.is_regular_file() ? readBytes(entry.path()) : "<folder>");
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(CompileDumpCli, CompileWritesTheGoldenImagesAndOneSummaryLine)
+{
+    const fs::path line1 = project(VELMIRA_EXAMPLES "/Line1", "Line1");
+    Run result = run({"compile", line1.string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              line1.string() + ": 1 frames received, 1 frames sent; bank1.bin 2048 bytes, bank2.bin 64 bytes\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readBytes(line1 / "bin" / "bank1.bin"), readBytes(Golden / "bank1.bin"));
+    EXPECT_EQ(readBytes(line1 / "bin" / "bank2.bin"), readBytes(Golden / "bank2.bin"));
+}
+
+TEST_F(CompileDumpCli, CompileFailuresExitOneAndChangeNothing)
+{
+    struct Case
+    {
+        const char* name;
+        fs::path source;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"compile error", Broken / "send-dimension-not-a-number",
+         "velmira-cli: Send_Frame.xml: row 3: Dimension \"two\" is not a number\n"},
+        {"broken byte map", Broken / "send-info-position-not-a-number",
+         "velmira-cli: Send_Info.xml: row 1: B1 \"none\" is not a number\n"},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = project(c.source, c.name);
+        fs::create_directory(folder / "bin");
+        writeBytes(folder / "bin" / "bank1.bin", "old 1");
+        writeBytes(folder / "bin" / "bank2.bin", "old 2");
+        const auto before = snapshot(folder);
+
+        Run result = run({"compile", folder.string()});
+        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_EQ(result.err, c.message) << c.name;
+        EXPECT_EQ(result.out, "") << c.name;
+        EXPECT_EQ(snapshot(folder), before) << c.name;
+    }
+}
+
+TEST_F(CompileDumpCli, CompileWithoutAProjectFolderCreatesNothing)
+{
+    const fs::path missing = m_dir / "missing";
+    Run result = run({"compile", missing.string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "velmira-cli: " + missing.string() + " is not a folder\n");
+    EXPECT_FALSE(fs::exists(missing));
+
+    // A file where the bin folder belongs.
+    const fs::path folder = project(VELMIRA_EXAMPLES "/Line1", "blocked");
+    fs::remove_all(folder / "bin");
+    writeBytes(folder / "bin", "in the way");
+    const auto before = snapshot(folder);
+    result = run({"compile", folder.string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("bin/bank1.bin"), std::string::npos) << result.err;
+    EXPECT_EQ(snapshot(folder), before);
+}
+
+TEST_F(CompileDumpCli, DumpDecodesTheGoldenImages)
+{
+    Run bank1 = run({"dump", (Golden / "bank1.bin").string()});
+    ASSERT_EQ(bank1.status, 0) << bank1.err;
+    for (const char* line : {"bank1.bin: parameter block, 2048 bytes\n", "0x000  CanBitRate    500000\n",
+                             "0x028  IpAddress     192.168.1.100\n", "0x030  Gateway       192.168.1.1\n",
+                             "0x036  Port          44818\n", "0x070  FrameCount    2\n", "0x1B4  CanPolls      4\n",
+                             "0x1B8  reserved      zero\n", "checksum: stored 2717, computed 2717, ok\n"})
+        EXPECT_NE(bank1.out.find(line), std::string::npos) << "missing: " << line << "in:\n" << bank1.out;
+
+    Run bank2 = run({"dump", (Golden / "bank2.bin").string()});
+    ASSERT_EQ(bank2.status, 0) << bank2.err;
+    EXPECT_EQ(bank2.out, "bank2.bin: frame tables, 2 records\n"
+                         "#0 received id 0x181 (11-bit) period 0 timeout 1000 dimension 2 bytes 0 1 - - - - - -\n"
+                         "#1 sent id 0x18FF0001 (29-bit) period 100 timeout 0 dimension 3 bytes 4 5 6 - - - - -\n");
+
+    Run json = run({"dump", "--json", (Golden / "bank2.bin").string()});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out,
+              "{\"file\": \"bank2.bin\", \"image\": \"bank2\", \"size\": 64, \"records\": ["
+              "{\"index\": 0, \"direction\": \"received\", \"id\": \"0x181\", \"format\": \"11-bit\", \"period\": 0, "
+              "\"timeout\": 1000, \"dimension\": 2, \"positions\": [0, 1, null, null, null, null, null, null]}, "
+              "{\"index\": 1, \"direction\": \"sent\", \"id\": \"0x18FF0001\", \"format\": \"29-bit\", \"period\": "
+              "100, \"timeout\": 0, \"dimension\": 3, \"positions\": [4, 5, 6, null, null, null, null, null]}]}\n");
+
+    Run json1 = run({"dump", (Golden / "bank1.bin").string(), "--json"});
+    ASSERT_EQ(json1.status, 0) << json1.err;
+    for (const char* part : {"\"image\": \"bank1\"", "{\"offset\": \"0x028\", \"name\": \"IpAddress\", \"value\": "
+                                                     "\"192.168.1.100\"}",
+                             "{\"offset\": \"0x074\", \"name\": \"NumByteIn\", \"value\": 16}",
+                             "\"checksum\": {\"stored\": 2717, \"computed\": 2717, \"ok\": true}"})
+        EXPECT_NE(json1.out.find(part), std::string::npos) << "missing: " << part << " in:\n" << json1.out;
+}
+
+TEST_F(CompileDumpCli, DumpTellsTheImagesApartByNameThenBySize)
+{
+    const std::string block = readBytes(Golden / "bank1.bin");
+    writeBytes(m_dir / "image.bin", block);
+    Run bySize = run({"dump", (m_dir / "image.bin").string()});
+    EXPECT_EQ(bySize.status, 0) << bySize.err;
+    EXPECT_EQ(bySize.out.rfind("image.bin: parameter block", 0), 0u) << bySize.out;
+
+    // 2048 bytes named bank2 are 64 frame records, not a parameter block.
+    writeBytes(m_dir / "old-bank2.bin", std::string(2048, '\0'));
+    Run byName = run({"dump", (m_dir / "old-bank2.bin").string()});
+    EXPECT_EQ(byName.status, 0) << byName.err;
+    EXPECT_EQ(byName.out.rfind("old-bank2.bin: frame tables, 64 records\n", 0), 0u) << byName.out;
+
+    writeBytes(m_dir / "empty-bank2.bin", "");
+    Run empty = run({"dump", (m_dir / "empty-bank2.bin").string()});
+    EXPECT_EQ(empty.status, 0) << empty.err;
+    EXPECT_EQ(empty.out, "empty-bank2.bin: frame tables, 0 records\n");
+}
+
+TEST_F(CompileDumpCli, DumpRefusesDamagedImages)
+{
+    std::string wrongChecksum = readBytes(Golden / "bank1.bin");
+    wrongChecksum[0x100] = 1;
+    std::string fiveRecordsAndABit = readBytes(Golden / "bank2.bin") + "x";
+
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        std::string bytes;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"block one byte short", "bank1.bin", std::string(2047, '\0'),
+         "velmira-cli: bank1.bin: wrong size for a parameter block: 2047 bytes instead of 2048\n"},
+        {"block one byte long", "bank1.bin", std::string(2049, '\0'),
+         "velmira-cli: bank1.bin: wrong size for a parameter block: 2049 bytes instead of 2048\n"},
+        {"wrong checksum", "bank1.bin", wrongChecksum,
+         "velmira-cli: bank1.bin: wrong checksum: stored 2717, computed 2718\n"},
+        {"partial record", "bank2.bin", fiveRecordsAndABit,
+         "velmira-cli: bank2.bin: wrong size for a frame tables image: 65 bytes is not a whole number of 32-byte "
+         "records up to 1024\n"},
+        {"more records than the device holds", "bank2.bin", std::string(1025 * 32, '\0'),
+         "velmira-cli: bank2.bin: wrong size for a frame tables image: 32800 bytes is not a whole number of 32-byte "
+         "records up to 1024\n"},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = m_dir / c.name;
+        fs::create_directory(folder);
+        writeBytes(folder / c.file, c.bytes);
+        Run result = run({"dump", (folder / c.file).string()});
+        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_EQ(result.err, c.message) << c.name;
+    }
+
+    Run missing = run({"dump", (m_dir / "nothing.bin").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "velmira-cli: cannot read " + (m_dir / "nothing.bin").string() + "\n");
+}
+
+TEST_F(CompileDumpCli, UsageErrorsExitTwoWithTheUsage)
+{
+    const std::string image = (Golden / "bank1.bin").string();
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"compile"},
+        {"compile", m_dir.string(), m_dir.string()},
+        {"compile", "--force", m_dir.string()},
+        {"dump"},
+        {"dump", "--json"},
+        {"dump", "--xml", image},
+        {"dump", image, image},
+        {"dump", "--json", "--json", image},
+    };
+    for (const auto& args : cases) {
+        std::string name;
+        for (const auto& arg : args)
+            name += arg + " ";
+        Run result = run(args);
+        EXPECT_EQ(result.status, 2) << name;
+        EXPECT_NE(result.err.find("Usage: velmira-cli"), std::string::npos) << name << ": " << result.err;
+        EXPECT_EQ(result.out, "") << name;
+    }
+    EXPECT_FALSE(fs::exists(m_dir / "bin")) << "a usage error wrote something";
+}
+
+} // namespace

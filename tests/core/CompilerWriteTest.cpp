@@ -1,0 +1,238 @@
+#include "CompilerTestSupport.h"
+
+#include "compiler/Usavebincc.h"
+#include "documents/AtomicFile.h"
+
+#include <gtest/gtest.h>
+
+namespace velmira {
+namespace {
+
+using namespace velmira::testing;
+
+const fs::path BrokenCases = fs::path(VELMIRA_TEST_DATA) / "compiler" / "broken";
+
+void copyProject(const fs::path& from, const TempProject& to)
+{
+    for (const auto& entry : fs::directory_iterator(from))
+        fs::copy(entry.path(), to.path() / entry.path().filename(), fs::copy_options::recursive);
+}
+
+// Images of an earlier compile that a failed command must leave as they are.
+void putEarlierImages(const TempProject& project)
+{
+    fs::create_directory(project.bin());
+    std::ofstream(project.bin() / "bank1.bin") << "earlier bank1";
+    std::ofstream(project.bin() / "bank2.bin") << "earlier bank2";
+}
+
+void expectEarlierImages(const TempProject& project, const std::string& name)
+{
+    EXPECT_EQ(readBytes(project.bin() / "bank1.bin"), "earlier bank1") << name;
+    EXPECT_EQ(readBytes(project.bin() / "bank2.bin"), "earlier bank2") << name;
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(project.bin()))
+        ++files;
+    EXPECT_EQ(files, 2u) << name << ": a temporary file was left behind";
+}
+
+TEST(CompileErrors, EachBrokenDocumentNamesTheFaultAndNothingIsWritten)
+{
+    struct Case
+    {
+        const char* folder;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"pargen-not-well-formed",
+         "pargen.xml: not a well-formed XML document: line 3, column 17: Start-end tags mismatch"},
+        {"receive-frames-not-well-formed",
+         "Receive_Frame.xml: not a well-formed XML document: line 5, column 5: Start-end tags mismatch"},
+        {"receive-list-missing", "Receive_Frame.xml: the element Receive_Frames is missing"},
+        {"send-list-missing", "Send_Frame.xml: the element Send_Frames is missing"},
+        {"receive-cob-id-missing", "Receive_Frame.xml: row 1: the attribute Cob_Id is missing"},
+        {"receive-cob-id-not-a-number", "Receive_Frame.xml: row 1: Cob_Id \"0x\" is not a number"},
+        {"receive-dimension-missing", "Receive_Frame.xml: row 1: the attribute Dimension is missing"},
+        {"receive-timeout-missing", "Receive_Frame.xml: row 2: the attribute TimeOut is missing"},
+        {"receive-timeout-not-a-number", "Receive_Frame.xml: row 2: TimeOut \"100 \" is not a number"},
+        {"send-dimension-not-a-number", "Send_Frame.xml: row 3: Dimension \"two\" is not a number"},
+        {"send-timer-missing", "Send_Frame.xml: row 1: the attribute Timer_Send is missing"},
+        {"send-timer-not-a-number", "Send_Frame.xml: row 1: Timer_Send \"\" is not a number"},
+        {"send-type-missing", "Send_Frame.xml: row 1: the attribute Send_Type is missing"},
+        {"receive-info-not-well-formed",
+         "Receive_Info.xml: not a well-formed XML document: line 2, column 43: Start-end tags mismatch"},
+        {"receive-info-position-missing", "Receive_Info.xml: row 1: the attribute B2 is missing"},
+        {"send-info-position-not-a-number", "Send_Info.xml: row 1: B1 \"none\" is not a number"},
+    };
+
+    std::size_t folders = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(BrokenCases))
+        ++folders;
+    EXPECT_EQ(folders, cases.size()) << "every folder under broken/ needs its row in this table";
+
+    for (const auto& c : cases) {
+        TempProject project;
+        copyProject(BrokenCases / c.folder, project);
+        putEarlierImages(project);
+
+        Usavebincc compiler(project.workspace);
+        auto compiled = compiler.Compile_Project();
+        ASSERT_FALSE(compiled) << c.folder;
+        EXPECT_EQ(compiled.error().message, c.message) << c.folder;
+        EXPECT_FALSE(compiler.hasImages()) << c.folder;
+
+        auto written = compiler.Write_Images();
+        EXPECT_FALSE(written) << c.folder << ": images written after a failed compile";
+        expectEarlierImages(project, c.folder);
+    }
+}
+
+TEST(ImageWrite, CreatesTheBinFolderAndWritesBothImages)
+{
+    TempProject project;
+    copyProject(VELMIRA_EXAMPLES "/Line1", project);
+    fs::remove_all(project.bin());
+
+    Usavebincc compiler(project.workspace);
+    ASSERT_TRUE(compiler.Compile_Project());
+    auto written = compiler.Write_Images();
+    ASSERT_TRUE(written) << written.error().message;
+
+    const fs::path golden = fs::path(VELMIRA_TEST_DATA) / "compiler" / "worked-example";
+    const std::string bank1 = readBytes(project.bin() / "bank1.bin");
+    const std::string bank2 = readBytes(project.bin() / "bank2.bin");
+    EXPECT_EQ(firstDifference(bank1, readBytes(golden / "bank1.bin")), "");
+    EXPECT_EQ(firstDifference(bank2, readBytes(golden / "bank2.bin")), "");
+
+    // A second compile of unchanged documents gives the same bytes.
+    Usavebincc again(project.workspace);
+    ASSERT_TRUE(again.Compile_Project());
+    ASSERT_TRUE(again.Write_Images());
+    EXPECT_EQ(firstDifference(readBytes(project.bin() / "bank1.bin"), bank1), "");
+    EXPECT_EQ(firstDifference(readBytes(project.bin() / "bank2.bin"), bank2), "");
+}
+
+TEST(ImageWrite, AProjectWithoutFramesGetsAnEmptyFrameImage)
+{
+    TempProject project;
+    putEarlierImages(project);
+    Usavebincc compiler(project.workspace);
+    ASSERT_TRUE(compiler.Compile_Project());
+    ASSERT_TRUE(compiler.Write_Images());
+    EXPECT_EQ(fs::file_size(project.bin() / "bank1.bin"), 2048u);
+    EXPECT_EQ(fs::file_size(project.bin() / "bank2.bin"), 0u);
+}
+
+TEST(ImageWrite, RefusesWithoutASuccessfulCompile)
+{
+    TempProject project;
+    Usavebincc compiler(project.workspace);
+    auto written = compiler.Write_Images();
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().message.find("bank1.bin"), std::string::npos) << written.error().message;
+    EXPECT_FALSE(fs::exists(project.bin()));
+}
+
+TEST(ImageWrite, AFailedWriteLeavesTheEarlierImagesIntact)
+{
+    struct Case
+    {
+        const char* name;
+        void (*obstruct)(const TempProject&);
+        const char* namedFile; // the error names this file
+    };
+    const std::vector<Case> cases = {
+        {"folder in place of bank2.bin",
+         [](const TempProject& p) {
+             fs::create_directory(p.bin());
+             std::ofstream(p.bin() / "bank1.bin") << "earlier bank1";
+             fs::create_directory(p.bin() / "bank2.bin");
+         },
+         "bank2.bin"},
+        {"folder in place of bank1.bin",
+         [](const TempProject& p) {
+             fs::create_directory(p.bin());
+             fs::create_directory(p.bin() / "bank1.bin");
+             std::ofstream(p.bin() / "bank2.bin") << "earlier bank2";
+         },
+         "bank1.bin"},
+        {"disk full during the first image",
+         [](const TempProject& p) {
+             putEarlierImages(p);
+             setWriteFaultAfterBytes(100);
+         },
+         "bank1.bin"},
+        {"disk full during the second image",
+         [](const TempProject& p) {
+             putEarlierImages(p);
+             setWriteFaultAfterBytes(2048 + 10);
+         },
+         "bank2.bin"},
+    };
+
+    for (const auto& c : cases) {
+        TempProject project;
+        copyProject(VELMIRA_EXAMPLES "/Line1", project);
+        fs::remove_all(project.bin());
+        Usavebincc compiler(project.workspace);
+        ASSERT_TRUE(compiler.Compile_Project()) << c.name;
+
+        c.obstruct(project);
+        std::map<std::string, std::string> before;
+        for (const auto& entry : fs::directory_iterator(project.bin()))
+            before[entry.path().filename().string()] = fs::is_regular_file(entry) ? readBytes(entry) : "<folder>";
+
+        auto written = compiler.Write_Images();
+        setWriteFaultAfterBytes(std::nullopt);
+        ASSERT_FALSE(written) << c.name;
+        EXPECT_NE(written.error().message.find(c.namedFile), std::string::npos) << c.name << ": "
+                                                                                 << written.error().message;
+
+        std::map<std::string, std::string> after;
+        for (const auto& entry : fs::directory_iterator(project.bin()))
+            after[entry.path().filename().string()] = fs::is_regular_file(entry) ? readBytes(entry) : "<folder>";
+        EXPECT_EQ(after, before) << c.name;
+    }
+}
+
+TEST(ImageWrite, AFileNamedBinIsLeftAloneAndNamed)
+{
+    TempProject project;
+    project.write("bin", "not a folder");
+    Usavebincc compiler(project.workspace);
+    ASSERT_TRUE(compiler.Compile_Project());
+    auto written = compiler.Write_Images();
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message, "Cannot save " + project.workspace.ProjectDir + "/bin/bank1.bin: " +
+                                           project.workspace.ProjectDir + "/bin is not a folder");
+    EXPECT_EQ(readBytes(project.bin()), "not a folder");
+}
+
+TEST(ImageWrite, AFailedWriteDoesNotLeaveANewBinFolderBehind)
+{
+    TempProject project;
+    Usavebincc compiler(project.workspace);
+    ASSERT_TRUE(compiler.Compile_Project());
+    setWriteFaultAfterBytes(0);
+    auto written = compiler.Write_Images();
+    setWriteFaultAfterBytes(std::nullopt);
+    ASSERT_FALSE(written);
+    EXPECT_FALSE(fs::exists(project.bin()));
+}
+
+TEST(ImageWrite, WritesIntoTheProjectFolderOfTheMomentOfTheCall)
+{
+    TempProject first;
+    TempProject second;
+    Workspace workspace;
+    workspace.ProjectDir = first.path().string();
+    Usavebincc compiler(workspace);
+    ASSERT_TRUE(compiler.Compile_Project());
+    workspace.ProjectDir = second.path().string();
+    ASSERT_TRUE(compiler.Write_Images());
+    EXPECT_FALSE(fs::exists(first.bin()));
+    EXPECT_EQ(fs::file_size(second.bin() / "bank1.bin"), 2048u);
+}
+
+} // namespace
+} // namespace velmira
