@@ -3,7 +3,10 @@
 // Whatever they hold, reading ends in entries or a message; entries respect
 // the frames' lengths, and a map written back reads back the same.
 #include "FuzzSupport.h"
+#include "documents/ByteMap.h"
 #include "documents/ByteMapDocument.h"
+
+#include <set>
 
 namespace {
 
@@ -16,6 +19,35 @@ std::string describe(const velmira::TRecInfo& info)
     for (auto position : info.PosB)
         text += " " + std::to_string(position);
     return text;
+}
+
+// The first image byte used twice, walking frames in order and their bytes 1 to 8.
+bool hasCollision(const std::vector<velmira::TRecInfo>& entries)
+{
+    std::set<std::uint16_t> seen;
+    for (const auto& entry : entries) {
+        for (auto position : entry.PosB) {
+            if (position != velmira::NoImageByte && !seen.insert(position).second)
+                return true;
+        }
+    }
+    return false;
+}
+
+// An entry typed into a byte's edit is refused with a message or accepted within the bound,
+// and the text the edit then shows commits to the same position.
+void checkEntry(std::string_view text, std::int32_t numByteMax, int n)
+{
+    auto position = velmira::commitByteEntry(text, n, numByteMax);
+    if (!position) {
+        require(position.error().message.starts_with("Error Byte "), "a refused entry names its byte",
+                position.error().message);
+        return;
+    }
+    require(*position == velmira::NoImageByte || *position < velmira::entryBound(numByteMax),
+            "an accepted entry lies within the image", std::string(text));
+    auto again = velmira::commitByteEntry(velmira::positionText(*position), n, numByteMax);
+    require(again && *again == *position, "the shown text commits to the same position", std::string(text));
 }
 
 } // namespace
@@ -42,12 +74,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     std::vector<velmira::TRecInfo> entries;
+    const std::int32_t numByteMax = bound ? *bound : velmira::DefaultNumByteMax;
+    if (parts[3].present)
+        checkEntry(parts[3].bytes, numByteMax, static_cast<int>(size % 8) + 1);
+    auto opened = velmira::openByteMap({parGen, frames, map}, side);
     for (const auto& frame : *mapped)
         entries.push_back(frame.info);
     for (const auto& entry : entries)
         require(entry.PosB == velmira::TRecInfo{}.PosB, "frames start with every byte none", describe(entry));
 
     auto status = velmira::readByteMap(map, entries);
+    require(opened.has_value() == (status.has_value() && bound.has_value()),
+            "the editor opens exactly the maps the reading rules read",
+            opened ? "opened" : opened.error().message);
+    if (opened) {
+        require(opened->Num_Byte_Max == *bound, "the editor's bound is the settings' image size");
+        require(opened->lines.size() == entries.size() && opened->Data_arr.size() == entries.size(),
+                "one list line and one entry per frame");
+        for (std::size_t q = 0; q < entries.size(); ++q) {
+            require(opened->Data_arr[q].Dim == entries[q].Dim && opened->Data_arr[q].PosB == entries[q].PosB,
+                    "the editor shows what the compiler reads", "row " + std::to_string(q + 1));
+        }
+        auto collision = velmira::findByteCollision(opened->lines, opened->Data_arr);
+        require(collision.has_value() == hasCollision(entries), "a collision is found exactly when a byte repeats",
+                collision.value_or("no collision found"));
+        if (collision)
+            require(collision->starts_with("Error!! The Byte "), "a collision message names the byte", *collision);
+        (void)velmira::checkByteMap({parGen, frames, map}, side, true);
+    }
     if (!status) {
         require(status.error().message.starts_with(std::string(side.mapFileName) + ": "),
                 "a map error names the file", status.error().message);
