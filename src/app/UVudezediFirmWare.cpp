@@ -14,22 +14,7 @@
 #include <QStyle>
 #include <QUrl>
 
-#include <type_traits>
-
-#if __has_include("compiler/Usavebincc.h")
 #include "compiler/Usavebincc.h"
-#else
-namespace velmira {
-// Stand-in until the image compiler is part of the build: it refuses honestly.
-class Usavebincc
-{
-public:
-    explicit Usavebincc(Workspace&) {}
-    Status Compile_Project() { return fail("The image compiler is not available in this build"); }
-    Status Write_Images() { return {}; }
-};
-} // namespace velmira
-#endif
 
 namespace velmira::gui {
 
@@ -38,24 +23,6 @@ namespace {
 QString qt(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-template <typename Outcome>
-Status asStatus(Outcome&& outcome)
-{
-    return std::forward<Outcome>(outcome);
-}
-
-// Runs a compiler step whether it reports through a Status or not at all.
-template <typename Step>
-Status runStep(Step&& step)
-{
-    if constexpr (std::is_void_v<std::invoke_result_t<Step>>) {
-        step();
-        return {};
-    } else {
-        return asStatus(step());
-    }
 }
 
 QLabel* stepLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top)
@@ -77,6 +44,7 @@ QLabel* stepLabel(QWidget* parent, const QString& name, const QString& caption, 
 TFVudezediFirmWare::TFVudezediFirmWare(Workspace& workspace, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_workspace(workspace)
+    , m_compiler(std::make_unique<Usavebincc>(workspace))
 {
     setObjectName(QStringLiteral("FVudezediFirmWare"));
     applyWindowLook(this);
@@ -148,6 +116,8 @@ QPushButton* TFVudezediFirmWare::addCommand(const QString& name, const QString& 
     placeWidget(button, left, top, 145, 26);
     return button;
 }
+
+TFVudezediFirmWare::~TFVudezediFirmWare() = default;
 
 void TFVudezediFirmWare::setWindows(const AppWindows& windows)
 {
@@ -226,12 +196,11 @@ void TFVudezediFirmWare::CreateBinaClick()
         messageBoxes().showMessage(this, qt(std::string(ProjectNotValidMessage)));
         return;
     }
-    Usavebincc compiler(m_workspace);
-    if (Status status = runStep([&] { return compiler.Compile_Project(); }); !status) {
+    if (Status status = m_compiler->Compile_Project(); !status) {
         messageBoxes().showError(this, qt(status.error().message));
         return;
     }
-    if (Status status = runStep([&] { return compiler.Write_Images(); }); !status) {
+    if (Status status = m_compiler->Write_Images(); !status) {
         messageBoxes().showError(this, qt(status.error().message));
         return;
     }

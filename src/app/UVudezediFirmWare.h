@@ -8,13 +8,15 @@
 #include "app/GuiWindows.h"
 
 #include <QWidget>
+#include <memory>
 
 class QAbstractButton;
 class QPushButton;
 
 namespace velmira {
 struct Workspace;
-}
+class Usavebincc;
+} // namespace velmira
 
 namespace velmira::gui {
 
@@ -27,6 +29,7 @@ public:
     // Lays out the workspace below workspace.ExeDir (the executable's folder,
     // set by the caller) and restores the last project.
     explicit TFVudezediFirmWare(Workspace& workspace, QWidget* parent = nullptr);
+    ~TFVudezediFirmWare() override;
 
     // The dialogs the commands open; set once they all exist.
     void setWindows(const AppWindows& windows);
@@ -52,6 +55,7 @@ private:
 
     Workspace& m_workspace;
     AppWindows m_windows;
+    std::unique_ptr<Usavebincc> m_compiler; // its buffers live for the whole run
 };
 
 } // namespace velmira::gui

@@ -1,0 +1,143 @@
+#include "app/IniFile.h"
+#include "documents/AtomicFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
+#include <stdlib.h>
+
+namespace velmira {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ReadCase
+{
+    const char* name;
+    const char* text;
+    const char* section;
+    const char* key;
+    std::optional<std::string> expected;
+};
+
+TEST(IniFileRead, FindsValuesAsTheFileHoldsThem)
+{
+    const ReadCase cases[] = {
+        {"plain", "[lastproj]\nprojectname=Line1\n", "lastproj", "projectname", "Line1"},
+        {"section and key in other case", "[LASTPROJ]\nProjectName=Line1\n", "lastproj", "projectname", "Line1"},
+        {"lookup in other case", "[Settings]\nIP_ADDRESS=10.0.0.1\n", "settings", "ip_address", "10.0.0.1"},
+        {"backslashes verbatim", "[lastproj]\nprojectname=\\Plant\\Line1\n", "lastproj", "projectname",
+         "\\Plant\\Line1"},
+        {"commas and semicolons kept", "[s]\nk=a,b;c \"d\"\n", "s", "k", "a,b;c \"d\""},
+        {"blanks around trimmed", "[ s ]\n  k  =  a b  \n", "s", "k", "a b"},
+        {"equals inside the value", "[s]\nk=a=b\n", "s", "k", "a=b"},
+        {"empty value", "[s]\nk=\n", "s", "k", ""},
+        {"windows line ends", "[s]\r\nk=v\r\n", "s", "k", "v"},
+        {"no final line end", "[s]\nk=v", "s", "k", "v"},
+        {"first of two keys", "[s]\nk=first\nk=second\n", "s", "k", "first"},
+        {"key of another section", "[other]\nk=v\n[s]\nj=w\n", "s", "k", std::nullopt},
+        {"key before any section", "k=v\n[s]\n", "s", "k", std::nullopt},
+        {"commented key", "[s]\n;k=v\n", "s", "k", std::nullopt},
+        {"missing section", "[t]\nk=v\n", "s", "k", std::nullopt},
+        {"empty file", "", "s", "k", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IniFile::parse(c.text).value(c.section, c.key), c.expected) << c.name;
+}
+
+struct WriteCase
+{
+    const char* name;
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+};
+
+TEST(IniFileWrite, ChangesOnlyTheKeyLine)
+{
+    const WriteCase cases[] = {
+        {"new file", "", "lastproj", "projectname", "\\Line1", "[lastproj]\nprojectname=\\Line1\n"},
+        {"replace in place, other lines kept",
+         "; written by hand\n[lastproj]\n; the last project\nProjectName=old\nother=1\n\n[Keep]\nx=y\n", "lastproj",
+         "projectname", "new",
+         "; written by hand\n[lastproj]\n; the last project\nprojectname=new\nother=1\n\n[Keep]\nx=y\n"},
+        {"new key before the blank line that ends the section", "[Settings]\na=1\n\n[Keep]\nx=y\n", "settings",
+         "IP_ADDRESS", "10.0.0.1", "[Settings]\na=1\nIP_ADDRESS=10.0.0.1\n\n[Keep]\nx=y\n"},
+        {"new section after the others", "[Keep]\nx=y", "Settings", "IP_ADDRESS", "",
+         "[Keep]\nx=y\n\n[Settings]\nIP_ADDRESS=\n"},
+        {"windows line ends kept", "[s]\r\nk=1\r\n[t]\r\n", "s", "k", "2", "[s]\r\nk=2\r\n[t]\r\n"},
+        {"value written verbatim", "", "s", "k", "a\\b,c;d=e", "[s]\nk=a\\b,c;d=e\n"},
+    };
+    for (const auto& c : cases) {
+        auto file = IniFile::parse(c.before);
+        ASSERT_TRUE(file.setValue(c.section, c.key, c.value)) << c.name;
+        EXPECT_EQ(file.render(), c.after) << c.name;
+        EXPECT_EQ(IniFile::parse(file.render()).value(c.section, c.key), c.value) << c.name;
+    }
+}
+
+TEST(IniFileWrite, RefusesAValueThatWouldSplitIntoTwoLines)
+{
+    auto file = IniFile::parse("[s]\nk=1\n");
+    const auto status = file.setValue("s", "k", "a\n[evil]\nk=2");
+    ASSERT_FALSE(status);
+    EXPECT_NE(status.error().message.find("line break"), std::string::npos) << status.error().message;
+    EXPECT_EQ(file.render(), "[s]\nk=1\n");
+}
+
+class IniFileDisk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/velmira-ini-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        fs::remove_all(m_folder, error);
+    }
+    fs::path m_folder;
+};
+
+TEST_F(IniFileDisk, SavesAndLoadsBack)
+{
+    const auto path = m_folder / "settings.ini";
+    auto missing = IniFile::load(path);
+    ASSERT_TRUE(missing) << missing.error().message;
+    EXPECT_EQ(missing->render(), "");
+
+    ASSERT_TRUE(missing->setValue("lastproj", "projectname", "\\Plant\\Line1"));
+    ASSERT_TRUE(missing->save(path));
+    const auto loaded = IniFile::load(path);
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    EXPECT_EQ(loaded->value("LastProj", "PROJECTNAME"), "\\Plant\\Line1");
+}
+
+TEST_F(IniFileDisk, FailedSaveKeepsTheOldFileAndNamesIt)
+{
+    const auto path = m_folder / "settings.ini";
+    {
+        std::ofstream(path) << "[s]\nk=old\n";
+    }
+    auto file = IniFile::parse("[s]\nk=new\n");
+    setWriteFaultAfterBytes(3);
+    const auto status = file.save(path);
+    setWriteFaultAfterBytes(std::nullopt);
+    ASSERT_FALSE(status);
+    EXPECT_NE(status.error().message.find("settings.ini"), std::string::npos) << status.error().message;
+
+    std::ifstream in(path);
+    std::ostringstream content;
+    content << in.rdbuf();
+    EXPECT_EQ(content.str(), "[s]\nk=old\n");
+}
+
+} // namespace
+} // namespace velmira

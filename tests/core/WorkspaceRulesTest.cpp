@@ -1,0 +1,286 @@
+#include "app/WorkspaceRules.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <stdlib.h>
+
+namespace velmira {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void writeText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A fresh executable folder for each case.
+class ExeFolder
+{
+public:
+    ExeFolder()
+    {
+        char pattern[] = "/tmp/velmira-workspace-XXXXXX";
+        m_path = ::mkdtemp(pattern);
+    }
+    ~ExeFolder()
+    {
+        std::error_code error;
+        fs::remove_all(m_path, error);
+    }
+    const std::string& path() const { return m_path; }
+    std::string projects() const { return m_path + "/PROJECTS"; }
+    std::string settings() const { return m_path + "/Velmira_R2OruzoDuzIZ.ini"; }
+
+private:
+    std::string m_path;
+};
+
+TEST(WorkspaceNames, ExeDirAndStoredNames)
+{
+    EXPECT_EQ(exeDirFromFolder("/opt/tool/"), "/opt/tool");
+    EXPECT_EQ(exeDirFromFolder("/opt/tool"), "/opt/tool");
+    EXPECT_EQ(exeDirFromFolder("/"), "");
+
+    const std::pair<const char*, const char*> names[] = {
+        {"", ""},           {"Line1", "/Line1"},           {"/Line1", "/Line1"},
+        {"\\Line1", "/Line1"}, {"Plant\\Line1", "/Plant/Line1"}, {"\\Plant\\Line1", "/Plant/Line1"},
+    };
+    for (const auto& [stored, expected] : names)
+        EXPECT_EQ(storedProjectName(stored), expected) << stored;
+
+    EXPECT_TRUE(leavesFolder("/../x"));
+    EXPECT_TRUE(leavesFolder(".."));
+    EXPECT_TRUE(leavesFolder("a/../../b"));
+    EXPECT_FALSE(leavesFolder("/..x/y.."));
+    EXPECT_FALSE(leavesFolder("Plant/Line1"));
+}
+
+struct StartCase
+{
+    const char* name;
+    std::optional<std::string> settings; // nullopt: no settings file
+    std::vector<std::string> folders;    // created below the executable folder first
+    std::string projectName;
+    std::string projectDirBelowProjects; // "" when ProjectDir is PROJECTS itself
+    bool restored;
+    std::string deviceIp;
+};
+
+TEST(WorkspaceStart, RestoresTheLastProject)
+{
+    const StartCase cases[] = {
+        {"no settings file", std::nullopt, {}, "", "", false, ""},
+        {"bare name", "[lastproj]\nprojectname=Line1\n[Settings]\nIP_ADDRESS=192.168.1.10\n",
+         {"PROJECTS/Line1"}, "/Line1", "/Line1", true, "192.168.1.10"},
+        {"leading separator", "[lastproj]\nprojectname=/Line1\n", {"PROJECTS/Line1"}, "/Line1", "/Line1", true, ""},
+        {"written on windows", "[lastproj]\r\nprojectname=\\Line1\r\n", {"PROJECTS/Line1"}, "/Line1", "/Line1",
+         true, ""},
+        {"nested, written on windows", "[LastProj]\nPROJECTNAME=Plant\\Line1\n", {"PROJECTS/Plant/Line1"},
+         "/Plant/Line1", "/Plant/Line1", true, ""},
+        {"folder missing keeps the name", "[lastproj]\nprojectname=Line1\n", {}, "/Line1", "", false, ""},
+        {"name leaving PROJECTS is not opened", "[lastproj]\nprojectname=..\\outside\n", {"outside"},
+         "/../outside", "", false, ""},
+        {"address read verbatim", "[settings]\nip_address= not an address \n", {}, "", "", false,
+         "not an address"},
+    };
+    for (const auto& c : cases) {
+        ExeFolder exe;
+        if (c.settings)
+            writeText(exe.settings(), *c.settings);
+        for (const auto& folder : c.folders)
+            fs::create_directories(exe.path() + "/" + folder);
+
+        Workspace workspace;
+        const bool restored = startWorkspace(workspace, exe.path() + "/");
+        EXPECT_EQ(restored, c.restored) << c.name;
+        EXPECT_EQ(workspace.ExeDir, exe.path()) << c.name;
+        EXPECT_EQ(workspace.MasterDir, exe.path() + "/MASTER") << c.name;
+        EXPECT_EQ(workspace.ProjectsDir, exe.projects()) << c.name;
+        EXPECT_TRUE(fs::is_directory(workspace.MasterDir)) << c.name;
+        EXPECT_TRUE(fs::is_directory(workspace.ProjectsDir)) << c.name;
+        EXPECT_EQ(workspace.ProjectName, c.projectName) << c.name;
+        EXPECT_EQ(workspace.ProjectDir, exe.projects() + c.projectDirBelowProjects) << c.name;
+        EXPECT_EQ(workspace.DeviceIp, c.deviceIp) << c.name;
+        EXPECT_EQ(workspace.ParGenPath, workspace.ProjectDir + "/pargen.xml") << c.name;
+        EXPECT_EQ(workspace.SendInfoPath, workspace.ProjectDir + "/Send_Info.xml") << c.name;
+    }
+}
+
+TEST(WorkspaceClose, WritesBothKeysAndKeepsTheRest)
+{
+    ExeFolder exe;
+    Workspace workspace;
+    startWorkspace(workspace, exe.path());
+    ASSERT_TRUE(saveSettings(workspace));
+    EXPECT_EQ(readText(exe.settings()), "[lastproj]\nprojectname=\n\n[Settings]\nIP_ADDRESS=\n");
+
+    writeText(exe.settings(), "; kept\n[Other]\nkey=a\\b,c\n\n[LASTPROJ]\nPROJECTNAME=Line1\n\n[Settings]\nx=1\n");
+    startWorkspace(workspace, exe.path()); // Line1 is missing: the stale name goes back unchanged
+    workspace.DeviceIp = "10.0.0.7";
+    ASSERT_TRUE(saveSettings(workspace));
+    EXPECT_EQ(readText(exe.settings()),
+              "; kept\n[Other]\nkey=a\\b,c\n\n[LASTPROJ]\nprojectname=/Line1\n\n[Settings]\nx=1\nIP_ADDRESS=10.0.0.7\n");
+}
+
+TEST(WorkspaceClose, ReportsASettingsFileThatCannotBeWritten)
+{
+    ExeFolder exe;
+    Workspace workspace;
+    startWorkspace(workspace, exe.path());
+    fs::create_directory(exe.settings()); // a folder in the way
+    const auto status = saveSettings(workspace);
+    ASSERT_FALSE(status);
+    EXPECT_NE(status.error().message.find("Velmira_R2OruzoDuzIZ.ini"), std::string::npos) << status.error().message;
+}
+
+TEST(WorkspaceClose, ProjectCreatedThisRunIsRestoredAtTheNextStart)
+{
+    ExeFolder exe;
+    Workspace first;
+    startWorkspace(first, exe.path());
+    ASSERT_TRUE(createProject(first, first.ProjectsDir, "Line1").created);
+    ASSERT_TRUE(saveSettings(first));
+    EXPECT_NE(readText(exe.settings()).find("projectname=Line1\n"), std::string::npos);
+
+    Workspace next;
+    EXPECT_TRUE(startWorkspace(next, exe.path()));
+    EXPECT_EQ(next.ProjectName, "/Line1");
+    EXPECT_EQ(next.ProjectDir, exe.projects() + "/Line1");
+}
+
+struct OpenCase
+{
+    const char* name;
+    std::string startBelowProjects;              // ProjectDir before the command, below PROJECTS
+    bool removeStart;                            // the open project's folder vanished
+    std::optional<std::string> answer;           // relative to the executable folder; nullopt cancels
+    OpenProjectOutcome outcome;
+    std::string expectedStartBelowProjects;      // where the chooser starts
+    std::optional<std::string> projectDirBelow;  // nullopt: ProjectDir empty
+    std::string projectName;
+};
+
+TEST(WorkspaceOpen, FollowsTheChosenFolder)
+{
+    const OpenCase cases[] = {
+        {"choose a project", "", false, "PROJECTS/Line1", OpenProjectOutcome::Opened, "", "/Line1", "/Line1"},
+        {"choose a nested project", "/Line1", false, "PROJECTS/Plant/Line1/", OpenProjectOutcome::Opened, "/Line1",
+         "/Plant/Line1", "/Plant/Line1"},
+        {"choose PROJECTS itself", "/Line1", false, "PROJECTS", OpenProjectOutcome::Opened, "/Line1", "", ""},
+        {"cancel with a project open", "/Line1", false, std::nullopt, OpenProjectOutcome::Cancelled, "/Line1",
+         "/Line1", "/Line1"},
+        {"cancel with no project", "", false, std::nullopt, OpenProjectOutcome::Cancelled, "", "", ""},
+        {"cancel after the folder vanished", "/Line1", true, std::nullopt, OpenProjectOutcome::Cancelled, "",
+         std::nullopt, ""},
+        {"outside PROJECTS refused", "/Line1", false, "MASTER", OpenProjectOutcome::Refused, "/Line1", "/Line1",
+         "Line1"},
+        {"climbing out refused", "/Line1", false, "PROJECTS/../MASTER", OpenProjectOutcome::Refused, "/Line1",
+         "/Line1", "Line1"},
+        {"name sharing the prefix refused", "/Line1", false, "PROJECTS2", OpenProjectOutcome::Refused, "/Line1",
+         "/Line1", "Line1"},
+    };
+    for (const auto& c : cases) {
+        ExeFolder exe;
+        for (const char* folder : {"PROJECTS/Line1", "PROJECTS/Plant/Line1", "PROJECTS2"})
+            fs::create_directories(exe.path() + "/" + folder);
+        Workspace workspace;
+        startWorkspace(workspace, exe.path());
+        workspace.ProjectDir = exe.projects() + c.startBelowProjects;
+        workspace.ProjectName = "Line1";
+        if (c.removeStart)
+            fs::remove_all(workspace.ProjectDir);
+
+        std::string startFolder;
+        const auto result = openProject(workspace, [&](const std::string& start) -> std::optional<std::string> {
+            startFolder = start;
+            if (!c.answer)
+                return std::nullopt;
+            return exe.path() + "/" + *c.answer;
+        });
+        EXPECT_EQ(result.outcome, c.outcome) << c.name;
+        EXPECT_EQ(startFolder, exe.projects() + c.expectedStartBelowProjects) << c.name;
+        EXPECT_EQ(workspace.ProjectDir, c.projectDirBelow ? exe.projects() + *c.projectDirBelow : "") << c.name;
+        EXPECT_EQ(workspace.ProjectName, c.projectName) << c.name;
+        EXPECT_EQ(projectValid(workspace), c.projectDirBelow.has_value()) << c.name;
+        EXPECT_EQ(result.message.empty(), c.outcome != OpenProjectOutcome::Refused) << c.name;
+        if (c.outcome != OpenProjectOutcome::Refused) {
+            EXPECT_EQ(workspace.ReceiveFramePath, workspace.ProjectDir + "/Receive_Frame.xml") << c.name;
+        }
+    }
+}
+
+struct NewCase
+{
+    const char* name;
+    bool emptyParent;
+    std::string typed;
+    std::vector<std::string> existing; // below PROJECTS, created first ("name=file" makes a file)
+    bool created;
+    std::vector<std::string> messages;
+    std::string projectName; // and ProjectDir = PROJECTS/ + it, when created
+    std::string folder;      // the folder that must now exist below PROJECTS, with its bin
+};
+
+TEST(WorkspaceNew, CreatesTheProjectFolder)
+{
+    const std::string invalid(NameNotValidMessage);
+    const NewCase cases[] = {
+        {"plain name", false, "Line1", {}, true, {}, "Line1", "Line1"},
+        {"name already there", false, "Line1", {"Line1"}, false, {std::string(NameExistsMessage)}, "", ""},
+        {"empty name", false, "", {}, false, {invalid}, "", ""},
+        {"empty parent and name", true, "", {}, false, {std::string(DestinationNotValidMessage), invalid}, "", ""},
+        {"blanks kept", false, " Line 1 ", {}, true, {}, " Line 1 ", " Line 1 "},
+        {"nested with parent", false, "Plant/Line1", {"Plant"}, true, {}, "Plant/Line1", "Plant/Line1"},
+        {"nested typed windows style", false, "Plant\\Line1", {"Plant"}, true, {}, "Plant/Line1", "Plant/Line1"},
+        {"nested without parent", false, "Plant/Line1", {}, false, {}, "", ""},
+        {"climbing out", false, "../x", {}, false, {invalid}, "", ""},
+        {"climbing out inside", false, "Plant/../../x", {"Plant"}, false, {invalid}, "", ""},
+        {"absolute", false, "/tmp/x", {}, false, {invalid}, "", ""},
+        {"file in the way", false, "Line1", {"Line1=file"}, false, {}, "", ""},
+    };
+    for (const auto& c : cases) {
+        ExeFolder exe;
+        Workspace workspace;
+        startWorkspace(workspace, exe.path());
+        for (const auto& entry : c.existing) {
+            if (entry.ends_with("=file"))
+                writeText(exe.projects() + "/" + entry.substr(0, entry.size() - 5), "x");
+            else
+                fs::create_directories(exe.projects() + "/" + entry);
+        }
+        const Workspace before = workspace;
+
+        const auto result = createProject(workspace, c.emptyParent ? "" : workspace.ProjectsDir, c.typed);
+        EXPECT_EQ(result.created, c.created) << c.name;
+        EXPECT_EQ(result.messages, c.messages) << c.name;
+        EXPECT_FALSE(fs::exists(exe.path() + "/x")) << c.name;
+        if (!c.created) {
+            EXPECT_EQ(workspace.ProjectDir, before.ProjectDir) << c.name;
+            EXPECT_EQ(workspace.ProjectName, before.ProjectName) << c.name;
+            EXPECT_EQ(workspace.ParGenPath, before.ParGenPath) << c.name;
+            continue;
+        }
+        const std::string folder = exe.projects() + "/" + c.folder;
+        EXPECT_EQ(workspace.ProjectName, c.projectName) << c.name;
+        EXPECT_EQ(workspace.ProjectDir, folder) << c.name;
+        EXPECT_EQ(workspace.SendFramePath, folder + "/Send_Frame.xml") << c.name;
+        ASSERT_TRUE(fs::is_directory(folder + "/bin")) << c.name;
+        EXPECT_TRUE(fs::is_empty(folder + "/bin")) << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << c.name;
+    }
+}
+
+} // namespace
+} // namespace velmira
