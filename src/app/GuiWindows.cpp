@@ -4,6 +4,7 @@
 #include "app/UAbout.h"
 #include "app/UVudezediFirmWare.h"
 #include "app/Unewp.h"
+#include "documents/Upargen.h"
 
 namespace velmira::gui {
 
@@ -24,7 +25,7 @@ std::unique_ptr<TFVudezediFirmWare> createWindows(Workspace& workspace, AppWindo
     // One line per window, in start-up order; each window is created once and kept.
     windows.saveproj = new TFsaveproj(workspace, parent);
     windows.about = new TFAbout(workspace, parent);
-    windows.pargen = placeholderDialog(parent, QStringLiteral("SET COMMUNICATION"));
+    windows.pargen = new TFpargen(workspace, parent);
     windows.recInfo = placeholderDialog(parent, QStringLiteral("Info Receive"));
     windows.senInfo = placeholderDialog(parent, QStringLiteral("Info Send"));
     windows.sendFrame = placeholderDialog(parent, QStringLiteral("Send Frame"));

@@ -2,6 +2,7 @@
 
 #include "app/Comon.h"
 #include "app/GuiDialogs.h"
+#include "app/GuiLook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -75,16 +76,7 @@ void TFpargen::FormCreate()
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
 
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(248, 247, 237));
-    colours.setColor(QPalette::WindowText, QColor(51, 51, 51));
-    colours.setColor(QPalette::Text, QColor(51, 51, 51));
-    colours.setColor(QPalette::ButtonText, QColor(51, 51, 51));
-    setPalette(colours);
-    setAutoFillBackground(true);
-    QFont face(QStringLiteral("Verdana"), 8);
-    face.setStyleHint(QFont::SansSerif);
-    setFont(face);
+    applyWindowLook(this);
 
     E_IP1 = makeField("E_IP1", OctetWidth, this);
     E_IP2 = makeField("E_IP2", OctetWidth, this);
