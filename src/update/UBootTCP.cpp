@@ -25,8 +25,7 @@ const QString CheckAddressText = QStringLiteral("Error!!! Check the Ip Address")
 const QColor FoundColour(0, 128, 0);
 const QColor NotFoundColour(255, 0, 0);
 
-template <typename Widget>
-Widget* placed(QWidget* parent, const char* name, int left, int top)
+template <typename Widget> Widget* placed(QWidget* parent, const char* name, int left, int top)
 {
     auto* widget = new Widget(parent);
     widget->setObjectName(QString::fromLatin1(name));

@@ -1,7 +1,6 @@
 #include "update/DeviceUpdaterCommand.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -1,9 +1,8 @@
 #include "update/Echo.h"
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace velmira {
@@ -68,8 +67,7 @@ TEST(Echo, OnlyTheReplyToOurRequestCounts)
     const PacketCase cases[] = {
         {"reply, datagram socket", icmp(0, OurId, OurSequence), false, true},
         {"reply, raw socket", withIpHeader(icmp(0, OurId, OurSequence), "127.0.0.1"), true, true},
-        {"our own request seen on a raw socket", withIpHeader(icmp(8, OurId, OurSequence), "127.0.0.1"), true,
-         false},
+        {"our own request seen on a raw socket", withIpHeader(icmp(8, OurId, OurSequence), "127.0.0.1"), true, false},
         {"reply to another program", withIpHeader(icmp(0, OurId + 1, OurSequence), "127.0.0.1"), true, false},
         {"reply to an earlier request", icmp(0, OurId, OurSequence - 1), false, false},
         {"unreachable report", withIpHeader(unreachable, "127.0.0.1"), true, false},

@@ -1,13 +1,13 @@
 #include "update/ProgramRunner.h"
-#include "update/DeviceUpdaterCommand.h"
 
-#include <gtest/gtest.h>
+#include "update/DeviceUpdaterCommand.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <thread>
