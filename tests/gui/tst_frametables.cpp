@@ -1,0 +1,530 @@
+// The two frame-table dialogs, driven through their widgets. Every test runs
+// on both dialogs.
+#include "TestSupport.h"
+
+#include "app/Comon.h"
+#include "documents/GuiFrameTableView.h"
+#include "documents/UCAN_Rec_Frames.h"
+#include "documents/UCAN_Send_Frame.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+using namespace velmira;
+using namespace velmira::gui;
+using velmira::test::readFile;
+using velmira::test::writeFile;
+
+namespace {
+
+struct DialogCase
+{
+    QString name;
+    std::function<FrameTableDialog*(Workspace&)> create;
+    std::string Workspace::*path;
+    QString caption;
+    QSize size;
+    QByteArray root;
+    QByteArray list;
+    int timeColumn;                   // model column of the period / time-out
+    QList<QByteArray> attributes;     // in stored order
+    QList<int> widths;
+    QList<QColor> colours;
+};
+
+QList<DialogCase> dialogCases()
+{
+    const QColor frame(224, 250, 254), timing(202, 255, 202), label(255, 255, 168);
+    return {
+        {"send", [](Workspace& w) -> FrameTableDialog* { return new TFCAN_Send_Frame(w, nullptr); },
+         &Workspace::SendFramePath, "Send Frame", {775, 295}, "EtherNetIP_to_Send_CAN", "Send_Frames", 4,
+         {"Cob_Id", "Type", "Dimension", "Send_Type", "Timer_Send", "Mnemonic"}, {110, 85, 71, 106, 85, 210},
+         {frame, frame, frame, timing, timing, label}},
+        {"receive", [](Workspace& w) -> FrameTableDialog* { return new TFCAN_Rec_Frames(w, nullptr); },
+         &Workspace::ReceiveFramePath, "Receive Frames", {775, 293}, "EtherNetIP_to_Receive_CAN", "Receive_Frames", 3,
+         {"Cob_Id", "Type", "Dimension", "TimeOut", "Mnemonic"}, {110, 85, 75, 85, 310},
+         {frame, frame, frame, timing, label}},
+    };
+}
+
+// One dialog over a fresh project folder, with the message boxes recorded.
+class Fixture
+{
+public:
+    explicit Fixture(const DialogCase& c)
+        : side(c)
+    {
+        workspace.ProjectDir = folder.path().toStdString();
+        workspace.set_files();
+        dialog.reset(c.create(workspace));
+        tester = std::make_unique<QAbstractItemModelTester>(dialog->model(),
+                                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+    }
+
+    QString path() const { return QString::fromStdString(workspace.*(side.path)); }
+    FrameTableView* grid() const { return dialog->findChild<FrameTableView*>("sga"); }
+    QAbstractItemModel* model() const { return grid()->model(); }
+    QString cell(int row, int column) const { return model()->index(row, column).data().toString(); }
+    void set(int row, int column, const QString& text) const
+    {
+        QVERIFY2(model()->setData(model()->index(row, column), text), qPrintable(side.name));
+    }
+    void setValid(int row, const QString& cobId = "0x100") const
+    {
+        set(row, 0, cobId);
+        set(row, 1, "2.0A (11 bits)");
+        set(row, 2, "8");
+        set(row, side.timeColumn, "100");
+    }
+    void clickOk() const { dialog->findChild<QPushButton*>("bitbtn1")->click(); }
+    void clickCancel() const { dialog->findChild<QPushButton*>("bitbtn2")->click(); }
+    void reopen() const
+    {
+        dialog->hide();
+        dialog->show();
+    }
+
+    QByteArray record(int k, const QByteArray& extra = {}) const
+    {
+        QByteArray xml = "<row";
+        for (qsizetype c = 0; c < side.attributes.size(); ++c)
+            xml += " " + side.attributes[c] + "=\"r" + QByteArray::number(k) + "c" + QByteArray::number(c) + "\"";
+        return xml + extra + "/>";
+    }
+    QByteArray document(const QByteArray& records) const
+    {
+        return "<" + side.root + "><" + side.list + ">" + records + "</" + side.list + "></" + side.root + ">";
+    }
+
+    const DialogCase& side;
+    QTemporaryDir folder;
+    Workspace workspace;
+    test::RecordingMessageBoxes boxes;
+    std::unique_ptr<FrameTableDialog> dialog;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+} // namespace
+
+class TestFrameTables : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void looksAsDescribed();
+    void emptyTableWritesEmptyList();
+    void rowsBelowGapAreGoneAfterOkAndReopen();
+    void lastOf500RowsInvalidWritesNothing();
+    void checksShowTheirMessageAndKeepTheDialogOpen();
+    void savesTextsAsTyped();
+    void extraAttributeIsNotWrittenBack();
+    void keepsFirst500Of501Records();
+    void unreadableDocumentIsReportedAndNeverOverwritten();
+    void failedSaveKeepsDialogOpen();
+    void cancelAndCloseBoxWriteNothing();
+    void copyPasteRoundTripAndDelete();
+    void pasteOfBadDropDownEntryIsRefusedOnce();
+    void dropDownCellsOfferOnlyTheirEntries();
+    void enterMovesDown();
+};
+
+void TestFrameTables::looksAsDescribed()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        f.dialog->show();
+        const char* name = qPrintable(c.name);
+        QCOMPARE(f.dialog->windowTitle(), c.caption);
+        QCOMPARE(f.dialog->size(), c.size);
+        QVERIFY2(f.grid(), name);
+        QCOMPARE(f.model()->rowCount(), 500);
+        QCOMPARE(f.model()->columnCount(), c.attributes.size());
+        QCOMPARE(f.model()->headerData(0, Qt::Vertical).toString(), QString("1"));
+        QCOMPARE(f.model()->headerData(499, Qt::Vertical).toString(), QString("500"));
+        QCOMPARE(f.model()->headerData(c.timeColumn, Qt::Horizontal).toString(),
+                 c.name == "send" ? QString("Timer Send") : QString("TimeOut"));
+        QCOMPARE(f.grid()->verticalHeader()->width(), 64);
+        QCOMPARE(f.grid()->verticalHeader()->sectionSize(0), 21);
+        for (int column = 0; column < c.widths.size(); ++column) {
+            QCOMPARE(f.grid()->horizontalHeader()->sectionSize(column), c.widths[column]);
+            QCOMPARE(f.model()->index(3, column).data(Qt::BackgroundRole).value<QColor>(), c.colours[column]);
+        }
+        auto* bar = f.dialog->findChild<QWidget*>("bottomBar");
+        QVERIFY2(bar, name);
+        QCOMPARE(bar->height(), 41);
+        QCOMPARE(bar->palette().color(QPalette::Window), QColor(248, 247, 237));
+    }
+}
+
+void TestFrameTables::emptyTableWritesEmptyList()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        f.dialog->show();
+        f.clickOk();
+        QVERIFY2(!f.dialog->isVisible(), qPrintable(c.name));
+        QCOMPARE(f.dialog->result(), int(QDialog::Accepted));
+        const QByteArray bytes = readFile(f.path());
+        QVERIFY2(bytes.contains("<" + c.root + ">") && bytes.contains("<" + c.list + " />"), bytes.constData());
+        QVERIFY2(!bytes.contains("<row"), bytes.constData());
+        QVERIFY(f.boxes.errors.isEmpty());
+    }
+}
+
+void TestFrameTables::rowsBelowGapAreGoneAfterOkAndReopen()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        f.dialog->show();
+        f.setValid(0);
+        f.setValid(1);
+        f.set(2, 1, "2.0B (29 bits)"); // row 3: everything but the Cob-ID
+        f.setValid(3, "junk");         // invalid, but below the gap
+        f.setValid(4);
+        f.clickOk();
+        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join('|')));
+        QCOMPARE(readFile(f.path()).count("<row"), 2);
+
+        f.reopen();
+        QCOMPARE(f.cell(1, 0), QString("0x100"));
+        for (int row : {2, 3, 4})
+            for (int column = 0; column < c.attributes.size(); ++column)
+                QVERIFY2(f.cell(row, column).isEmpty(), qPrintable(c.name + " row " + QString::number(row + 1)));
+    }
+}
+
+void TestFrameTables::lastOf500RowsInvalidWritesNothing()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        f.dialog->show();
+        QString lines;
+        for (int row = 0; row < 500; ++row) {
+            QStringList cells(c.attributes.size(), QString());
+            cells[0] = QString::number(row);
+            cells[1] = "2.0B (29 bits)";
+            cells[2] = row == 499 ? "9" : "1";
+            cells[c.timeColumn] = "0";
+            lines += cells.join('\t') + '\n';
+        }
+        QGuiApplication::clipboard()->setText(lines);
+        f.grid()->setCurrentIndex(f.model()->index(0, 0));
+        f.grid()->pasteClipboard();
+        QCOMPARE(f.cell(499, 2), QString("9"));
+
+        f.clickOk();
+        QCOMPARE(f.boxes.errors, QStringList{"Error row 500!! CAN Dimension must be between 1 and 8. "});
+        QVERIFY2(f.dialog->isVisible(), qPrintable(c.name));
+        QVERIFY2(!QFile::exists(f.path()), qPrintable(c.name));
+        QCOMPARE(f.cell(499, 2), QString("9"));
+    }
+}
+
+void TestFrameTables::checksShowTheirMessageAndKeepTheDialogOpen()
+{
+    const struct
+    {
+        const char* name;
+        const char* cobId;
+        const char* type;
+        const char* dimension;
+        const char* time;
+        const char* message; // empty: passes
+    } cases[] = {
+        {"2.0A bound", "0x7FF", "2.0A (11 bits)", "1", "0", ""},
+        {"2.0A over", "0x800", "2.0A (11 bits)", "1", "0", "Error row 1!! CAN Cob-Id must be between 0x000 and 0x7FF. "},
+        {"2.0B bound", "0x1FFFFFFF", "2.0B (29 bits)", "8", "10000000", ""},
+        {"2.0B over", "0x20000000", "2.0B (29 bits)", "8", "0",
+         "Error row 1!! CAN Cob-Id must be between 0x000 and 0x1FFFFFFF. "},
+        {"no prefix", "7FF", "2.0A (11 bits)", "1", "0", "Error row 1!! CAN Cob-Id must be between 0x000 and 0x7FF. "},
+        {"minus one", "-1", "2.0B (29 bits)", "1", "0",
+         "Error row 1!! CAN Cob-Id must be between 0x000 and 0x1FFFFFFF. "},
+        {"empty type beats id", "0x20000000", "", "1", "0",
+         "Error row 1!! Cob-Id Type must be 2.0A (11 bits) or 2.0B (29 bits). "},
+        {"dimension 0", "1", "2.0A (11 bits)", "0", "0", "Error row 1!! CAN Dimension must be between 1 and 8. "},
+        {"empty time", "1", "2.0A (11 bits)", "1", "", "Error row 1!! TimeOut must be between 0 and 10000000 ms. "},
+    };
+    for (const DialogCase& c : dialogCases()) {
+        for (const auto& k : cases) {
+            Fixture f(c);
+            f.dialog->show();
+            f.set(0, 0, k.cobId);
+            f.set(0, 1, k.type);
+            f.set(0, 2, k.dimension);
+            f.set(0, c.timeColumn, k.time);
+            if (c.name == "send")
+                f.set(0, 3, "On Data Change"); // the time is checked whatever the send type
+            f.clickOk();
+            const QString what = c.name + ": " + k.name;
+            if (*k.message == '\0') {
+                QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(what + ": " + f.boxes.errors.join('|')));
+                QVERIFY2(!f.dialog->isVisible(), qPrintable(what));
+            } else {
+                QVERIFY2(f.boxes.errors == QStringList{k.message}, qPrintable(what + ": " + f.boxes.errors.join('|')));
+                QVERIFY2(f.dialog->isVisible(), qPrintable(what));
+                QVERIFY2(f.cell(0, 0) == k.cobId, qPrintable(what));
+            }
+        }
+    }
+}
+
+void TestFrameTables::savesTextsAsTyped()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        f.dialog->show();
+        f.setValid(0, "2047");
+        f.setValid(1, "$7FF");
+        f.set(1, 1, "2.0A (11 bits)");
+        f.set(1, c.attributes.size() - 1, " Speed & <rpm> ");
+        f.clickOk();
+        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join('|')));
+        const QByteArray bytes = readFile(f.path());
+        QVERIFY2(bytes.contains("Cob_Id=\"2047\"") && bytes.contains("Cob_Id=\"$7FF\""), bytes.constData());
+
+        f.reopen();
+        QCOMPARE(f.cell(1, 0), QString("$7FF"));
+        QCOMPARE(f.cell(1, c.attributes.size() - 1), QString(" Speed & <rpm> "));
+    }
+}
+
+void TestFrameTables::extraAttributeIsNotWrittenBack()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        writeFile(f.path(), f.document(f.record(0, " Extra=\"keep?\"")));
+        f.dialog->show();
+        QCOMPARE(f.cell(0, 0), QString("r0c0"));
+        f.setValid(0);
+        f.clickOk();
+        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join('|')));
+        const QByteArray bytes = readFile(f.path());
+        QVERIFY2(!bytes.contains("Extra"), bytes.constData());
+        QVERIFY2(bytes.contains(c.attributes.last() + "=\"r0c" + QByteArray::number(c.attributes.size() - 1)),
+                 bytes.constData());
+    }
+}
+
+void TestFrameTables::keepsFirst500Of501Records()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        QByteArray records;
+        for (int k = 0; k < 501; ++k)
+            records += f.record(k);
+        writeFile(f.path(), f.document(records));
+        f.dialog->show();
+        QCOMPARE(f.cell(499, 0), QString("r499c0"));
+        // Make every row valid so OK writes; only the first 500 exist in the grid.
+        QString lines;
+        for (int row = 0; row < 500; ++row)
+            lines += QString("%1\t2.0A (11 bits)\t1\n").arg(row);
+        QGuiApplication::clipboard()->setText(lines);
+        f.grid()->setCurrentIndex(f.model()->index(0, 0));
+        f.grid()->pasteClipboard();
+        for (int row = 0; row < 500; ++row)
+            f.set(row, c.timeColumn, "0");
+        f.clickOk();
+        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join('|')));
+        QCOMPARE(readFile(f.path()).count("<row"), 500);
+    }
+}
+
+void TestFrameTables::unreadableDocumentIsReportedAndNeverOverwritten()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture probe(c);
+        const QByteArray withoutType = probe.record(1).replace(" Type=\"r1c1\"", "");
+        const struct
+        {
+            const char* name;
+            QByteArray bytes;
+            QString message;
+        } cases[] = {
+            {"malformed", "<" + c.root + "><" + c.list + ">", "not a well-formed XML document"},
+            {"no list", "<" + c.root + "/>", "the element " + c.list + " is missing"},
+            {"record without Type", probe.document(probe.record(0) + withoutType),
+             "row 2: the attribute Type is missing"},
+        };
+        for (const auto& k : cases) {
+            Fixture f(c);
+            const QString what = c.name + ": " + k.name;
+            writeFile(f.path(), k.bytes);
+            f.dialog->show();
+            QVERIFY2(f.boxes.errors.size() == 1 && f.boxes.errors[0].contains(k.message) &&
+                         f.boxes.errors[0].startsWith(QString::fromUtf8(c.list).chopped(1)),
+                     qPrintable(what + ": " + f.boxes.errors.join('|')));
+            QVERIFY2(f.cell(0, 0).isEmpty(), qPrintable(what + ": the table shows nothing of a bad file"));
+
+            f.clickOk();
+            QVERIFY2(f.boxes.errors.size() == 2 && f.boxes.errors[1] == f.boxes.errors[0], qPrintable(what));
+            QVERIFY2(f.dialog->isVisible(), qPrintable(what));
+            QVERIFY2(readFile(f.path()) == k.bytes, qPrintable(what));
+
+            f.clickCancel();
+            QVERIFY2(!f.dialog->isVisible(), qPrintable(what));
+            QVERIFY2(readFile(f.path()) == k.bytes, qPrintable(what));
+        }
+    }
+}
+
+void TestFrameTables::failedSaveKeepsDialogOpen()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        f.dialog->show();
+        f.setValid(0);
+        QVERIFY(QDir(f.folder.path()).removeRecursively());
+        f.clickOk();
+        QVERIFY2(f.boxes.errors.size() == 1 && f.boxes.errors[0].contains(f.path()),
+                 qPrintable(f.boxes.errors.join('|')));
+        QVERIFY2(f.dialog->isVisible(), qPrintable(c.name));
+        QCOMPARE(f.cell(0, 0), QString("0x100"));
+    }
+}
+
+void TestFrameTables::cancelAndCloseBoxWriteNothing()
+{
+    for (const DialogCase& c : dialogCases()) {
+        for (bool closeBox : {false, true}) {
+            Fixture f(c);
+            const QByteArray original = f.document(f.record(0));
+            writeFile(f.path(), original);
+            f.dialog->show();
+            f.setValid(0, "0x123");
+            if (closeBox)
+                f.dialog->close();
+            else
+                f.clickCancel();
+            QVERIFY2(!f.dialog->isVisible(), qPrintable(c.name));
+            QCOMPARE(f.dialog->result(), int(QDialog::Rejected));
+            QCOMPARE(readFile(f.path()), original);
+            f.dialog->show();
+            QCOMPARE(f.cell(0, 0), QString("r0c0"));
+        }
+    }
+}
+
+void TestFrameTables::copyPasteRoundTripAndDelete()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        f.dialog->show();
+        f.setValid(0, "0x181");
+        f.setValid(1, "0x182");
+        f.set(1, c.attributes.size() - 1, "label");
+        const int last = int(c.attributes.size()) - 1;
+        QItemSelection rows(f.model()->index(0, 0), f.model()->index(1, last));
+        f.grid()->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+        f.grid()->setCurrentIndex(f.model()->index(0, 0));
+        f.grid()->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+        QTest::keySequence(f.grid(), QKeySequence::Copy);
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY2(copied.startsWith("0x181\t2.0A (11 bits)\t8\t"), qPrintable(copied));
+        QCOMPARE(copied.count('\n'), 2);
+
+        f.grid()->setCurrentIndex(f.model()->index(10, 0));
+        QTest::keySequence(f.grid(), QKeySequence::Paste);
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column <= last; ++column)
+                QCOMPARE(f.cell(10 + row, column), f.cell(row, column));
+
+        f.grid()->selectionModel()->select(QItemSelection(f.model()->index(10, 0), f.model()->index(11, last)),
+                                           QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(f.grid(), Qt::Key_Delete);
+        for (int column = 0; column <= last; ++column)
+            QVERIFY2(f.cell(10, column).isEmpty() && f.cell(11, column).isEmpty(), qPrintable(c.name));
+        QCOMPARE(f.cell(0, 0), QString("0x181"));
+        QVERIFY(f.boxes.messages.isEmpty());
+    }
+}
+
+void TestFrameTables::pasteOfBadDropDownEntryIsRefusedOnce()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        f.dialog->show();
+        f.set(0, 1, "2.0B (29 bits)");
+        f.set(1, 1, "2.0B (29 bits)");
+        QGuiApplication::clipboard()->setText("0x10\t2.0C\n0x11\t2.0a (11 bits)\n0x12\t2.0A (11 bits)\n");
+        f.grid()->setCurrentIndex(f.model()->index(0, 0));
+        f.grid()->pasteClipboard();
+        QCOMPARE(f.boxes.messages.size(), 1);
+        QVERIFY2(f.boxes.messages[0].contains("\"2.0C\"") && f.boxes.messages[0].contains("row 1"),
+                 qPrintable(f.boxes.messages[0]));
+        QCOMPARE(f.cell(0, 1), QString("2.0B (29 bits)"));
+        QCOMPARE(f.cell(1, 1), QString("2.0B (29 bits)"));
+        QCOMPARE(f.cell(2, 1), QString("2.0A (11 bits)"));
+        QCOMPARE(f.cell(0, 0), QString("0x10"));
+        QVERIFY(!f.model()->setData(f.model()->index(0, 1), "free text"));
+    }
+}
+
+void TestFrameTables::dropDownCellsOfferOnlyTheirEntries()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        f.dialog->show();
+        QList<std::pair<int, QStringList>> dropDowns{{1, {"2.0A (11 bits)", "2.0B (29 bits)"}}};
+        if (c.name == "send")
+            dropDowns.append({3, {"On Data Change", "On Timer"}});
+        for (const auto& [column, entries] : dropDowns) {
+            const QModelIndex index = f.model()->index(4, column);
+            f.grid()->setCurrentIndex(index);
+            f.grid()->edit(index);
+            auto* combo = f.grid()->findChild<QComboBox*>();
+            QVERIFY2(combo, qPrintable(c.name));
+            QVERIFY(!combo->isEditable());
+            QStringList offered;
+            for (int i = 0; i < combo->count(); ++i)
+                offered << combo->itemText(i);
+            QCOMPARE(offered, entries);
+            combo->setCurrentIndex(1);
+            emit combo->activated(1);
+            QApplication::processEvents();
+            QCOMPARE(f.cell(4, column), entries[1]);
+            QTRY_VERIFY(!f.grid()->findChild<QComboBox*>());
+        }
+        const QModelIndex text = f.model()->index(4, 0);
+        f.grid()->edit(text);
+        QVERIFY2(f.grid()->findChild<QLineEdit*>(), qPrintable(c.name));
+    }
+}
+
+void TestFrameTables::enterMovesDown()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        f.dialog->show();
+        QApplication::setActiveWindow(f.dialog.get());
+        f.grid()->setFocus();
+        f.grid()->setCurrentIndex(f.model()->index(2, 0));
+        QTest::keyClick(f.grid(), Qt::Key_Return);
+        QCOMPARE(f.grid()->currentIndex().row(), 3);
+        QVERIFY2(f.dialog->isVisible(), "Enter must not press a dialog button");
+
+        // Typing starts an edit; Enter commits it and moves on.
+        QTest::keyClick(f.grid(), '4');
+        auto* editor = f.grid()->findChild<QLineEdit*>();
+        QVERIFY2(editor, qPrintable(c.name));
+        QTest::keyClick(editor, '2');
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(f.cell(3, 0), QString("42"));
+        QTRY_COMPARE(f.grid()->currentIndex().row(), 4);
+        QTest::keyClick(f.grid(), Qt::Key_Tab);
+        QCOMPARE(f.grid()->currentIndex().column(), 1);
+    }
+}
+
+QTEST_MAIN(TestFrameTables)
+#include "tst_frametables.moc"
