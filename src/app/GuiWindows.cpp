@@ -4,6 +4,8 @@
 #include "app/UAbout.h"
 #include "app/UVudezediFirmWare.h"
 #include "app/Unewp.h"
+#include "documents/UCAN_Rec_Frames.h"
+#include "documents/UCAN_Send_Frame.h"
 #include "documents/Upargen.h"
 
 namespace velmira::gui {
@@ -28,8 +30,8 @@ std::unique_ptr<TFVudezediFirmWare> createWindows(Workspace& workspace, AppWindo
     windows.pargen = new TFpargen(workspace, parent);
     windows.recInfo = placeholderDialog(parent, QStringLiteral("Info Receive"));
     windows.senInfo = placeholderDialog(parent, QStringLiteral("Info Send"));
-    windows.sendFrame = placeholderDialog(parent, QStringLiteral("Send Frame"));
-    windows.recFrames = placeholderDialog(parent, QStringLiteral("Receive Frames"));
+    windows.sendFrame = new TFCAN_Send_Frame(workspace, parent);
+    windows.recFrames = new TFCAN_Rec_Frames(workspace, parent);
     windows.bootTcp = placeholderDialog(parent, QStringLiteral("Update Firmware from Etherner (TCP)"));
     main->setWindows(windows);
     return main;

@@ -65,9 +65,15 @@ constexpr std::array<RangeCheck, 13> OctetAndPortChecks = {{
 // The device keeps this port for its own use.
 constexpr std::int32_t ReservedPort = 10000;
 
-bool isFlagSet(const std::optional<std::string>& text) { return text && *text == "1"; }
+bool isFlagSet(const std::optional<std::string>& text)
+{
+    return text && *text == "1";
+}
 
-const char* flagText(bool set) { return set ? "1" : "0"; }
+const char* flagText(bool set)
+{
+    return set ? "1" : "0";
+}
 
 // Characters below blank (other than tab) cannot appear in an XML document.
 std::optional<std::string_view> unstorableElement(const ParGen& settings)

@@ -27,8 +27,8 @@ namespace velmira {
 inline constexpr std::string_view ParGenRoot = "Par_Gen";
 
 // The entries of the bit-rate box in list order; Can_Baud stores the position.
-inline constexpr std::array<std::string_view, 10> CanBaudEntries = {
-    "10K", "20K", "50K", "62.5K", "100K", "125K", "250K", "500K", "800K", "1000K"};
+inline constexpr std::array<std::string_view, 10> CanBaudEntries = {"10K",  "20K",  "50K",  "62.5K", "100K",
+                                                                    "125K", "250K", "500K", "800K",  "1000K"};
 inline constexpr std::int32_t DefaultCanBaud = 9;
 inline constexpr std::int32_t NoCanBaud = -1;
 

@@ -14,8 +14,8 @@ namespace velmira {
 
 struct CheckLine
 {
-    std::string file;  // the document's file name, e.g. "pargen.xml"
-    std::string text;  // "ok", the failing message, the read error or the advice
+    std::string file; // the document's file name, e.g. "pargen.xml"
+    std::string text; // "ok", the failing message, the read error or the advice
     bool failed = false;
     bool warning = false;
 };

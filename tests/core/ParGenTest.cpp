@@ -1,5 +1,6 @@
-#include "documents/AtomicFile.h"
 #include "documents/ParGen.h"
+
+#include "documents/AtomicFile.h"
 #include "documents/ProjectCheck.h"
 
 #include <filesystem>
@@ -180,7 +181,8 @@ TEST(ParGenRules, ReadsEachElementOnItsOwn)
              s.Eth_IP1 = " 10";
              s.Eth_PORT = "abc";
          }},
-        {"flag ticked only for exactly 1", "<Eth_EN_GAT>1</Eth_EN_GAT><EtherNetIP_En_CAN_Polls>1</EtherNetIP_En_CAN_Polls>",
+        {"flag ticked only for exactly 1",
+         "<Eth_EN_GAT>1</Eth_EN_GAT><EtherNetIP_En_CAN_Polls>1</EtherNetIP_En_CAN_Polls>",
          [](ParGen& s) {
              s.Eth_EN_GAT = true;
              s.EtherNetIP_En_CAN_Polls = true;
@@ -234,15 +236,24 @@ TEST_F(ParGenFolder, DefaultsAreWrittenAsAllNineteenElementsInOrder)
     EXPECT_STREQ(root.name(), "Par_Gen");
 
     const std::pair<const char*, const char*> expected[] = {
-        {"Eth_IP1", "192"},     {"Eth_IP2", "168"},
-        {"Eth_IP3", "0"},       {"Eth_IP4", "5"},
-        {"Eth_SM1", "255"},     {"Eth_SM2", "255"},
-        {"Eth_SM3", "255"},     {"Eth_SM4", "0"},
-        {"Eth_GAT1", "192"},    {"Eth_GAT2", "168"},
-        {"Eth_GAT3", "0"},      {"Eth_GAT4", "1"},
-        {"Eth_EN_GAT", "0"},    {"Eth_PORT", "44818"},
-        {"Eth_NumByte_IN", "20"}, {"Eth_NumByte_OUT", "20"},
-        {"EtherNetIP_En_CAN_Polls", "0"}, {"EtherNetIP_CAN_Polls", "0"},
+        {"Eth_IP1", "192"},
+        {"Eth_IP2", "168"},
+        {"Eth_IP3", "0"},
+        {"Eth_IP4", "5"},
+        {"Eth_SM1", "255"},
+        {"Eth_SM2", "255"},
+        {"Eth_SM3", "255"},
+        {"Eth_SM4", "0"},
+        {"Eth_GAT1", "192"},
+        {"Eth_GAT2", "168"},
+        {"Eth_GAT3", "0"},
+        {"Eth_GAT4", "1"},
+        {"Eth_EN_GAT", "0"},
+        {"Eth_PORT", "44818"},
+        {"Eth_NumByte_IN", "20"},
+        {"Eth_NumByte_OUT", "20"},
+        {"EtherNetIP_En_CAN_Polls", "0"},
+        {"EtherNetIP_CAN_Polls", "0"},
         {"Can_Baud", "9"},
     };
     const auto elements = childElements(root);
@@ -321,8 +332,9 @@ TEST_F(ParGenFolder, ProjectCheckReportsTheDialogsVerdict)
         {"defaults pass", "<Par_Gen/>", "ok", false, false},
         {"first failure", "<Par_Gen><Eth_IP2>256</Eth_IP2><Eth_PORT>10000</Eth_PORT></Par_Gen>",
          "Error!! EtherNet/IP IP2 must be between 0 and 255. ", true, false},
-        {"poll byte", "<Par_Gen><EtherNetIP_En_CAN_Polls>1</EtherNetIP_En_CAN_Polls>"
-                      "<EtherNetIP_CAN_Polls>20</EtherNetIP_CAN_Polls></Par_Gen>",
+        {"poll byte",
+         "<Par_Gen><EtherNetIP_En_CAN_Polls>1</EtherNetIP_En_CAN_Polls>"
+         "<EtherNetIP_CAN_Polls>20</EtherNetIP_CAN_Polls></Par_Gen>",
          "Error!! En. CAN Polls must be between 0 and 19", true, false},
         {"malformed", "<Par_Gen>", "", true, false},
     };

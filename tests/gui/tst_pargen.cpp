@@ -156,8 +156,9 @@ void PargenTest::okValidatesThenWrites_data()
     QTest::newRow("hex input size saved as typed") << FieldTexts{{"E_NumByte_IN", "0x10"}} << ""
                                                    << "Eth_NumByte_IN" << "0x10";
     QTest::newRow("ticked gateway saved as 1") << FieldTexts{{"CB_EN_GAT", "1"}} << "" << "Eth_EN_GAT" << "1";
-    QTest::newRow("poll byte 0 of 20") << FieldTexts{{"CB_EtherNetIP_En_CAN_Polls", "1"}, {"E_EtherNetIP_CAN_Polls", "0"}}
-                                       << "" << "EtherNetIP_En_CAN_Polls" << "1";
+    QTest::newRow("poll byte 0 of 20")
+        << FieldTexts{{"CB_EtherNetIP_En_CAN_Polls", "1"}, {"E_EtherNetIP_CAN_Polls", "0"}} << ""
+        << "EtherNetIP_En_CAN_Polls" << "1";
     QTest::newRow("poll byte 19 of 20")
         << FieldTexts{{"CB_EtherNetIP_En_CAN_Polls", "1"}, {"E_EtherNetIP_CAN_Polls", "19"}} << ""
         << "EtherNetIP_CAN_Polls" << "19";

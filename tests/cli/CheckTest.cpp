@@ -1,0 +1,152 @@
+// velmira-cli check on the communication settings, through the real binary.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every file below `folder` with its bytes, to prove that nothing was written.
+std::map<std::string, std::string> snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        files[fs::relative(entry.path(), folder).string()] = entry.is_regular_file() ? readAll(entry.path()) : "<dir>";
+    return files;
+}
+
+struct CliRun
+{
+    int status = -1;
+    std::vector<std::string> out; // stdout lines
+    std::string err;
+};
+
+class CheckCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/velmira-check-XXXXXX";
+        m_scratch = ::mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(m_scratch); }
+
+    // A copy of a fixture project, so a faulty check could not damage the fixture.
+    fs::path project(const std::string& fixture) const
+    {
+        const fs::path copy = m_scratch / fixture;
+        fs::copy(fs::path(VELMIRA_TEST_DATA) / "pargen" / fixture, copy, fs::copy_options::recursive);
+        return copy;
+    }
+
+    CliRun run(const std::string& arguments) const
+    {
+        const fs::path outPath = m_scratch / "stdout.txt";
+        const fs::path errPath = m_scratch / "stderr.txt";
+        const std::string command = std::string(VELMIRA_CLI) + " check " + arguments + " >'" + outPath.string() +
+                                    "' 2>'" + errPath.string() + "'";
+        CliRun result;
+        const int raw = std::system(command.c_str());
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::istringstream out(readAll(outPath));
+        for (std::string line; std::getline(out, line);)
+            result.out.push_back(line);
+        result.err = readAll(errPath);
+        fs::remove(outPath);
+        fs::remove(errPath);
+        return result;
+    }
+
+    static std::vector<std::string> parGenLines(const CliRun& result)
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : result.out) {
+            if (line.starts_with("pargen.xml: "))
+                lines.push_back(line);
+        }
+        return lines;
+    }
+
+    fs::path m_scratch;
+};
+
+TEST_F(CheckCommand, ReportsEachProjectsSettingsAsTheDialogWould)
+{
+    struct Case
+    {
+        const char* fixture;
+        int status;
+        std::string line; // the whole pargen.xml line, or its beginning when `prefix`
+        bool prefix;
+    };
+    const Case cases[] = {
+        {"good", 0, "pargen.xml: ok", false},
+        {"poll_byte", 1, "pargen.xml: Error!! En. CAN Polls must be between 0 and 7", false},
+        {"malformed", 1, "pargen.xml: not a well-formed XML document: ", true},
+        {"no_settings", 0,
+         "pargen.xml: warning: the file is missing, so the device will receive the compiler's "
+         "built-in settings (address 192.168.2.205, image sizes 0, 250 kbit/s)",
+         true},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = project(c.fixture);
+        const auto before = snapshot(folder);
+        const CliRun result = run("'" + folder.string() + "'");
+        EXPECT_EQ(result.status, c.status) << c.fixture << ": " << result.err;
+        const auto lines = parGenLines(result);
+        ASSERT_EQ(lines.size(), 1u) << c.fixture;
+        if (c.prefix) {
+            EXPECT_TRUE(lines[0].starts_with(c.line)) << c.fixture << ": " << lines[0];
+        } else {
+            EXPECT_EQ(lines[0], c.line) << c.fixture;
+        }
+        EXPECT_EQ(snapshot(folder), before) << c.fixture << ": check must not write";
+    }
+}
+
+TEST_F(CheckCommand, MessagesKeepTheirTrailingBlank)
+{
+    const fs::path folder = m_scratch / "port";
+    fs::create_directory(folder);
+    std::ofstream(folder / "pargen.xml") << "<Par_Gen><Eth_PORT>10000</Eth_PORT></Par_Gen>";
+    const CliRun result = run("'" + folder.string() + "'");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(parGenLines(result), std::vector<std::string>{"pargen.xml: Error!! EtherNet/IP Port must be different "
+                                                            "to 10000. "});
+}
+
+TEST_F(CheckCommand, UsageErrors)
+{
+    const fs::path file = m_scratch / "plain.txt";
+    std::ofstream(file) << "x";
+    const std::pair<const char*, std::string> cases[] = {
+        {"no argument", ""},
+        {"missing folder", "'" + (m_scratch / "absent").string() + "'"},
+        {"a file, not a folder", "'" + file.string() + "'"},
+        {"two folders", "'" + m_scratch.string() + "' '" + m_scratch.string() + "'"},
+    };
+    for (const auto& [name, arguments] : cases) {
+        const CliRun result = run(arguments);
+        EXPECT_EQ(result.status, 2) << name;
+        EXPECT_TRUE(result.out.empty()) << name;
+        EXPECT_NE(result.err.find("Usage:"), std::string::npos) << name << ": " << result.err;
+    }
+}
+
+} // namespace
