@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::string_view NoProjectMessage = "Project not valid";
 constexpr std::string_view ExtendedTypeText = "2.0B (29 bits)";
 constexpr std::string_view OnDataChangeText = "ON DATA CHANGE";
 
@@ -158,6 +159,9 @@ Usavebincc::Usavebincc(const Workspace& workspace)
 Status Usavebincc::Compile_Project()
 {
     m_hasImages = false;
+    // With no project the paths would fall back onto the file system's root.
+    if (m_workspace.ProjectDir.empty())
+        return fail(std::string(NoProjectMessage));
     auto count = Compile_Frames();
     if (!count)
         return std::unexpected(count.error());
@@ -311,6 +315,8 @@ Result<std::int32_t> Usavebincc::Seal_Param_Block(std::int32_t position, std::sp
 
 Status Usavebincc::Write_Images()
 {
+    if (m_workspace.ProjectDir.empty())
+        return fail(std::string(NoProjectMessage));
     const std::string binDir = joinPath(m_workspace.ProjectDir, BinFolderName);
     const std::string bank1 = joinPath(binDir, Bank1FileName);
     const std::string bank2 = joinPath(binDir, Bank2FileName);

@@ -103,7 +103,7 @@ TEST(ParamBlock, SettingsFallbacksAndRules)
         {"gateway switch other text keeps octets", with(full, "Eth_EN_GAT", "yes"), 0x030, "C0 A8 01 01"},
         {"gateway switch unusable element counts as missing", with(full, "Eth_EN_GAT", "<x/>"), 0x030,
          "FF FF FF FF"},
-        {"octet element holding an element is unusable", with(full, "Eth_IP1", "<x/>"), 0x028, "C0"},
+        {"octet element holding an element is unusable", with(full, "Eth_IP3", "<x/>"), 0x02A, "00"},
         {"input size fallback", with(full, "Eth_NumByte_IN", "abc"), 0x074, "14 00 00 00"},
         {"input size hexadecimal", with(full, "Eth_NumByte_IN", "0x10"), 0x074, "10 00 00 00"},
         {"output size missing", without(full, "Eth_NumByte_OUT"), 0x078, "14 00 00 00"},

@@ -220,6 +220,25 @@ TEST(ImageWrite, AFailedWriteDoesNotLeaveANewBinFolderBehind)
     EXPECT_FALSE(fs::exists(project.bin()));
 }
 
+TEST(ImageWrite, NoProjectFolderMeansNoCompileAndNoWrite)
+{
+    TempProject project;
+    Workspace workspace;
+    workspace.ProjectDir = project.path().string();
+    Usavebincc compiler(workspace);
+    ASSERT_TRUE(compiler.Compile_Project());
+
+    // Empty paths would otherwise lead to /bin/bank1.bin.
+    workspace.ProjectDir.clear();
+    auto written = compiler.Write_Images();
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message, "Project not valid");
+    auto compiled = compiler.Compile_Project();
+    ASSERT_FALSE(compiled);
+    EXPECT_EQ(compiled.error().message, "Project not valid");
+    EXPECT_FALSE(fs::exists("/bin/bank1.bin"));
+}
+
 TEST(ImageWrite, WritesIntoTheProjectFolderOfTheMomentOfTheCall)
 {
     TempProject first;
