@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     auto parts = velmira::fuzz::splitInput(velmira::fuzz::asText(data, size), 4);
     const auto& scratch = velmira::fuzz::ScratchFolder::instance();
-    const velmira::ByteMapSide& side = (size > 0 && data[size - 1] % 2 != 0) ? velmira::SendByteMap
-                                                                               : velmira::ReceiveByteMap;
+    const velmira::ByteMapSide& side =
+        (size > 0 && data[size - 1] % 2 != 0) ? velmira::SendByteMap : velmira::ReceiveByteMap;
     std::string parGen = scratch.place("pargen.xml", parts[0]);
     std::string frames = scratch.place(side.frameFileName, parts[1]);
     std::string map = scratch.place(side.mapFileName, parts[2]);
@@ -85,8 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto status = velmira::readByteMap(map, entries);
     require(opened.has_value() == (status.has_value() && bound.has_value()),
-            "the editor opens exactly the maps the reading rules read",
-            opened ? "opened" : opened.error().message);
+            "the editor opens exactly the maps the reading rules read", opened ? "opened" : opened.error().message);
     if (opened) {
         require(opened->Num_Byte_Max == *bound, "the editor's bound is the settings' image size");
         require(opened->lines.size() == entries.size() && opened->Data_arr.size() == entries.size(),
@@ -103,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)velmira::checkByteMap({parGen, frames, map}, side, true);
     }
     if (!status) {
-        require(status.error().message.starts_with(std::string(side.mapFileName) + ": "),
-                "a map error names the file", status.error().message);
+        require(status.error().message.starts_with(std::string(side.mapFileName) + ": "), "a map error names the file",
+                status.error().message);
         return 0;
     }
     for (const auto& entry : entries) {

@@ -24,7 +24,10 @@ std::uint32_t little32(const std::uint8_t* bytes)
            std::uint32_t(bytes[3]) << 24;
 }
 
-std::uint16_t little16(const std::uint8_t* bytes) { return std::uint16_t(bytes[0] | bytes[1] << 8); }
+std::uint16_t little16(const std::uint8_t* bytes)
+{
+    return std::uint16_t(bytes[0] | bytes[1] << 8);
+}
 
 bool allZero(const std::uint8_t* bytes, std::size_t count)
 {

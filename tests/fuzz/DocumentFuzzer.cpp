@@ -13,14 +13,29 @@ using velmira::fuzz::require;
 using velmira::fuzz::violated;
 
 // The names the editors write: the settings and every attribute of the four row documents.
-constexpr std::array<std::string_view, 20> ValueNames{
-    "Eth_IP1",  "Eth_IP2",  "Eth_IP3",   "Eth_IP4",        "Eth_SM1",         "Eth_SM2",
-    "Eth_SM3",  "Eth_SM4",  "Eth_GAT1",  "Eth_GAT2",       "Eth_GAT3",        "Eth_GAT4",
-    "Eth_EN_GAT", "Eth_PORT", "Eth_NumByte_IN", "Eth_NumByte_OUT", "EtherNetIP_En_CAN_Polls",
-    "EtherNetIP_CAN_Polls", "Can_Baud", "Unknown"};
-constexpr std::array<std::string_view, 15> AttributeNames{"Cob_Id", "Type", "Dimension", "Send_Type", "Timer_Send",
-                                                          "TimeOut", "Mnemonic", "B1", "B2", "B3",
-                                                          "B4", "B5", "B6", "B7", "B8"};
+constexpr std::array<std::string_view, 20> ValueNames{"Eth_IP1",
+                                                      "Eth_IP2",
+                                                      "Eth_IP3",
+                                                      "Eth_IP4",
+                                                      "Eth_SM1",
+                                                      "Eth_SM2",
+                                                      "Eth_SM3",
+                                                      "Eth_SM4",
+                                                      "Eth_GAT1",
+                                                      "Eth_GAT2",
+                                                      "Eth_GAT3",
+                                                      "Eth_GAT4",
+                                                      "Eth_EN_GAT",
+                                                      "Eth_PORT",
+                                                      "Eth_NumByte_IN",
+                                                      "Eth_NumByte_OUT",
+                                                      "EtherNetIP_En_CAN_Polls",
+                                                      "EtherNetIP_CAN_Polls",
+                                                      "Can_Baud",
+                                                      "Unknown"};
+constexpr std::array<std::string_view, 15> AttributeNames{"Cob_Id",  "Type",     "Dimension", "Send_Type", "Timer_Send",
+                                                          "TimeOut", "Mnemonic", "B1",        "B2",        "B3",
+                                                          "B4",      "B5",       "B6",        "B7",        "B8"};
 constexpr std::array<std::string_view, 2> ListNames{"Send_Frames", "Receive_Frames"};
 
 void checkValueRoundTrip(pugi::xml_node root)

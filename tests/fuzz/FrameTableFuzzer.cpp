@@ -92,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // What the editor accepts, the compiler must build.
-    for (std::string_view name : {"Receive_Frame.xml", "Send_Frame.xml", "Receive_Info.xml", "Send_Info.xml",
-                                  "pargen.xml"}) {
+    for (std::string_view name :
+         {"Receive_Frame.xml", "Send_Frame.xml", "Receive_Info.xml", "Send_Info.xml", "pargen.xml"}) {
         if (name != side.fileName)
             scratch.place(name, {});
     }

@@ -42,7 +42,10 @@ bool writableName(std::string_view name)
            trimBlanks(name) == name && std::find(name.begin(), name.end(), '\0') == name.end();
 }
 
-std::string show(const std::optional<std::string>& value) { return value ? "\"" + *value + "\"" : "<missing>"; }
+std::string show(const std::optional<std::string>& value)
+{
+    return value ? "\"" + *value + "\"" : "<missing>";
+}
 
 } // namespace
 
@@ -77,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const velmira::IniFile reread = velmira::IniFile::parse(file.render());
     for (std::size_t i = 0; i < count; ++i) {
-        const bool same = sameIgnoringCase(keys[i].section, keys[target].section) &&
-                          sameIgnoringCase(keys[i].key, keys[target].key);
+        const bool same =
+            sameIgnoringCase(keys[i].section, keys[target].section) && sameIgnoringCase(keys[i].key, keys[target].key);
         const std::optional<std::string> expected = same ? std::optional(trimBlanks(value)) : before[i];
         const std::string which = "[" + keys[i].section + "] " + keys[i].key;
         require(file.value(keys[i].section, keys[i].key) == expected, "writing a key changes that key only",

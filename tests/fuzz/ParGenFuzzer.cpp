@@ -20,7 +20,10 @@ velmira::ParGen readBack(const std::string& bytes)
     return velmira::readParGen(velmira::documentRoot(**document));
 }
 
-std::uint8_t octet(const std::string& text) { return static_cast<std::uint8_t>(velmira::Text_To_Int(text, -1)); }
+std::uint8_t octet(const std::string& text)
+{
+    return static_cast<std::uint8_t>(velmira::Text_To_Int(text, -1));
+}
 
 void checkCompiled(const velmira::ParGen& settings, const std::string& rendered)
 {
@@ -40,11 +43,10 @@ void checkCompiled(const velmira::ParGen& settings, const std::string& rendered)
                               octet(settings.Eth_IP4)};
     const velmira::IpBytes mask{octet(settings.Eth_SM1), octet(settings.Eth_SM2), octet(settings.Eth_SM3),
                                 octet(settings.Eth_SM4)};
-    const velmira::IpBytes gateway = settings.Eth_EN_GAT ? velmira::IpBytes{octet(settings.Eth_GAT1),
-                                                                            octet(settings.Eth_GAT2),
-                                                                            octet(settings.Eth_GAT3),
-                                                                            octet(settings.Eth_GAT4)}
-                                                         : velmira::IpBytes{255, 255, 255, 255};
+    const velmira::IpBytes gateway = settings.Eth_EN_GAT
+                                         ? velmira::IpBytes{octet(settings.Eth_GAT1), octet(settings.Eth_GAT2),
+                                                            octet(settings.Eth_GAT3), octet(settings.Eth_GAT4)}
+                                         : velmira::IpBytes{255, 255, 255, 255};
     require(block.IpAddress == ip, "the address compiles as typed");
     require(block.SubnetMask == mask, "the mask compiles as typed");
     require(block.Gateway == gateway, "the gateway compiles as typed, or all 255 when disabled");
@@ -52,7 +54,9 @@ void checkCompiled(const velmira::ParGen& settings, const std::string& rendered)
                 block.NumByteOut == static_cast<std::uint32_t>(velmira::Text_To_Int(settings.Eth_NumByte_OUT, -1)),
             "the image sizes compile as typed");
     const std::uint32_t polls =
-        settings.EtherNetIP_En_CAN_Polls ? 1u + static_cast<std::uint32_t>(velmira::Text_To_Int(settings.EtherNetIP_CAN_Polls, 0)) : 0u;
+        settings.EtherNetIP_En_CAN_Polls
+            ? 1u + static_cast<std::uint32_t>(velmira::Text_To_Int(settings.EtherNetIP_CAN_Polls, 0))
+            : 0u;
     require(block.CanPolls == polls, "the poll byte compiles as its position plus one");
     require(block.CanBitRate == velmira::canBitRateOf(settings.Can_Baud), "the bit rate compiles from its position");
 }

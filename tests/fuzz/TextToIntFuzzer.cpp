@@ -14,8 +14,14 @@ namespace {
 
 using velmira::fuzz::require;
 
-bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-bool isDecimal(char c) { return c >= '0' && c <= '9'; }
+bool isHex(char c)
+{
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+bool isDecimal(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 std::optional<std::int32_t> reference(std::string_view text)
 {
@@ -63,7 +69,10 @@ std::optional<std::int32_t> reference(std::string_view text)
     return static_cast<std::int32_t>(value);
 }
 
-std::string show(std::optional<std::int32_t> value) { return value ? std::to_string(*value) : "not a number"; }
+std::string show(std::optional<std::int32_t> value)
+{
+    return value ? std::to_string(*value) : "not a number";
+}
 
 } // namespace
 

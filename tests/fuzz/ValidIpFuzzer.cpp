@@ -11,7 +11,10 @@ namespace {
 
 using velmira::fuzz::require;
 
-bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool isBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 std::string trim(std::string_view text)
 {

@@ -1,0 +1,240 @@
+// Hostile documents end in an error or a normal result, within bounded time
+// and memory, and never make the readers fetch or read anything else.
+#include "compiler/Usavebincc.h"
+#include "documents/ByteMap.h"
+#include "documents/FrameTable.h"
+#include "documents/ParGen.h"
+#include "documents/XmlDocument.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace velmira {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/velmira-bounded-XXXXXX";
+        m_path = ::mkdtemp(pattern);
+    }
+    ~TempFolder() { fs::remove_all(m_path); }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+void writeFile(const fs::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string repeat(std::string_view text, std::size_t times)
+{
+    std::string result;
+    result.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+struct Outcome
+{
+    bool finished = false;
+    int exitCode = -1;
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+// Runs `work` in a child process, killed after `limit`; the child exits 0 when
+// `work` returned true. The child's peak memory comes from the kernel.
+Outcome runBounded(const std::function<bool()>& work, std::chrono::seconds limit)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(work() ? 0 : 1);
+    Outcome outcome;
+    int status = 0;
+    rusage usage{};
+    while (true) {
+        const pid_t done = ::wait4(child, &status, WNOHANG, &usage);
+        if (done == child) {
+            outcome.finished = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() - start > limit) {
+            ::kill(child, SIGKILL);
+            ::wait4(child, &status, 0, &usage);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.peakKiB = usage.ru_maxrss;
+    return outcome;
+}
+
+// Every reader of the program over one document: none may crash, hang or blow up.
+bool readEverywhere(const fs::path& folder)
+{
+    Workspace workspace;
+    workspace.ProjectDir = folder.string();
+    workspace.set_files();
+    (void)loadParGen(workspace.ParGenPath);
+    (void)loadFrameTable(workspace.SendFramePath, SendFrameTable);
+    (void)loadFrameTable(workspace.ReceiveFramePath, ReceiveFrameTable);
+    (void)openByteMap({workspace.ParGenPath, workspace.ReceiveFramePath, workspace.ReceiveInfoPath}, ReceiveByteMap);
+    (void)openByteMap({workspace.ParGenPath, workspace.SendFramePath, workspace.SendInfoPath}, SendByteMap);
+    Usavebincc compiler(workspace);
+    (void)compiler.Compile_Project();
+    return true;
+}
+
+struct HostileCase
+{
+    const char* name;
+    std::function<std::string()> document;
+};
+
+// Nine levels of ten references each: expanded, this would be 10^9 copies.
+std::string entityBomb()
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE Par_Gen [\n<!ENTITY lol0 \"lol\">\n";
+    for (int level = 1; level <= 9; ++level) {
+        text += "<!ENTITY lol" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            text += "&lol" + std::to_string(level - 1) + ";";
+        text += "\">\n";
+    }
+    return text + "]>\n<Par_Gen><Eth_IP1>&lol9;</Eth_IP1></Par_Gen>";
+}
+
+TEST(BoundedInput, HostileDocumentsEndWithinBoundedTimeAndMemory)
+{
+    constexpr std::size_t depth = 100000;
+    const HostileCase cases[] = {
+        {"deep nesting",
+         [] { return "<Par_Gen>" + repeat("<Eth_IP1>", depth) + repeat("</Eth_IP1>", depth) + "</Par_Gen>"; }},
+        {"deep nesting left open", [] { return "<EtherNetIP_to_Send_CAN><Send_Frames>" + repeat("<row>", depth); }},
+        {"huge attribute value",
+         [] {
+             return "<EtherNetIP_to_Send_CAN><Send_Frames><row Cob_Id=\"" + repeat("7", 4u << 20) +
+                    "\" Type=\"2.0A (11 bits)\" Dimension=\"1\" Send_Type=\"On Timer\" Timer_Send=\"1\"/>"
+                    "</Send_Frames></EtherNetIP_to_Send_CAN>";
+         }},
+        {"huge value text",
+         [] { return "<Par_Gen><Eth_NumByte_OUT>" + repeat("9", 4u << 20) + "</Eth_NumByte_OUT></Par_Gen>"; }},
+        {"many attributes",
+         [] { return "<Receive_Frames_Info><row " + repeat("B1=\"1\" ", 200000) + "/></Receive_Frames_Info>"; }},
+        {"many rows",
+         [] {
+             return "<a><Receive_Frames>" + repeat("<row Cob_Id=\"1\" Dimension=\"8\" TimeOut=\"0\"/>", 30000) +
+                    "</Receive_Frames></a>";
+         }},
+        {"entity declarations", entityBomb},
+        {"long name", [] { return "<" + repeat("N", 4u << 20) + "/>"; }},
+    };
+    for (const HostileCase& hostile : cases) {
+        SCOPED_TRACE(hostile.name);
+        TempFolder folder;
+        const std::string bytes = hostile.document();
+        for (const char* name :
+             {"pargen.xml", "Send_Frame.xml", "Receive_Frame.xml", "Send_Info.xml", "Receive_Info.xml"})
+            writeFile(folder.path() / name, bytes);
+
+        const Outcome outcome = runBounded([&] { return readEverywhere(folder.path()); }, std::chrono::seconds(60));
+        EXPECT_TRUE(outcome.finished) << hostile.name << ": still running after " << outcome.seconds << " s";
+        EXPECT_EQ(outcome.exitCode, 0) << hostile.name << ": the readers crashed";
+        // Five documents of a few MiB each, read one after the other, under sanitizers too.
+        EXPECT_LT(outcome.peakKiB, 512L << 10) << hostile.name << ": peak memory " << outcome.peakKiB << " KiB";
+    }
+}
+
+TEST(BoundedInput, EntitiesAreNeitherExpandedNorFetched)
+{
+    TempFolder folder;
+    const std::string secret = "SECRET-" + std::to_string(::getpid());
+    writeFile(folder.path() / "secret.txt", secret);
+    const std::string url = "file://" + (folder.path() / "secret.txt").string();
+
+    struct EntityCase
+    {
+        const char* name;
+        std::string document;
+    };
+    const EntityCase cases[] = {
+        {"external general entity",
+         "<!DOCTYPE Par_Gen [<!ENTITY x SYSTEM \"" + url + "\">]><Par_Gen><Eth_IP1>&x;</Eth_IP1></Par_Gen>"},
+        {"external entity by plain path", "<!DOCTYPE Par_Gen [<!ENTITY x SYSTEM \"" +
+                                              (folder.path() / "secret.txt").string() +
+                                              "\">]><Par_Gen><Eth_IP1>&x;</Eth_IP1></Par_Gen>"},
+        {"external parameter entity",
+         "<!DOCTYPE Par_Gen [<!ENTITY % p SYSTEM \"" + url + "\"> %p;]><Par_Gen><Eth_IP1>1</Eth_IP1></Par_Gen>"},
+        {"external document type", "<!DOCTYPE Par_Gen SYSTEM \"" + url + "\"><Par_Gen><Eth_IP1>1</Eth_IP1></Par_Gen>"},
+        {"inclusion element", "<Par_Gen xmlns:xi=\"http://www.w3.org/2001/XInclude\"><Eth_IP1><xi:include href=\"" +
+                                  url + "\" parse=\"text\"/></Eth_IP1></Par_Gen>"},
+        {"entity in an attribute",
+         "<!DOCTYPE a [<!ENTITY x SYSTEM \"" + url + "\">]><a><Send_Frames><row Cob_Id=\"&x;\"/></Send_Frames></a>"},
+        {"internal entity bomb", entityBomb()},
+    };
+    for (const EntityCase& entity : cases) {
+        SCOPED_TRACE(entity.name);
+        auto document = parseDocument(entity.document, "pargen.xml");
+        if (!document) {
+            EXPECT_TRUE(document.error().message.starts_with("pargen.xml: ")) << entity.name;
+            continue;
+        }
+        std::ostringstream everything;
+        (*document)->save(everything);
+        EXPECT_EQ(everything.str().find(secret), std::string::npos) << entity.name << ": the file was read";
+        EXPECT_LT(everything.str().size(), 4096u) << entity.name << ": an entity was expanded";
+
+        const ParGen settings = readParGen(documentRoot(**document));
+        EXPECT_EQ(settings.Eth_IP1.find(secret), std::string::npos) << entity.name;
+    }
+}
+
+TEST(BoundedInput, DocumentsOverTheLimitAreRefusedBeforeReading)
+{
+    TempFolder folder;
+    const fs::path path = folder.path() / "Send_Frame.xml";
+    // A sparse file: the size counts, not the bytes on disk.
+    writeFile(path, "<a/>");
+    fs::resize_file(path, MaxDocumentBytes + 1);
+
+    const Outcome outcome = runBounded(
+        [&] {
+            auto loaded = loadDocument(path);
+            return !loaded && loaded.error().message.starts_with("Send_Frame.xml: ") &&
+                   loaded.error().message.find("64 MiB") != std::string::npos;
+        },
+        std::chrono::seconds(30));
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exitCode, 0) << "a document over the limit was not refused with its name";
+    EXPECT_LT(outcome.peakKiB, 48L << 10) << "the oversized file was read into memory";
+
+    fs::resize_file(path, MaxDocumentBytes);
+    auto atLimit = loadDocument(path);
+    if (!atLimit) {
+        EXPECT_EQ(atLimit.error().message.find("MiB"), std::string::npos) << "a document at the limit is parsed";
+    }
+}
+
+} // namespace
+} // namespace velmira
