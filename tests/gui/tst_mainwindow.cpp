@@ -1,0 +1,406 @@
+#include "TestSupport.h"
+#include "app/Comon.h"
+#include "app/GuiApplication.h"
+#include "app/GuiWindows.h"
+#include "app/UAbout.h"
+#include "app/UVudezediFirmWare.h"
+#include "app/Unewp.h"
+#include "app/WorkspaceRules.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace velmira;
+using namespace velmira::gui;
+using velmira::test::readFile;
+using velmira::test::writeFile;
+
+namespace {
+
+const QString Title = QString::fromStdString(mainTitle());
+
+// The program as started from an executable in a fresh temporary folder.
+struct Shell
+{
+    explicit Shell(const QByteArray& settings = {}, const QStringList& folders = {})
+    {
+        if (!settings.isEmpty())
+            writeFile(settingsFile(), settings);
+        for (const auto& folder : folders)
+            QDir().mkpath(exe.filePath(folder));
+        workspace.ExeDir = exe.path().toStdString();
+        main = createWindows(workspace, windows);
+    }
+    QString settingsFile() const { return exe.filePath(QStringLiteral("Velmira_R2OruzoDuzIZ.ini")); }
+    QString projects() const { return exe.filePath(QStringLiteral("PROJECTS")); }
+    void click(const char* name) { main->findChild<QPushButton*>(QLatin1String(name))->click(); }
+
+    QTemporaryDir exe;
+    Workspace workspace;
+    AppWindows windows;
+    std::unique_ptr<TFVudezediFirmWare> main;
+};
+
+// Acts on the modal window that opens while it is alive, once that window's
+// event loop runs; remembers which window that was. Nothing happens (and
+// shown stays null) when no modal window opens.
+class ModalCloser
+{
+public:
+    explicit ModalCloser(std::function<void(QWidget*)> act = {})
+        : m_act(std::move(act))
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            shown = QApplication::activeModalWidget();
+            if (!shown)
+                return;
+            if (m_act)
+                m_act(shown);
+            else if (auto* dialog = qobject_cast<QDialog*>(shown))
+                dialog->reject();
+        });
+        m_timer.start();
+    }
+
+    QWidget* shown = nullptr;
+
+private:
+    std::function<void(QWidget*)> m_act;
+    QTimer m_timer;
+};
+
+std::function<void(QWidget*)> typeNewProject(const QString& name)
+{
+    return [name](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(name);
+        dialog->findChild<QPushButton*>(QStringLiteral("bitbtn1"))->click();
+    };
+}
+
+void cancelNewProject(QWidget* dialog)
+{
+    dialog->findChild<QPushButton*>(QStringLiteral("bitbtn2"))->click();
+}
+
+void copyFolder(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const auto& entry : source.entryInfoList(QDir::Files))
+        QFile::copy(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
+}
+
+} // namespace
+
+// Receives the addresses the program asks the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { opened << url; }
+
+public:
+    QList<QUrl> opened;
+};
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QApplication::setApplicationName(QStringLiteral("Firmware Velmira")); }
+
+    void controlsAndLook()
+    {
+        Shell shell;
+        const auto& main = *shell.main;
+        QCOMPARE(main.size(), QSize(565, 257));
+        QVERIFY(!(main.windowFlags() & Qt::WindowCloseButtonHint));
+        const std::pair<const char*, const char*> buttons[] = {
+            {"New", "New project"},         {"open", "Open project"},       {"btn_Prm_Gen", "Set Communication"},
+            {"btn_CAN_Rec_Frames", "Receive Frames"}, {"btn_RecInfo", "Info Receive"},
+            {"Btn_CAN_Send_Frame", "Send Frames"},    {"btn_SenInfo", "Info Send"},
+            {"CreateBin", "Update Device"},           {"LbButton1", "X"},
+        };
+        for (const auto& [name, caption] : buttons) {
+            auto* button = main.findChild<QPushButton*>(QLatin1String(name));
+            QVERIFY2(button, name);
+            QCOMPARE(button->text(), QLatin1String(caption));
+            // The text must fit even where the fallback font is wider than the design font.
+            QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width(), name);
+            QVERIFY2(main.rect().contains(button->geometry()), name);
+        }
+        QCOMPARE(main.findChild<QPushButton*>(QStringLiteral("New"))->geometry(), QRect(80, 36, 145, 26));
+        QCOMPARE(main.findChild<QPushButton*>(QStringLiteral("LbButton1"))->geometry(), QRect(520, 21, 21, 19));
+        QVERIFY(main.findChild<QPushButton*>(QStringLiteral("about")));
+        for (int step = 1; step <= 5; ++step) {
+            auto* label = main.findChild<QLabel*>(QStringLiteral("Label%1").arg(step + 1));
+            QVERIFY(label);
+            QCOMPARE(label->text(), QStringLiteral("Step %1").arg(step));
+            QVERIFY(label->font().bold());
+        }
+        QCOMPARE(main.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+                 QString::fromStdString(makerWebAddress()));
+        QCOMPARE(main.palette().color(QPalette::Window), QColor(248, 247, 237));
+        QCOMPARE(main.font().pointSize(), 8);
+
+        // The windows are created once, main window first, each with its caption.
+        QCOMPARE(shell.windows.main, shell.main.get());
+        QCOMPARE(shell.windows.saveproj->windowTitle(), QStringLiteral("New project"));
+        QCOMPARE(shell.windows.about->windowTitle(), QStringLiteral("About..."));
+        const QDialog* dialogs[] = {shell.windows.pargen,    shell.windows.recInfo,   shell.windows.senInfo,
+                                    shell.windows.sendFrame, shell.windows.recFrames, shell.windows.bootTcp};
+        for (const QDialog* dialog : dialogs) {
+            QVERIFY(dialog);
+            QCOMPARE(dialog->parentWidget(), shell.main.get());
+        }
+    }
+
+    void startupCaption_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("no settings file") << QByteArray() << QStringList() << Title;
+        QTest::newRow("bare name restored") << QByteArray("[lastproj]\nprojectname=Line1\n")
+                                            << QStringList{QStringLiteral("PROJECTS/Line1")}
+                                            << Title + QStringLiteral(" :/Line1");
+        QTest::newRow("windows name restored") << QByteArray("[lastproj]\r\nprojectname=\\Plant\\Line1\r\n")
+                                               << QStringList{QStringLiteral("PROJECTS/Plant/Line1")}
+                                               << Title + QStringLiteral(" :/Plant/Line1");
+        QTest::newRow("folder missing") << QByteArray("[lastproj]\nprojectname=Line1\n") << QStringList() << Title;
+    }
+    void startupCaption()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QStringList, folders);
+        QFETCH(QString, caption);
+        Shell shell(settings, folders);
+        QCOMPARE(shell.main->windowTitle(), caption);
+        QVERIFY(QFileInfo(shell.exe.filePath(QStringLiteral("MASTER"))).isDir());
+        QVERIFY(QFileInfo(shell.projects()).isDir());
+    }
+
+    void captionsAfterNewAndOpen()
+    {
+        velmira::test::RecordingMessageBoxes boxes;
+        velmira::test::ScriptedFolderChooser chooser;
+        Shell shell;
+
+        {
+            ModalCloser answer(typeNewProject(QStringLiteral("Line1")));
+            shell.click("New");
+        }
+        QCOMPARE(shell.main->windowTitle(), Title + QStringLiteral(" :Line1"));
+        QCOMPARE(QString::fromStdString(shell.workspace.ProjectDir), shell.projects() + QStringLiteral("/Line1"));
+
+        chooser.answer = shell.projects() + QStringLiteral("/Line1");
+        shell.click("open");
+        QCOMPARE(chooser.lastTitle, QStringLiteral("Select directory of project"));
+        QCOMPARE(chooser.lastStart, shell.projects() + QStringLiteral("/Line1"));
+        QCOMPARE(shell.main->windowTitle(), Title + QStringLiteral(" :/Line1"));
+
+        // A cancelled New drops the name from the caption but the project stays current.
+        {
+            ModalCloser answer(cancelNewProject);
+            shell.click("New");
+        }
+        QCOMPARE(shell.main->windowTitle(), Title + QStringLiteral(" :"));
+        QCOMPARE(QString::fromStdString(shell.workspace.ProjectName), QStringLiteral("/Line1"));
+        QCOMPARE(QString::fromStdString(shell.workspace.ParGenPath),
+                 shell.projects() + QStringLiteral("/Line1/pargen.xml"));
+
+        // Cancelling Open recomputes the same caption.
+        chooser.answer.clear();
+        shell.click("open");
+        QCOMPARE(shell.main->windowTitle(), Title + QStringLiteral(" :/Line1"));
+        QVERIFY(boxes.messages.isEmpty());
+        QVERIFY(boxes.errors.isEmpty());
+    }
+
+    void openRefusesAFolderOutsideProjects()
+    {
+        velmira::test::RecordingMessageBoxes boxes;
+        velmira::test::ScriptedFolderChooser chooser;
+        Shell shell("[lastproj]\nprojectname=Line1\n", {QStringLiteral("PROJECTS/Line1")});
+        chooser.answer = shell.exe.filePath(QStringLiteral("MASTER"));
+        shell.click("open");
+        QCOMPARE(boxes.messages.size(), 1);
+        QVERIFY2(boxes.messages.first().contains(shell.projects()), qPrintable(boxes.messages.first()));
+        QCOMPARE(shell.main->windowTitle(), Title + QStringLiteral(" :/Line1"));
+        QCOMPARE(QString::fromStdString(shell.workspace.ProjectDir), shell.projects() + QStringLiteral("/Line1"));
+    }
+
+    void cancelledOpenWithoutProjectWritesAnEmptyName()
+    {
+        velmira::test::ScriptedFolderChooser chooser;
+        Shell shell("[Other]\nkeep=a\\b\n\n[lastproj]\nprojectname=Gone\n");
+        QCOMPARE(shell.main->windowTitle(), Title);
+        shell.click("open");
+        QCOMPARE(chooser.lastStart, shell.projects());
+        QCOMPARE(shell.main->windowTitle(), Title + QStringLiteral(" :"));
+        shell.main->show();
+        shell.click("LbButton1");
+        QVERIFY(!shell.main->isVisible());
+        QCOMPARE(readFile(shell.settingsFile()),
+                 QByteArray("[Other]\nkeep=a\\b\n\n[lastproj]\nprojectname=\n\n[Settings]\nIP_ADDRESS=\n"));
+    }
+
+    void editorsRefuseOnlyInTheInvalidState()
+    {
+        velmira::test::RecordingMessageBoxes boxes;
+        velmira::test::ScriptedFolderChooser chooser;
+        Shell shell("[lastproj]\nprojectname=Line1\n", {QStringLiteral("PROJECTS/Line1")});
+        const char* editors[] = {"btn_Prm_Gen", "btn_CAN_Rec_Frames", "btn_RecInfo", "Btn_CAN_Send_Frame",
+                                 "btn_SenInfo"};
+
+        // With a project open each button opens its own editor, without a message.
+        const QDialog* expected[] = {shell.windows.pargen, shell.windows.recFrames, shell.windows.recInfo,
+                                     shell.windows.sendFrame, shell.windows.senInfo};
+        for (std::size_t i = 0; i < std::size(editors); ++i) {
+            ModalCloser closer;
+            shell.click(editors[i]);
+            QVERIFY2(closer.shown == expected[i], editors[i]);
+        }
+        QVERIFY(boxes.messages.isEmpty());
+
+        // The folder vanishes and Open is cancelled: the invalid state.
+        QDir(shell.projects() + QStringLiteral("/Line1")).removeRecursively();
+        shell.click("open");
+        QCOMPARE(shell.workspace.ProjectDir, std::string());
+        for (const char* editor : editors) {
+            boxes.messages.clear();
+            ModalCloser closer;
+            shell.click(editor);
+            QCOMPARE(boxes.messages, QStringList{QStringLiteral("Project not valid")});
+            QVERIFY2(!closer.shown, editor);
+        }
+    }
+
+    void editorsWorkInProjectsWithoutAProject()
+    {
+        velmira::test::RecordingMessageBoxes boxes;
+        Shell shell;
+        ModalCloser closer;
+        shell.click("btn_Prm_Gen");
+        QCOMPARE(closer.shown, shell.windows.pargen);
+        QVERIFY(boxes.messages.isEmpty());
+        QCOMPARE(QString::fromStdString(shell.workspace.ParGenPath), shell.projects() + QStringLiteral("/pargen.xml"));
+    }
+
+    void updateDeviceStopsAtACompileError()
+    {
+        velmira::test::RecordingMessageBoxes boxes;
+        Shell shell("[lastproj]\nprojectname=Line1\n", {QStringLiteral("PROJECTS/Line1/bin")});
+        const QString project = shell.projects() + QStringLiteral("/Line1");
+        copyFolder(QStringLiteral(VELMIRA_TEST_DATA "/compiler/broken/send-dimension-not-a-number"), project);
+        writeFile(project + QStringLiteral("/bin/bank1.bin"), "earlier");
+
+        ModalCloser closer;
+        shell.click("CreateBin");
+        QVERIFY(!closer.shown);
+        QCOMPARE(boxes.errors.size(), 1);
+        QVERIFY2(boxes.errors.first().contains(QStringLiteral("two")), qPrintable(boxes.errors.first()));
+        QVERIFY(boxes.messages.isEmpty());
+        QCOMPARE(readFile(project + QStringLiteral("/bin/bank1.bin")), QByteArray("earlier"));
+        QVERIFY(!QFileInfo::exists(project + QStringLiteral("/bin/bank2.bin")));
+    }
+
+    void updateDeviceWritesBothImages()
+    {
+        velmira::test::RecordingMessageBoxes boxes;
+        Shell shell("[lastproj]\nprojectname=Line1\n", {QStringLiteral("PROJECTS/Line1/bin")});
+        const QString project = shell.projects() + QStringLiteral("/Line1");
+        copyFolder(QStringLiteral(VELMIRA_EXAMPLES "/Line1"), project);
+
+        ModalCloser closer;
+        shell.click("CreateBin");
+        QCOMPARE(closer.shown, shell.windows.bootTcp);
+        QVERIFY2(boxes.errors.isEmpty(), qPrintable(boxes.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(QFileInfo(project + QStringLiteral("/bin/bank1.bin")).size(), 2048);
+        QVERIFY(QFileInfo::exists(project + QStringLiteral("/bin/bank2.bin")));
+    }
+
+    void updateDeviceRefusedInTheInvalidState()
+    {
+        velmira::test::RecordingMessageBoxes boxes;
+        velmira::test::ScriptedFolderChooser chooser;
+        Shell shell("[lastproj]\nprojectname=Line1\n", {QStringLiteral("PROJECTS/Line1")});
+        QDir(shell.projects() + QStringLiteral("/Line1")).removeRecursively();
+        shell.click("open");
+        ModalCloser closer;
+        shell.click("CreateBin");
+        QVERIFY(!closer.shown);
+        QCOMPARE(boxes.messages, QStringList{QStringLiteral("Project not valid")});
+        QVERIFY(boxes.errors.isEmpty());
+    }
+
+    void settingsWrittenAtClose()
+    {
+        Shell shell("; settings\n[Settings]\nIP_ADDRESS=192.168.0.5\nother=1\n", {QStringLiteral("PROJECTS/Line1")});
+        {
+            velmira::test::RecordingMessageBoxes boxes;
+            ModalCloser answer(typeNewProject(QStringLiteral("Line2")));
+            shell.click("New");
+        }
+        shell.main->show();
+        shell.main->close();
+        QCOMPARE(readFile(shell.settingsFile()),
+                 QByteArray("; settings\n[Settings]\nIP_ADDRESS=192.168.0.5\nother=1\n\n[lastproj]\nprojectname=Line2\n"));
+    }
+
+    void failedSettingsWriteIsReported()
+    {
+        velmira::test::RecordingMessageBoxes boxes;
+        Shell shell;
+        QDir().mkpath(shell.settingsFile()); // a folder in the way
+        shell.main->show();
+        shell.main->close();
+        QCOMPARE(boxes.errors.size(), 1);
+        QVERIFY(boxes.errors.first().contains(QStringLiteral("Velmira_R2OruzoDuzIZ.ini")));
+    }
+
+    void linksOpenTheWebPage()
+    {
+        Shell shell;
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+        QTest::mouseClick(shell.main->findChild<QLabel*>(QStringLiteral("Label1")), Qt::LeftButton);
+        auto* about = shell.windows.about;
+        QTest::mouseClick(about->findChild<QLabel*>(QStringLiteral("Label4")), Qt::LeftButton);
+        QTest::mouseClick(about->findChild<QLabel*>(QStringLiteral("Image2")), Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        const QUrl page(QStringLiteral("http://www.velmira.example/HOME/default.asp?frompg=DI49261"));
+        QCOMPARE(catcher.opened, (QList<QUrl>{page, page, page}));
+    }
+
+    void aboutShowsAndCloses()
+    {
+        Shell shell;
+        QString version;
+        ModalCloser closer([&version](QWidget* about) {
+            version = about->findChild<QLabel*>(QStringLiteral("Label10"))->text();
+            about->findChild<QPushButton*>(QStringLiteral("LbButton1"))->click();
+        });
+        shell.click("about");
+        QCOMPARE(closer.shown, shell.windows.about);
+        QCOMPARE(version, QStringLiteral("1.009"));
+        QCOMPARE(shell.windows.about->result(), int(QDialog::Accepted));
+    }
+
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
