@@ -7,6 +7,7 @@
 #include "documents/UCAN_Rec_Frames.h"
 #include "documents/UCAN_Send_Frame.h"
 #include "documents/Upargen.h"
+#include "update/UBootTCP.h"
 
 namespace velmira::gui {
 
@@ -32,7 +33,7 @@ std::unique_ptr<TFVudezediFirmWare> createWindows(Workspace& workspace, AppWindo
     windows.senInfo = placeholderDialog(parent, QStringLiteral("Info Send"));
     windows.sendFrame = new TFCAN_Send_Frame(workspace, parent);
     windows.recFrames = new TFCAN_Rec_Frames(workspace, parent);
-    windows.bootTcp = placeholderDialog(parent, QStringLiteral("Update Firmware from Etherner (TCP)"));
+    windows.bootTcp = new TFBootTCP(workspace, parent);
     main->setWindows(windows);
     return main;
 }

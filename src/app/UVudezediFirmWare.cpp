@@ -205,8 +205,8 @@ void TFVudezediFirmWare::CreateBinaClick()
         return;
     }
     // The images are in place: hand over to the update step.
-    messageBoxes().showMessage(this, QStringLiteral("Images written to %1").arg(
-                                         qt(joinPath(m_workspace.ProjectDir, BinFolderName))));
+    if (m_windows.bootTcp)
+        m_windows.bootTcp->exec();
 }
 
 void TFVudezediFirmWare::AboutClick()

@@ -1,15 +1,20 @@
 #include "TestSupport.h"
 
 #include "app/Comon.h"
+#include "app/GuiWindows.h"
+#include "app/UVudezediFirmWare.h"
 #include "update/UBootTCP.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <mutex>
 
 using namespace velmira;
@@ -107,6 +112,7 @@ private slots:
     void invalidAddressAtExecuteRunsNothing();
     void updaterThatCannotStartIsReported();
     void showingAgainKeepsFieldsAndBoxesButForgetsTheEcho();
+    void updateDeviceOpensTheDialogOnceTheImagesAreWritten();
 
 private:
     template <typename T>
@@ -442,6 +448,39 @@ void TestBootTcp::showingAgainKeepsFieldsAndBoxesButForgetsTheEcho()
     QVERIFY(!child<QCheckBox>("CB_RProj")->isChecked());
     child<QPushButton>("LbButton2")->click();
     QCOMPARE(m_boxes->errors, QStringList{"Device not found in network"});
+}
+
+void TestBootTcp::updateDeviceOpensTheDialogOnceTheImagesAreWritten()
+{
+    QTemporaryDir exe;
+    const QString project = exe.filePath(QStringLiteral("PROJECTS/Line1"));
+    test::writeFile(exe.filePath(QStringLiteral("Velmira_R2OruzoDuzIZ.ini")), "[lastproj]\nprojectname=Line1\n");
+    QDir().mkpath(project + QStringLiteral("/bin"));
+    const QDir example(QStringLiteral(VELMIRA_EXAMPLES "/Line1"));
+    for (const QFileInfo& entry : example.entryInfoList(QDir::Files))
+        QFile::copy(entry.filePath(), project + QLatin1Char('/') + entry.fileName());
+    Workspace workspace;
+    workspace.ExeDir = exe.path().toStdString();
+    gui::AppWindows windows;
+    const auto main = gui::createWindows(workspace, windows);
+    QVERIFY(qobject_cast<TFBootTCP*>(windows.bootTcp));
+
+    // The dialog opens only after both images exist; close it at once.
+    bool imagesBeforeDialog = false;
+    QWidget* opened = nullptr;
+    const QObject timerScope; // drops the timer if the click returns without a dialog
+    QTimer::singleShot(0, &timerScope, [&] {
+        opened = QApplication::activeModalWidget();
+        imagesBeforeDialog = QFileInfo::exists(project + QStringLiteral("/bin/bank1.bin")) &&
+                             QFileInfo::exists(project + QStringLiteral("/bin/bank2.bin"));
+        if (opened != nullptr)
+            opened->close();
+    });
+    main->findChild<QPushButton*>(QStringLiteral("CreateBin"))->click();
+    QCOMPARE(opened, windows.bootTcp);
+    QVERIFY(imagesBeforeDialog);
+    QVERIFY2(m_boxes->errors.isEmpty(), qPrintable(m_boxes->errors.join(QLatin1Char('\n'))));
+    QVERIFY(m_boxes->messages.isEmpty());
 }
 
 QTEST_MAIN(TestBootTcp)
