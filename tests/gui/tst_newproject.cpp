@@ -1,0 +1,144 @@
+#include "TestSupport.h"
+#include "app/Comon.h"
+#include "app/Unewp.h"
+#include "app/WorkspaceRules.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace velmira;
+using namespace velmira::gui;
+
+namespace {
+
+const QString Invalid = QStringLiteral("Name project not valid");
+const QString Exists = QStringLiteral("Name project not valid because directory already exists");
+
+} // namespace
+
+class TestNewProject : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_exe;
+    QString m_projects;
+    Workspace m_workspace;
+
+    QLineEdit* edit(TFsaveproj& dialog) { return dialog.findChild<QLineEdit*>(QStringLiteral("Edit1")); }
+    QPushButton* button(TFsaveproj& dialog, const char* name)
+    {
+        return dialog.findChild<QPushButton*>(QLatin1String(name));
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_exe.isValid());
+        QDir(m_exe.path()).removeRecursively();
+        QDir().mkpath(m_exe.path());
+        m_workspace = Workspace{};
+        startWorkspace(m_workspace, m_exe.path().toStdString());
+        m_projects = QString::fromStdString(m_workspace.ProjectsDir);
+    }
+
+    void okPress_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("projectName"); // empty: nothing created, dialog stays open
+        QTest::newRow("success") << "Line1" << QStringList() << QStringList() << "Line1";
+        QTest::newRow("exists") << "Line1" << QStringList{"Line1"} << QStringList{Exists} << "";
+        QTest::newRow("empty name") << "" << QStringList() << QStringList{Invalid} << "";
+        QTest::newRow("blanks kept") << " Line1 " << QStringList() << QStringList() << " Line1 ";
+        QTest::newRow("nested, parent exists") << "Plant/Line1" << QStringList{"Plant"} << QStringList()
+                                               << "Plant/Line1";
+        QTest::newRow("nested, parent missing") << "Plant/Line1" << QStringList() << QStringList() << "";
+        QTest::newRow("climbing out") << "../x" << QStringList() << QStringList{Invalid} << "";
+    }
+    void okPress()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, existing);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, projectName);
+        for (const auto& folder : existing)
+            QDir().mkpath(m_projects + QLatin1Char('/') + folder);
+        velmira::test::RecordingMessageBoxes boxes;
+        TFsaveproj dialog(m_workspace, nullptr);
+        dialog.NewProjectParentDir = m_projects;
+        dialog.show();
+        edit(dialog)->setText(typed);
+        button(dialog, "bitbtn1")->click();
+
+        QCOMPARE(boxes.messages, messages);
+        const bool created = !projectName.isEmpty();
+        QCOMPARE(dialog.NewProjectCanClose, created);
+        QCOMPARE(dialog.isVisible(), !created);
+        QCOMPARE(edit(dialog)->text(), typed);
+        QCOMPARE(dialog.NewProjectName, typed);
+        QVERIFY(!QFileInfo::exists(m_exe.filePath(QStringLiteral("x"))));
+        if (created) {
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(QString::fromStdString(m_workspace.ProjectName), projectName);
+            QCOMPARE(QString::fromStdString(m_workspace.ProjectDir), m_projects + QLatin1Char('/') + projectName);
+            QVERIFY(QFileInfo(m_projects + QLatin1Char('/') + projectName + QStringLiteral("/bin")).isDir());
+        } else {
+            QCOMPARE(m_workspace.ProjectDir, m_workspace.ProjectsDir);
+            button(dialog, "bitbtn2")->click();
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QCOMPARE(m_workspace.ProjectDir, m_workspace.ProjectsDir);
+        }
+    }
+
+    void emptyParentGivesBothMessages()
+    {
+        velmira::test::RecordingMessageBoxes boxes;
+        TFsaveproj dialog(m_workspace, nullptr);
+        dialog.show();
+        button(dialog, "bitbtn1")->click();
+        QCOMPARE(boxes.messages, (QStringList{QStringLiteral("directory destination not valid"), Invalid}));
+        QVERIFY(dialog.isVisible());
+    }
+
+    void closeRequestsFollowTheLastPress()
+    {
+        TFsaveproj dialog(m_workspace, nullptr);
+        dialog.NewProjectParentDir = m_projects;
+        dialog.show();
+        // Before any press of the run a close request is refused.
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(dialog.isVisible());
+        button(dialog, "bitbtn2")->click();
+        QVERIFY(!dialog.isVisible());
+
+        // After a Cancel the flag stays true: Escape now closes.
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void eachShowingStartsEmpty()
+    {
+        velmira::test::RecordingMessageBoxes boxes;
+        TFsaveproj dialog(m_workspace, nullptr);
+        dialog.NewProjectParentDir = m_projects;
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("New project"));
+        edit(dialog)->setText(QStringLiteral("Line1"));
+        button(dialog, "bitbtn1")->click();
+        QVERIFY(!dialog.isVisible());
+        dialog.show();
+        QCOMPARE(edit(dialog)->text(), QString());
+        QCOMPARE(dialog.NewProjectName, QString());
+        QCOMPARE(dialog.size(), QSize(319, 91));
+    }
+};
+
+QTEST_MAIN(TestNewProject)
+#include "tst_newproject.moc"
