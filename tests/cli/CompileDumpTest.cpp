@@ -201,6 +201,18 @@ TEST_F(CompileDumpCli, DumpTellsTheImagesApartByNameThenBySize)
     EXPECT_EQ(empty.out, "empty-bank2.bin: frame tables, 0 records\n");
 }
 
+TEST_F(CompileDumpCli, DumpShowsReservedBytesThatAreNotZero)
+{
+    std::string block = readBytes(Golden / "bank1.bin");
+    block[0x100] = 1;
+    block[0x7FC] = static_cast<char>(block[0x7FC] + 1); // 0x9D + 1, the sum stays sealed
+    writeBytes(m_dir / "bank1.bin", block);
+    Run result = run({"dump", (m_dir / "bank1.bin").string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("0x07C  reserved      1 of 312 bytes not zero\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("checksum: stored 2718, computed 2718, ok\n"), std::string::npos) << result.out;
+}
+
 TEST_F(CompileDumpCli, DumpRefusesDamagedImages)
 {
     std::string wrongChecksum = readBytes(Golden / "bank1.bin");
