@@ -27,7 +27,23 @@ struct FileContent
 
 // Writes every file to its temporary first and renames them into place only
 // when all of them are complete; nothing is replaced if any write fails.
+//
+// The renames of several files are not atomic as a group, so when the files
+// share one folder a journal naming every temporary and its target is stored
+// beside the first file before them. A crash between the renames leaves the
+// journal, and the next save with the same first file (or
+// completeInterruptedSave) finishes the renames, so the files end up from the
+// same save.
 Status saveFilesAtomically(const std::vector<FileContent>& files);
+
+// Finishes a group save of which `firstPath` is the first file, when a crash
+// interrupted its renames; does nothing when no journal is left. Temporaries
+// of crashed saves of these files are removed.
+Status completeInterruptedSave(const std::filesystem::path& firstPath);
+
+// Test seam: ends the process at once, as a crash would, after this many
+// renames of the next group save, until reset with std::nullopt.
+void setCrashAfterRenames(std::optional<std::size_t> renames);
 
 // Test seam: makes every following write fail once this many bytes have been
 // written in total (as a full disk would), until reset with std::nullopt.

@@ -1,0 +1,231 @@
+// Saves on failing storage: a full disk, a folder or file in the way, a missing
+// folder. The error reaches the caller naming the file, the old file survives
+// byte for byte and no temporary file or journal is left behind.
+#include "app/Comon.h"
+#include "compiler/Usavebincc.h"
+#include "documents/AtomicFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+
+namespace velmira {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/velmira-storage-XXXXXX";
+        m_path = ::mkdtemp(pattern);
+    }
+    ~TempFolder()
+    {
+        setWriteFaultAfterBytes(std::nullopt);
+        fs::remove_all(m_path);
+    }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeAll(const fs::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::set<std::string> namesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+struct SaveFault
+{
+    const char* name;
+    std::function<void(const fs::path& folder)> arrange; // breaks the storage
+    std::string target;                                  // file saved, relative to the folder
+};
+
+TEST(FailingStorage, AFailedSaveIsReportedAndKeepsTheOldFile)
+{
+    const std::string newBytes(10000, 'n');
+    const SaveFault faults[] = {
+        {"disk full before the first byte", [](const fs::path&) { setWriteFaultAfterBytes(0); }, "pargen.xml"},
+        {"disk full midway", [](const fs::path&) { setWriteFaultAfterBytes(4096); }, "pargen.xml"},
+        {"disk full at the last byte", [&](const fs::path&) { setWriteFaultAfterBytes(newBytes.size() - 1); },
+         "pargen.xml"},
+        {"a folder in the way", [](const fs::path& folder) { fs::create_directory(folder / "in-the-way.xml"); },
+         "in-the-way.xml"},
+        {"a missing folder", [](const fs::path&) {}, "missing/pargen.xml"},
+        {"a file where the folder should be", [](const fs::path& folder) { writeAll(folder / "plain", "x"); },
+         "plain/pargen.xml"},
+    };
+    for (const SaveFault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        TempFolder folder;
+        writeAll(folder.path() / "pargen.xml", "old content");
+        fault.arrange(folder.path());
+        const std::set<std::string> arranged = namesIn(folder.path());
+
+        const fs::path target = folder.path() / fault.target;
+        auto saved = saveFileAtomically(target, newBytes);
+        setWriteFaultAfterBytes(std::nullopt);
+
+        ASSERT_FALSE(saved) << fault.name << ": reported as saved";
+        EXPECT_TRUE(saved.error().message.starts_with("Cannot save " + target.string() + ": "))
+            << fault.name << ": " << saved.error().message;
+        EXPECT_EQ(readAll(folder.path() / "pargen.xml"), "old content") << fault.name;
+        EXPECT_EQ(namesIn(folder.path()), arranged) << fault.name << ": something was left behind";
+    }
+}
+
+// A compiled project whose images are on disk; faults then hit the next Write_Images.
+class FailingImageWrite : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_workspace.ProjectDir = m_folder.path().string();
+        m_workspace.set_files();
+        fs::create_directory(bin());
+        writeAll(m_workspace.SendFramePath,
+                 "<a><Send_Frames><row Cob_Id=\"1\" Type=\"2.0A (11 bits)\" Dimension=\"1\" Send_Type=\"On Timer\" "
+                 "Timer_Send=\"5\"/></Send_Frames></a>");
+        Usavebincc first(m_workspace);
+        ASSERT_TRUE(first.Compile_Project());
+        ASSERT_TRUE(first.Write_Images());
+        m_oldBank1 = readAll(bin() / "bank1.bin");
+        m_oldBank2 = readAll(bin() / "bank2.bin");
+        ASSERT_EQ(m_oldBank2.size(), 32u);
+
+        // The next compile has two frames, so old and new images differ in both files.
+        writeAll(m_workspace.SendFramePath,
+                 "<a><Send_Frames><row Cob_Id=\"2\" Dimension=\"1\" Send_Type=\"On Timer\" Timer_Send=\"5\"/>"
+                 "<row Cob_Id=\"3\" Dimension=\"1\" Send_Type=\"On Timer\" Timer_Send=\"5\"/></Send_Frames></a>");
+        ASSERT_TRUE(m_compiler.Compile_Project());
+    }
+
+    fs::path bin() const { return m_folder.path() / "bin"; }
+
+    TempFolder m_folder;
+    Workspace m_workspace;
+    Usavebincc m_compiler{m_workspace};
+    std::string m_oldBank1;
+    std::string m_oldBank2;
+};
+
+TEST_F(FailingImageWrite, AFailedWriteKeepsTheOldPairAndLeavesNothingBehind)
+{
+    struct ImageFault
+    {
+        const char* name;
+        std::optional<std::size_t> faultAfterBytes;
+        std::function<void(const fs::path& bin)> arrange;
+        const char* namedFile;
+    };
+    const ImageFault faults[] = {
+        {"disk full in bank1.bin", 100, {}, "bank1.bin"},
+        {"disk full in bank2.bin", 2048 + 10, {}, "bank2.bin"},
+        {"disk full in the journal", 2048 + 64 + 5, {}, "bank1.bin"},
+        {"a folder in place of bank2.bin",
+         {},
+         [](const fs::path& folder) {
+             fs::remove(folder / "bank2.bin");
+             fs::create_directory(folder / "bank2.bin");
+         },
+         "bank2.bin"},
+        {"a folder in place of bank1.bin",
+         {},
+         [](const fs::path& folder) {
+             fs::remove(folder / "bank1.bin");
+             fs::create_directory(folder / "bank1.bin");
+         },
+         "bank1.bin"},
+    };
+    for (const ImageFault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        writeAll(bin() / "bank1.bin", m_oldBank1);
+        writeAll(bin() / "bank2.bin", m_oldBank2);
+        if (fault.arrange)
+            fault.arrange(bin());
+        const std::set<std::string> arranged = namesIn(bin());
+        setWriteFaultAfterBytes(fault.faultAfterBytes);
+        auto written = m_compiler.Write_Images();
+        setWriteFaultAfterBytes(std::nullopt);
+
+        ASSERT_FALSE(written) << fault.name << ": reported as written";
+        EXPECT_NE(written.error().message.find((bin() / fault.namedFile).string()), std::string::npos)
+            << fault.name << ": " << written.error().message;
+        if (fs::is_regular_file(bin() / "bank1.bin")) {
+            EXPECT_EQ(readAll(bin() / "bank1.bin"), m_oldBank1) << fault.name << ": bank1.bin changed";
+        }
+        if (fs::is_regular_file(bin() / "bank2.bin")) {
+            EXPECT_EQ(readAll(bin() / "bank2.bin"), m_oldBank2) << fault.name << ": bank2.bin changed";
+        }
+        EXPECT_EQ(namesIn(bin()), arranged) << fault.name << ": something was left behind";
+
+        for (const char* name : {"bank1.bin", "bank2.bin"}) {
+            if (fs::is_directory(bin() / name))
+                fs::remove(bin() / name);
+        }
+    }
+
+    // Once the storage works again, the new pair is written whole.
+    writeAll(bin() / "bank1.bin", m_oldBank1);
+    writeAll(bin() / "bank2.bin", m_oldBank2);
+    ASSERT_TRUE(m_compiler.Write_Images());
+    EXPECT_EQ(readAll(bin() / "bank2.bin").size(), 64u);
+    EXPECT_EQ(namesIn(bin()), (std::set<std::string>{"bank1.bin", "bank2.bin"}));
+}
+
+TEST_F(FailingImageWrite, AMissingProjectFolderIsReported)
+{
+    fs::remove_all(m_folder.path());
+    auto written = m_compiler.Write_Images();
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().message.find("bank1.bin"), std::string::npos) << written.error().message;
+}
+
+TEST(FailingStorage, AJournalNeverMovesFilesFromOutsideItsFolder)
+{
+    TempFolder folder;
+    fs::create_directory(folder.path() / "bin");
+    writeAll(folder.path() / "victim", "keep me");
+    writeAll(folder.path() / "bin" / "bank1.bin", "old");
+    // A journal as a hostile project folder might ship it: it names files outside bin/.
+    const std::string entries[] = {"../victim", "bank1.bin", ".bank1.bin.tmp-AAAAAA", "../victim2"};
+    std::string journal;
+    for (const std::string& entry : entries)
+        journal += entry + '\0';
+    writeAll(folder.path() / "bin" / ".bank1.bin.pending", journal);
+    writeAll(folder.path() / "bin" / ".bank1.bin.tmp-AAAAAA", "new");
+
+    ASSERT_TRUE(completeInterruptedSave(folder.path() / "bin" / "bank1.bin"));
+    EXPECT_EQ(readAll(folder.path() / "victim"), "keep me");
+    EXPECT_EQ(readAll(folder.path() / "bin" / "bank1.bin"), "old");
+    EXPECT_FALSE(fs::exists(folder.path() / "victim2"));
+    EXPECT_EQ(namesIn(folder.path() / "bin"), (std::set<std::string>{"bank1.bin"}));
+}
+
+} // namespace
+} // namespace velmira
