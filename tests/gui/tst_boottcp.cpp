@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <condition_variable>
 #include <mutex>
 
 using namespace velmira;
@@ -49,6 +50,32 @@ struct RecordedRun
     bool executeEnabled = true;
     bool waitCursor = false;
     bool hasPollCallback = false;
+};
+
+// Replies only once the window thread releases it, so it proves that the
+// window thread keeps handling events while the echo waits.
+class ReleasedEcho final : public Echo
+{
+public:
+    Result<EchoOutcome> ping(const std::string&, const std::string&) override
+    {
+        std::unique_lock lock(m_mutex);
+        const bool released = m_changed.wait_for(lock, std::chrono::seconds(3), [this] { return m_released; });
+        return released ? EchoOutcome::Reply : EchoOutcome::NoReply;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
 };
 
 // Records every run; can fail the start instead.
@@ -101,6 +128,7 @@ private slots:
     void dotMovesToTheNextFieldExceptInTheLast_data();
     void dotMovesToTheNextFieldExceptInTheLast();
     void nextIsRefusedWithoutAnEcho();
+    void windowKeepsHandlingEventsDuringTheEcho();
     void echoOutcomeDecidesWhetherNextIsAccepted_data();
     void echoOutcomeDecidesWhetherNextIsAccepted();
     void failedEchoAfterASuccessfulOneRefusesNext();
@@ -263,6 +291,17 @@ void TestBootTcp::nextIsRefusedWithoutAnEcho()
     QVERIFY(child<QLabel>("Label1")->isVisible());
     QCOMPARE(m_workspace.DeviceIp, std::string("10.0.0.1"));
     QVERIFY(m_echo->hosts.empty());
+}
+
+void TestBootTcp::windowKeepsHandlingEventsDuringTheEcho()
+{
+    ReleasedEcho echo;
+    TFBootTCP dialog(m_workspace, nullptr, echo, *m_runner);
+    dialog.show();
+    // Only an event handled on the window thread during the wait releases the echo.
+    QTimer::singleShot(50, &dialog, [&echo] { echo.release(); });
+    dialog.findChild<QPushButton*>(QStringLiteral("LbButton1"))->click();
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("LPing"))->text(), QStringLiteral("Device Found!"));
 }
 
 void TestBootTcp::echoOutcomeDecidesWhetherNextIsAccepted_data()
