@@ -16,7 +16,10 @@ constexpr std::int32_t MaxTime = 10000000;
 
 const std::string EmptyText;
 
-bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool isBlankOrControl(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 std::string_view trimmed(std::string_view text)
 {
@@ -93,11 +96,7 @@ bool FrameColumn::accepts(std::string_view text) const
     return entries.empty() || text.empty() || std::ranges::find(entries, text) != entries.end();
 }
 
-FrameTable::FrameTable(const FrameTableSide& side)
-    : m_side(&side)
-    , m_cells(FrameTableRows * side.columns.size())
-{
-}
+FrameTable::FrameTable(const FrameTableSide& side) : m_side(&side), m_cells(FrameTableRows * side.columns.size()) {}
 
 const std::string& FrameTable::cell(std::size_t row, std::size_t column) const
 {
@@ -273,8 +272,8 @@ std::vector<std::string> frameTableWarnings(const LoadedFrameTable& loaded)
     const std::size_t kept = std::min(loaded.recordCount, FrameTableRows);
     if (frames < kept) {
         const std::size_t below = kept - frames - 1;
-        std::string what = below == 0 ? std::string("it is")
-                                      : "it and the " + std::to_string(below) + " row(s) below it are";
+        std::string what =
+            below == 0 ? std::string("it is") : "it and the " + std::to_string(below) + " row(s) below it are";
         warnings.push_back("row " + std::to_string(frames + 1) + " has an empty Cob_Id: " + what +
                            " dropped by the next OK in the editor");
     }

@@ -39,9 +39,9 @@ inline constexpr std::string_view SendTypeEntries[] = {SendOnDataChange, SendOnT
 
 struct FrameColumn
 {
-    std::string_view title;                     // grid header, e.g. "Cob-ID"
-    std::string_view attribute;                 // stored as, e.g. "Cob_Id"
-    std::span<const std::string_view> entries;  // drop-down entries; empty for a text cell
+    std::string_view title;                    // grid header, e.g. "Cob-ID"
+    std::string_view attribute;                // stored as, e.g. "Cob_Id"
+    std::span<const std::string_view> entries; // drop-down entries; empty for a text cell
 
     bool isDropDown() const { return !entries.empty(); }
     // A drop-down cell holds one of its entries or nothing; a text cell anything.
@@ -55,28 +55,22 @@ inline constexpr std::size_t DimensionColumn = 2;
 
 struct FrameTableSide
 {
-    std::string_view fileName;  // "Send_Frame.xml"
-    std::string_view root;      // "EtherNetIP_to_Send_CAN"
-    std::string_view list;      // "Send_Frames"
+    std::string_view fileName; // "Send_Frame.xml"
+    std::string_view root;     // "EtherNetIP_to_Send_CAN"
+    std::string_view list;     // "Send_Frames"
     std::span<const FrameColumn> columns;
-    std::size_t timeColumn;     // the period or time-out column, checked 0 to 10000000
+    std::size_t timeColumn; // the period or time-out column, checked 0 to 10000000
 };
 
 inline constexpr FrameColumn SendFrameColumns[] = {
-    {"Cob-ID", "Cob_Id", {}},
-    {"Type", "Type", FrameTypeEntries},
-    {"Dimension", "Dimension", {}},
-    {"Send Frame Type", "Send_Type", SendTypeEntries},
-    {"Timer Send", "Timer_Send", {}},
-    {"Mnemonic", "Mnemonic", {}},
+    {"Cob-ID", "Cob_Id", {}},         {"Type", "Type", FrameTypeEntries},
+    {"Dimension", "Dimension", {}},   {"Send Frame Type", "Send_Type", SendTypeEntries},
+    {"Timer Send", "Timer_Send", {}}, {"Mnemonic", "Mnemonic", {}},
 };
 
 inline constexpr FrameColumn ReceiveFrameColumns[] = {
-    {"Cob-ID", "Cob_Id", {}},
-    {"Type", "Type", FrameTypeEntries},
-    {"Dimension", "Dimension", {}},
-    {"TimeOut", "TimeOut", {}},
-    {"Mnemonic", "Mnemonic", {}},
+    {"Cob-ID", "Cob_Id", {}},   {"Type", "Type", FrameTypeEntries}, {"Dimension", "Dimension", {}},
+    {"TimeOut", "TimeOut", {}}, {"Mnemonic", "Mnemonic", {}},
 };
 
 inline constexpr FrameTableSide SendFrameTable{"Send_Frame.xml", "EtherNetIP_to_Send_CAN", "Send_Frames",

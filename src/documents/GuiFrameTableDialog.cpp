@@ -17,18 +17,17 @@ namespace {
 constexpr int BarHeight = 41;
 const QColor BarBackground{248, 247, 237};
 
-QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+QString fromStd(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 } // namespace
 
 FrameTableDialog::FrameTableDialog(Workspace& workspace, const FrameTableLook& look, QWidget* parent)
-    : QDialog(parent)
-    , m_workspace(workspace)
-    , m_look(look)
-    , m_model(new FrameTableModel(*look.side, look.columns, this))
-    , m_grid(new FrameTableView(this))
-    , m_ok(new QPushButton(QStringLiteral("OK")))
-    , m_cancel(new QPushButton(QStringLiteral("Cancel")))
+    : QDialog(parent), m_workspace(workspace), m_look(look),
+      m_model(new FrameTableModel(*look.side, look.columns, this)), m_grid(new FrameTableView(this)),
+      m_ok(new QPushButton(QStringLiteral("OK"))), m_cancel(new QPushButton(QStringLiteral("Cancel")))
 {
     setWindowTitle(QString::fromUtf8(look.caption));
     setSizeGripEnabled(true);
@@ -76,7 +75,10 @@ FrameTableDialog::FrameTableDialog(Workspace& workspace, const FrameTableLook& l
     connect(m_cancel, &QPushButton::clicked, this, &FrameTableDialog::reject);
 }
 
-std::string FrameTableDialog::documentPath() const { return m_workspace.*(m_look.path); }
+std::string FrameTableDialog::documentPath() const
+{
+    return m_workspace.*(m_look.path);
+}
 
 void FrameTableDialog::showEvent(QShowEvent* event)
 {

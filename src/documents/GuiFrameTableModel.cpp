@@ -6,9 +6,15 @@ namespace velmira::gui {
 
 namespace {
 
-QString toQString(const std::string& text) { return QString::fromStdString(text); }
+QString toQString(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
-std::size_t toSize(int value) { return static_cast<std::size_t>(value); }
+std::size_t toSize(int value)
+{
+    return static_cast<std::size_t>(value);
+}
 
 } // namespace
 
@@ -18,9 +24,7 @@ bool FrameTableModel::isCell(const QModelIndex& index) const
 }
 
 FrameTableModel::FrameTableModel(const FrameTableSide& side, std::span<const FrameColumnLook> looks, QObject* parent)
-    : QAbstractTableModel(parent)
-    , m_table(side)
-    , m_looks(looks)
+    : QAbstractTableModel(parent), m_table(side), m_looks(looks)
 {
 }
 
@@ -34,7 +38,10 @@ int FrameTableModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(m_table.columnCount());
 }
 
-const FrameColumn& FrameTableModel::column(int column) const { return m_table.side().columns[toSize(column)]; }
+const FrameColumn& FrameTableModel::column(int column) const
+{
+    return m_table.side().columns[toSize(column)];
+}
 
 QVariant FrameTableModel::data(const QModelIndex& index, int role) const
 {

@@ -76,8 +76,7 @@ void FrameTableDelegate::setModelData(QWidget* editor, QAbstractItemModel* model
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
-FrameTableView::FrameTableView(QWidget* parent)
-    : QTableView(parent)
+FrameTableView::FrameTableView(QWidget* parent) : QTableView(parent)
 {
     setFont(gridFont(false));
     setItemDelegate(new FrameTableDelegate(this));

@@ -17,8 +17,7 @@ constexpr FrameTableLook Look{&ReceiveFrameTable, "Receive Frames", 775, 293, Co
 
 } // namespace
 
-TFCAN_Rec_Frames::TFCAN_Rec_Frames(Workspace& workspace, QWidget* parent)
-    : FrameTableDialog(workspace, Look, parent)
+TFCAN_Rec_Frames::TFCAN_Rec_Frames(Workspace& workspace, QWidget* parent) : FrameTableDialog(workspace, Look, parent)
 {
     setObjectName(QStringLiteral("FCAN_Rec_Frames"));
 }

@@ -10,7 +10,7 @@ constexpr QRgb LabelColour = qRgb(255, 255, 168);
 
 // Cob-ID, Type, Dimension, Send Frame Type, Timer Send, Mnemonic.
 constexpr FrameColumnLook Columns[] = {
-    {110, FrameColour}, {85, FrameColour},  {71, FrameColour},
+    {110, FrameColour},   {85, FrameColour},   {71, FrameColour},
     {106, SendingColour}, {85, SendingColour}, {210, LabelColour},
 };
 
@@ -18,8 +18,7 @@ constexpr FrameTableLook Look{&SendFrameTable, "Send Frame", 775, 295, Columns, 
 
 } // namespace
 
-TFCAN_Send_Frame::TFCAN_Send_Frame(Workspace& workspace, QWidget* parent)
-    : FrameTableDialog(workspace, Look, parent)
+TFCAN_Send_Frame::TFCAN_Send_Frame(Workspace& workspace, QWidget* parent) : FrameTableDialog(workspace, Look, parent)
 {
     setObjectName(QStringLiteral("FCAN_Send_Frame"));
 }

@@ -47,8 +47,8 @@ struct CliRun
 CliRun runCheck(const Project& project)
 {
     const fs::path outPath = project.path() / "stdout.txt";
-    const std::string command = std::string(VELMIRA_CLI) + " check '" + project.path().string() + "' >'" +
-                                outPath.string() + "' 2>/dev/null";
+    const std::string command =
+        std::string(VELMIRA_CLI) + " check '" + project.path().string() + "' >'" + outPath.string() + "' 2>/dev/null";
     CliRun run;
     int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -82,8 +82,8 @@ bool hasLine(const std::string& out, const std::string& line)
 
 TEST(CheckFrames, PrintsTheEditorsMessagesAndAdvice)
 {
-    const std::string receiveOk =
-        receiveDocument("<row Cob_Id=\"0x181\" Type=\"2.0A (11 bits)\" Dimension=\"2\" TimeOut=\"1000\" Mnemonic=\"\"/>");
+    const std::string receiveOk = receiveDocument(
+        "<row Cob_Id=\"0x181\" Type=\"2.0A (11 bits)\" Dimension=\"2\" TimeOut=\"1000\" Mnemonic=\"\"/>");
     const struct
     {
         const char* name;
@@ -92,24 +92,43 @@ TEST(CheckFrames, PrintsTheEditorsMessagesAndAdvice)
         int status;
         std::vector<std::string> lines;
     } cases[] = {
-        {"both valid", receiveOk, sendDocument(sendRow("0x18FF0001", "2.0B (29 bits)")), 0,
+        {"both valid",
+         receiveOk,
+         sendDocument(sendRow("0x18FF0001", "2.0B (29 bits)")),
+         0,
          {"Receive_Frame.xml: ok", "Send_Frame.xml: ok"}},
-        {"dimension out of range", receiveOk, sendDocument(sendRow("1", "2.0A (11 bits)") + sendRow("2", "x", "9")), 1,
+        {"dimension out of range",
+         receiveOk,
+         sendDocument(sendRow("1", "2.0A (11 bits)") + sendRow("2", "x", "9")),
+         1,
          {"Send_Frame.xml: Error row 2!! CAN Dimension must be between 1 and 8. "}},
         {"receive time-out empty",
          receiveDocument("<row Cob_Id=\"1\" Type=\"2.0A (11 bits)\" Dimension=\"2\" TimeOut=\"\" Mnemonic=\"\"/>"),
-         sendDocument(""), 1, {"Receive_Frame.xml: Error row 1!! TimeOut must be between 0 and 10000000 ms. "}},
-        {"loose 29-bit type warns only", receiveOk, sendDocument(sendRow("0x100", "2.0b (29 bits)")), 0,
+         sendDocument(""),
+         1,
+         {"Receive_Frame.xml: Error row 1!! TimeOut must be between 0 and 10000000 ms. "}},
+        {"loose 29-bit type warns only",
+         receiveOk,
+         sendDocument(sendRow("0x100", "2.0b (29 bits)")),
+         0,
          {"Send_Frame.xml: ok",
           "Send_Frame.xml: warning: row 1: Type \"2.0b (29 bits)\" is checked as 29-bit but compiled as 11-bit; "
           "only \"2.0B (29 bits)\" is compiled as 29-bit"}},
-        {"rows below a gap", receiveOk,
-         sendDocument(sendRow("1", "2.0A (11 bits)") + sendRow("", "") + sendRow("bad", "", "0")), 0,
+        {"rows below a gap",
+         receiveOk,
+         sendDocument(sendRow("1", "2.0A (11 bits)") + sendRow("", "") + sendRow("bad", "", "0")),
+         0,
          {"Send_Frame.xml: ok", "Send_Frame.xml: warning: row 2 has an empty Cob_Id: it and the 1 row(s) below it "
                                 "are dropped by the next OK in the editor"}},
-        {"missing attribute", receiveOk, sendDocument("<row Cob_Id=\"1\"/>"), 1,
+        {"missing attribute",
+         receiveOk,
+         sendDocument("<row Cob_Id=\"1\"/>"),
+         1,
          {"Send_Frame.xml: row 1: the attribute Type is missing"}},
-        {"missing list", "<EtherNetIP_to_Receive_CAN/>", sendDocument(""), 1,
+        {"missing list",
+         "<EtherNetIP_to_Receive_CAN/>",
+         sendDocument(""),
+         1,
          {"Receive_Frame.xml: the element Receive_Frames is missing", "Send_Frame.xml: ok"}},
     };
     for (const auto& c : cases) {

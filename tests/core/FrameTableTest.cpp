@@ -1,5 +1,6 @@
-#include "documents/AtomicFile.h"
 #include "documents/FrameTable.h"
+
+#include "documents/AtomicFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -291,8 +292,7 @@ TEST_P(FrameTableSides, LoadErrorsNameFileRowAndAttribute)
         std::string message;
     } cases[] = {
         {"not well-formed", "<" + root + "><" + list + ">", file + ": not a well-formed XML document"},
-        {"no list element", "<" + root + "><Other/></" + root + ">",
-         file + ": the element " + list + " is missing"},
+        {"no list element", "<" + root + "><Other/></" + root + ">", file + ": the element " + list + " is missing"},
         {"record without attribute", documentXml(recordXml(0) + withoutTime),
          file + ": row 2: the attribute " + missing + " is missing"},
     };
@@ -402,7 +402,7 @@ TEST_P(FrameTableSides, WarningsForWhatTheEditorAndCompilerReadDifferently)
     EXPECT_EQ(warnings[0].rfind("row 2: Type \"2.0b (29 BITS)\"", 0), 0u) << warnings[0];
     EXPECT_EQ(warnings[1].rfind("row 3: Type", 0), 0u) << warnings[1];
     EXPECT_EQ(warnings[2], "row 5 has an empty Cob_Id: it and the 1 row(s) below it are dropped by the "
-                                    "next OK in the editor");
+                           "next OK in the editor");
 
     std::string many;
     for (std::size_t k = 0; k < 502; ++k)

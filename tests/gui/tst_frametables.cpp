@@ -1,7 +1,6 @@
 // The two frame-table dialogs, driven through their widgets. Every test runs
 // on both dialogs.
 #include "TestSupport.h"
-
 #include "app/Comon.h"
 #include "documents/GuiFrameTableView.h"
 #include "documents/UCAN_Rec_Frames.h"
@@ -36,8 +35,8 @@ struct DialogCase
     QSize size;
     QByteArray root;
     QByteArray list;
-    int timeColumn;                   // model column of the period / time-out
-    QList<QByteArray> attributes;     // in stored order
+    int timeColumn;               // model column of the period / time-out
+    QList<QByteArray> attributes; // in stored order
     QList<int> widths;
     QList<QColor> colours;
 };
@@ -46,13 +45,27 @@ QList<DialogCase> dialogCases()
 {
     const QColor frame(224, 250, 254), timing(202, 255, 202), label(255, 255, 168);
     return {
-        {"send", [](Workspace& w) -> FrameTableDialog* { return new TFCAN_Send_Frame(w, nullptr); },
-         &Workspace::SendFramePath, "Send Frame", {775, 295}, "EtherNetIP_to_Send_CAN", "Send_Frames", 4,
-         {"Cob_Id", "Type", "Dimension", "Send_Type", "Timer_Send", "Mnemonic"}, {110, 85, 71, 106, 85, 210},
+        {"send",
+         [](Workspace& w) -> FrameTableDialog* { return new TFCAN_Send_Frame(w, nullptr); },
+         &Workspace::SendFramePath,
+         "Send Frame",
+         {775, 295},
+         "EtherNetIP_to_Send_CAN",
+         "Send_Frames",
+         4,
+         {"Cob_Id", "Type", "Dimension", "Send_Type", "Timer_Send", "Mnemonic"},
+         {110, 85, 71, 106, 85, 210},
          {frame, frame, frame, timing, timing, label}},
-        {"receive", [](Workspace& w) -> FrameTableDialog* { return new TFCAN_Rec_Frames(w, nullptr); },
-         &Workspace::ReceiveFramePath, "Receive Frames", {775, 293}, "EtherNetIP_to_Receive_CAN", "Receive_Frames", 3,
-         {"Cob_Id", "Type", "Dimension", "TimeOut", "Mnemonic"}, {110, 85, 75, 85, 310},
+        {"receive",
+         [](Workspace& w) -> FrameTableDialog* { return new TFCAN_Rec_Frames(w, nullptr); },
+         &Workspace::ReceiveFramePath,
+         "Receive Frames",
+         {775, 293},
+         "EtherNetIP_to_Receive_CAN",
+         "Receive_Frames",
+         3,
+         {"Cob_Id", "Type", "Dimension", "TimeOut", "Mnemonic"},
+         {110, 85, 75, 85, 310},
          {frame, frame, frame, timing, label}},
     };
 }
@@ -61,8 +74,7 @@ QList<DialogCase> dialogCases()
 class Fixture
 {
 public:
-    explicit Fixture(const DialogCase& c)
-        : side(c)
+    explicit Fixture(const DialogCase& c) : side(c)
     {
         workspace.ProjectDir = folder.path().toStdString();
         workspace.set_files();
@@ -242,7 +254,8 @@ void TestFrameTables::checksShowTheirMessageAndKeepTheDialogOpen()
         const char* message; // empty: passes
     } cases[] = {
         {"2.0A bound", "0x7FF", "2.0A (11 bits)", "1", "0", ""},
-        {"2.0A over", "0x800", "2.0A (11 bits)", "1", "0", "Error row 1!! CAN Cob-Id must be between 0x000 and 0x7FF. "},
+        {"2.0A over", "0x800", "2.0A (11 bits)", "1", "0",
+         "Error row 1!! CAN Cob-Id must be between 0x000 and 0x7FF. "},
         {"2.0B bound", "0x1FFFFFFF", "2.0B (29 bits)", "8", "10000000", ""},
         {"2.0B over", "0x20000000", "2.0B (29 bits)", "8", "0",
          "Error row 1!! CAN Cob-Id must be between 0x000 and 0x1FFFFFFF. "},
