@@ -1,5 +1,6 @@
 #include "documents/ByteMap.h"
 
+#include "app/Comon.h"
 #include "documents/AtomicFile.h"
 #include "documents/TextToInt.h"
 
@@ -150,6 +151,27 @@ Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const B
                            std::to_string(state->Data_arr.size()) + " frames of " + fileNameOf(paths.frames) +
                            "; rows are matched to frames by position");
     return warnings;
+}
+
+std::vector<CheckLine> checkByteMapDocument(const std::string& projectDir, const ByteMapSide& side,
+                                            bool checkCollisions)
+{
+    const std::string file(side.mapFileName);
+    const ByteMapPaths paths{joinPath(projectDir, ParGenFileName), joinPath(projectDir, side.frameFileName),
+                             joinPath(projectDir, side.mapFileName)};
+    // The report names the map file itself; messages about the other documents keep their own name.
+    auto withoutOwnName = [&file](std::string message) {
+        if (message.starts_with(file + ": "))
+            message.erase(0, file.size() + 2);
+        return message;
+    };
+    auto checked = checkByteMap(paths, side, checkCollisions);
+    if (!checked)
+        return {{file, withoutOwnName(checked.error().message), true, false}};
+    std::vector<CheckLine> lines{{file, "ok", false, false}};
+    for (std::string& warning : *checked)
+        lines.push_back({file, withoutOwnName(std::move(warning)), false, true});
+    return lines;
 }
 
 } // namespace velmira

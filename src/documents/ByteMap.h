@@ -15,6 +15,7 @@
 
 #include "documents/ByteMapDocument.h"
 #include "documents/Error.h"
+#include "documents/ProjectCheck.h"
 
 #include <cstdint>
 #include <optional>
@@ -75,5 +76,10 @@ Status saveByteMap(const std::string& mapPath, const ByteMapSide& side, const st
 // with more or fewer rows than there are frames.
 Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const ByteMapSide& side,
                                               bool checkCollisions);
+
+// checkByteMap() for the project in `projectDir` as report lines for its map
+// document: the error (failed), or "ok" followed by the warnings.
+std::vector<CheckLine> checkByteMapDocument(const std::string& projectDir, const ByteMapSide& side,
+                                            bool checkCollisions);
 
 } // namespace velmira

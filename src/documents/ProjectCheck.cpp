@@ -1,6 +1,7 @@
 #include "documents/ProjectCheck.h"
 
 #include "app/Comon.h"
+#include "documents/ByteMap.h"
 #include "documents/FrameTableCheck.h"
 #include "documents/ParGen.h"
 
@@ -54,6 +55,8 @@ std::vector<CheckLine> checkProject(const std::string& projectDir)
     // Receive_Frame.xml, Send_Frame.xml, Receive_Info.xml, Send_Info.xml.
     append(lines, checkFrameDocument(projectDir, ReceiveFrameTable));
     append(lines, checkFrameDocument(projectDir, SendFrameTable));
+    append(lines, checkByteMapDocument(projectDir, ReceiveByteMap, true));
+    append(lines, checkByteMapDocument(projectDir, SendByteMap, false));
 
     return lines;
 }
