@@ -55,6 +55,12 @@ struct SideCase
     std::size_t timeColumn;
 };
 
+// Names the side in test listings instead of dumping its bytes.
+void PrintTo(const SideCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class FrameTableSides : public ::testing::TestWithParam<SideCase>
 {
 protected:
