@@ -6,6 +6,8 @@
 #include "app/Unewp.h"
 #include "documents/UCAN_Rec_Frames.h"
 #include "documents/UCAN_Send_Frame.h"
+#include "documents/U_Rec_Info.h"
+#include "documents/U_Sen_Info.h"
 #include "documents/Upargen.h"
 #include "update/UBootTCP.h"
 
@@ -29,8 +31,8 @@ std::unique_ptr<TFVudezediFirmWare> createWindows(Workspace& workspace, AppWindo
     windows.saveproj = new TFsaveproj(workspace, parent);
     windows.about = new TFAbout(workspace, parent);
     windows.pargen = new TFpargen(workspace, parent);
-    windows.recInfo = placeholderDialog(parent, QStringLiteral("Info Receive"));
-    windows.senInfo = placeholderDialog(parent, QStringLiteral("Info Send"));
+    windows.recInfo = new TF_Rec_Info(workspace, parent);
+    windows.senInfo = new TF_Sen_Info(workspace, parent);
     windows.sendFrame = new TFCAN_Send_Frame(workspace, parent);
     windows.recFrames = new TFCAN_Rec_Frames(workspace, parent);
     windows.bootTcp = new TFBootTCP(workspace, parent);

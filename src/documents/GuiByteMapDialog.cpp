@@ -1,6 +1,7 @@
 #include "documents/GuiByteMapDialog.h"
 
 #include "app/GuiDialogs.h"
+#include "app/GuiLook.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -19,9 +20,6 @@ namespace velmira::gui {
 
 namespace {
 
-const QColor Background(248, 247, 237);
-const QColor Foreground(51, 51, 51);
-
 QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
 } // namespace
@@ -35,12 +33,7 @@ ByteMapDialog::ByteMapDialog(Workspace& workspace, const ByteMapDialogConfig& co
 void ByteMapDialog::buildWindow()
 {
     setWindowTitle(m_config.caption);
-    setFont(QFont(QStringLiteral("Verdana"), 8));
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Background);
-    colours.setColor(QPalette::WindowText, Foreground);
-    setPalette(colours);
-    setAutoFillBackground(true);
+    applyWindowLook(this);
     setFixedSize(m_config.clientSize);
 
     auto* frames = new QVBoxLayout;
