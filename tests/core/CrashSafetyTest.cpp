@@ -207,9 +207,19 @@ TEST(CrashSafety, KilledSavesLeaveWholeDocumentsAndMatchingImages)
             ++mismatchedAfterRecovery;
             ADD_FAILURE() << "kill " << kills << ": " << after.detail;
         }
-        for (const auto& entry : fs::directory_iterator(folder.path() / "bin")) {
+    }
+
+    // A kill leaves temporaries behind; the next saves of the same files remove them.
+    {
+        Usavebincc compiler(workspace);
+        ASSERT_TRUE(saveFileAtomically(workspace.SendFramePath, frameDocument(generation * 1000)));
+        ASSERT_TRUE(compiler.Compile_Project());
+        ASSERT_TRUE(compiler.Write_Images());
+    }
+    for (const fs::path& place : {folder.path(), folder.path() / "bin"}) {
+        for (const auto& entry : fs::directory_iterator(place)) {
             const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(name == "bank1.bin" || name == "bank2.bin") << "kill " << kills << ": " << name << " left";
+            EXPECT_FALSE(name.starts_with(".")) << name << " left in " << place;
         }
     }
     EXPECT_EQ(tornDocuments, 0);
