@@ -13,7 +13,10 @@ namespace {
 
 constexpr std::int32_t PositionLimit = NoImageByte; // 65535 is none, so 65534 is the last storable byte
 
-bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool isBlankOrControl(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 std::string_view trimmed(std::string_view text)
 {
@@ -27,12 +30,14 @@ std::string_view trimmed(std::string_view text)
 bool isNone(std::string_view text)
 {
     constexpr std::string_view none = "NONE";
-    return std::ranges::equal(text, none, [](char a, char b) {
-        return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-    });
+    return std::ranges::equal(
+        text, none, [](char a, char b) { return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b; });
 }
 
-std::string fileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string fileNameOf(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
 
 bool exists(const std::string& path)
 {
@@ -65,7 +70,10 @@ Result<ByteMapState> openByteMap(const ByteMapPaths& paths, const ByteMapSide& s
     return state;
 }
 
-std::int32_t entryBound(std::int32_t numByteMax) { return std::min(numByteMax, PositionLimit); }
+std::int32_t entryBound(std::int32_t numByteMax)
+{
+    return std::min(numByteMax, PositionLimit);
+}
 
 Result<std::uint16_t> commitByteEntry(std::string_view text, int n, std::int32_t numByteMax)
 {
@@ -115,8 +123,7 @@ Status saveByteMap(const std::string& mapPath, const ByteMapSide& side, const st
     return saveFileAtomically(mapPath, renderByteMap(side, entries));
 }
 
-Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const ByteMapSide& side,
-                                              bool checkCollisions)
+Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const ByteMapSide& side, bool checkCollisions)
 {
     auto state = openByteMap(paths, side);
     if (!state)
@@ -142,8 +149,7 @@ Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const B
             if (v != NoImageByte && static_cast<std::int32_t>(v) >= state->Num_Byte_Max)
                 warnings.push_back(mapFile + ": row " + std::to_string(k + 1) + ": B" + std::to_string(n) + " " +
                                    std::to_string(v) + " is at or above the image size " +
-                                   std::to_string(state->Num_Byte_Max) + " set by " +
-                                   std::string(side.boundElement));
+                                   std::to_string(state->Num_Byte_Max) + " set by " + std::string(side.boundElement));
         }
     }
     if (*rows != state->Data_arr.size())

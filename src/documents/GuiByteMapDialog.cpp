@@ -20,7 +20,10 @@ namespace velmira::gui {
 
 namespace {
 
-QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 } // namespace
 
@@ -206,8 +209,8 @@ void ByteMapDialog::showRefusal(int n, const QString& message)
 {
     ByteRow& row = m_rows[static_cast<std::size_t>(n - 1)];
     const Refusal refusal{n, m_shownFrame, row.edit->text()};
-    const bool alreadyShown = m_lastRefusal && m_lastRefusal->n == refusal.n &&
-                              m_lastRefusal->frame == refusal.frame && m_lastRefusal->text == refusal.text;
+    const bool alreadyShown = m_lastRefusal && m_lastRefusal->n == refusal.n && m_lastRefusal->frame == refusal.frame &&
+                              m_lastRefusal->text == refusal.text;
     if (!alreadyShown) {
         m_lastRefusal = refusal;
         messageBoxes().showError(this, message);
@@ -231,8 +234,8 @@ bool ByteMapDialog::eventFilter(QObject* watched, QEvent* event)
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         QWidget* next = QApplication::focusWidget();
         // Switching windows or opening a popup is not leaving the edit; OK and Cancel commit in their handlers.
-        const bool leaving = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-                             next != m_ok && next != m_cancel;
+        const bool leaving =
+            reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && next != m_ok && next != m_cancel;
         for (int n = 1; leaving && n <= 8; ++n) {
             if (watched != m_rows[static_cast<std::size_t>(n - 1)].edit)
                 continue;

@@ -37,8 +37,8 @@ struct ByteMapDialogConfig
     QString caption;
     QSize clientSize;
     QString byteCaption; // with %1 for the byte number
-    std::string Workspace::* frameDocument;
-    std::string Workspace::* mapDocument;
+    std::string Workspace::*frameDocument;
+    std::string Workspace::*mapDocument;
     EntryCommit commit;
     bool checkCollisions;
 };

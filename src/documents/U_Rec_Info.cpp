@@ -18,8 +18,6 @@ const ByteMapDialogConfig ReceiveInfoDialog{
 
 } // namespace
 
-TF_Rec_Info::TF_Rec_Info(Workspace& workspace, QWidget* parent) : ByteMapDialog(workspace, ReceiveInfoDialog, parent)
-{
-}
+TF_Rec_Info::TF_Rec_Info(Workspace& workspace, QWidget* parent) : ByteMapDialog(workspace, ReceiveInfoDialog, parent) {}
 
 } // namespace velmira::gui

@@ -18,8 +18,6 @@ const ByteMapDialogConfig SendInfoDialog{
 
 } // namespace
 
-TF_Sen_Info::TF_Sen_Info(Workspace& workspace, QWidget* parent) : ByteMapDialog(workspace, SendInfoDialog, parent)
-{
-}
+TF_Sen_Info::TF_Sen_Info(Workspace& workspace, QWidget* parent) : ByteMapDialog(workspace, SendInfoDialog, parent) {}
 
 } // namespace velmira::gui

@@ -47,8 +47,8 @@ struct CliRun
 CliRun runCheck(const Project& project)
 {
     const fs::path outPath = project.path() / "stdout.txt";
-    const std::string command = std::string(VELMIRA_CLI) + " check '" + project.path().string() + "' >'" +
-                                outPath.string() + "' 2>/dev/null";
+    const std::string command =
+        std::string(VELMIRA_CLI) + " check '" + project.path().string() + "' >'" + outPath.string() + "' 2>/dev/null";
     CliRun run;
     int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

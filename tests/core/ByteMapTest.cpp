@@ -1,5 +1,6 @@
-#include "documents/AtomicFile.h"
 #include "documents/ByteMap.h"
+
+#include "documents/AtomicFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -107,7 +108,10 @@ TRecInfo entry(std::uint8_t dim, Positions positions)
     return info;
 }
 
-std::string row(const std::string& attributes) { return "<row " + attributes + "/>"; }
+std::string row(const std::string& attributes)
+{
+    return "<row " + attributes + "/>";
+}
 
 // ---------------------------------------------------------------------------
 // Opening and saving: the two sides read and write alike, each with its own names.
@@ -213,7 +217,9 @@ TEST_P(ByteMapSides, MapRowsFollowFramesByPositionAndOnlyBytesInUseAreRead)
         // The second of four frames was deleted after the map was saved.
         {"a deleted middle frame shifts the maps",
          {{"A", "8"}, {"C", "2"}, {"D", "8"}},
-         {full, {"20", "21", "22", "23", "24", "25", "26", "27"}, {"30", "31", "32", "33", "34", "35", "36", "37"},
+         {full,
+          {"20", "21", "22", "23", "24", "25", "26", "27"},
+          {"30", "31", "32", "33", "34", "35", "36", "37"},
           {"40", "41", "42", "43", "44", "45", "46", "47"}},
          {{10, 11, 12, 13, 14, 15, 16, 17}, {20, 21, N, N, N, N, N, N}, {30, 31, 32, 33, 34, 35, 36, 37}}},
         {"an appended frame starts all none",
@@ -251,9 +257,9 @@ TEST_P(ByteMapSides, UnreadableDocumentsStopTheOpeningWithAMessageNamingThePlace
         {"no list element", "<F><Other/></F>", "", frameFile + ": the element " + list + " is missing"},
         {"no Cob_Id", "<F><" + list + ">" + row("Dimension=\"2\"") + "</" + list + "></F>", "",
          frameFile + ": row 1: the attribute Cob_Id is missing"},
-        {"no Dimension", "<F><" + list + ">" + row("Cob_Id=\"1\" Dimension=\"2\"") + row("Cob_Id=\"2\"") + "</" +
-                             list + "></F>",
-         "", frameFile + ": row 2: the attribute Dimension is missing"},
+        {"no Dimension",
+         "<F><" + list + ">" + row("Cob_Id=\"1\" Dimension=\"2\"") + row("Cob_Id=\"2\"") + "</" + list + "></F>", "",
+         frameFile + ": row 2: the attribute Dimension is missing"},
         {"Dimension not a number", "<F><" + list + ">" + row("Cob_Id=\"1\" Dimension=\"two\"") + "</" + list + "></F>",
          "", frameFile + ": row 1: Dimension \"two\" is not a number"},
         {"map attribute missing for a byte in use", twoFrames,
@@ -319,8 +325,8 @@ TEST_P(ByteMapSides, AFailedSaveKeepsTheOldMap)
     EXPECT_NE(saved.error().message.find(side().mapFileName), std::string::npos) << saved.error().message;
     EXPECT_EQ(readAll(project.paths().map), before);
 
-    auto missingFolder = saveByteMap((fs::path(project.paths().map).parent_path() / "gone" / "x.xml").string(),
-                                     side(), {});
+    auto missingFolder =
+        saveByteMap((fs::path(project.paths().map).parent_path() / "gone" / "x.xml").string(), side(), {});
     EXPECT_FALSE(missingFolder);
 }
 
@@ -413,28 +419,42 @@ TEST(ByteCollision, ReportsTheFirstImageByteUsedTwiceLaterUseFirst)
     };
     const std::vector<Case> cases{
         {"no frames", {}, {}, std::nullopt},
-        {"all none", {"1", "2"}, {entry(8, {N, N, N, N, N, N, N, N}), entry(8, {N, N, N, N, N, N, N, N})},
+        {"all none",
+         {"1", "2"},
+         {entry(8, {N, N, N, N, N, N, N, N}), entry(8, {N, N, N, N, N, N, N, N})},
          std::nullopt},
-        {"different bytes", {"1", "2"}, {entry(2, {0, 1, N, N, N, N, N, N}), entry(2, {2, 3, N, N, N, N, N, N})},
+        {"different bytes",
+         {"1", "2"},
+         {entry(2, {0, 1, N, N, N, N, N, N}), entry(2, {2, 3, N, N, N, N, N, N})},
          std::nullopt},
-        {"two frames", {"0x181", "0x182"},
+        {"two frames",
+         {"0x181", "0x182"},
          {entry(8, {N, N, N, N, N, N, 5, N}), entry(8, {N, 5, N, N, N, N, N, N})},
          "Error!! The Byte 5 is used in COB ID 0x182 in Byte 2 and in COB ID 0x181 in Byte 7 "},
-        {"one frame twice", {"A", "B"}, {entry(8, {N, N, N, N, N, N, N, N}), entry(8, {9, N, 9, N, N, N, N, N})},
+        {"one frame twice",
+         {"A", "B"},
+         {entry(8, {N, N, N, N, N, N, N, N}), entry(8, {9, N, 9, N, N, N, N, N})},
          "Error!! The Byte 9 is used in COB ID B in Byte 3 and in COB ID B in Byte 1 "},
-        {"three uses", {"A", "B", "C"},
+        {"three uses",
+         {"A", "B", "C"},
          {entry(8, {4, N, N, N, N, N, N, N}), entry(8, {N, N, N, 4, N, N, N, N}), entry(8, {4, N, N, N, N, N, N, N})},
          "Error!! The Byte 4 is used in COB ID B in Byte 4 and in COB ID A in Byte 1 "},
-        {"byte 0", {"A", "B"}, {entry(1, {0, N, N, N, N, N, N, N}), entry(1, {0, N, N, N, N, N, N, N})},
+        {"byte 0",
+         {"A", "B"},
+         {entry(1, {0, N, N, N, N, N, N, N}), entry(1, {0, N, N, N, N, N, N, N})},
          "Error!! The Byte 0 is used in COB ID B in Byte 1 and in COB ID A in Byte 1 "},
-        {"hand-edited position beyond the image", {" 7", "$8"},
+        {"hand-edited position beyond the image",
+         {" 7", "$8"},
          {entry(8, {40000, N, N, N, N, N, N, N}), entry(8, {N, N, N, N, N, N, N, 40000})},
          "Error!! The Byte 40000 is used in COB ID $8 in Byte 8 and in COB ID  7 in Byte 1 "},
-        {"highest 16-bit position", {"A", "B"},
+        {"highest 16-bit position",
+         {"A", "B"},
          {entry(8, {65534, N, N, N, N, N, N, N}), entry(8, {65534, N, N, N, N, N, N, N})},
          "Error!! The Byte 65534 is used in COB ID B in Byte 1 and in COB ID A in Byte 1 "},
-        {"positions that differ above 500 only", {"A", "B"},
-         {entry(8, {501, N, N, N, N, N, N, N}), entry(8, {1001, N, N, N, N, N, N, N})}, std::nullopt},
+        {"positions that differ above 500 only",
+         {"A", "B"},
+         {entry(8, {501, N, N, N, N, N, N, N}), entry(8, {1001, N, N, N, N, N, N, N})},
+         std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(findByteCollision(c.lines, c.entries), c.message) << c.name;

@@ -1,7 +1,6 @@
 // The two byte-map dialogs, driven through their controls.
 
 #include "TestSupport.h"
-
 #include "app/Comon.h"
 #include "documents/AtomicFile.h"
 #include "documents/ByteMap.h"
@@ -31,7 +30,10 @@ enum class Side
     Receive
 };
 
-const ByteMapSide& coreSide(Side side) { return side == Side::Send ? SendByteMap : ReceiveByteMap; }
+const ByteMapSide& coreSide(Side side)
+{
+    return side == Side::Send ? SendByteMap : ReceiveByteMap;
+}
 
 struct Frame
 {
@@ -483,8 +485,8 @@ void TestByteMaps::unreadableDocumentIsReportedAndNeverOverwritten()
     project.map({{"4", "5"}, {"6"}});
     const QByteArray before = test::readFile(project.mapPath());
     project.open();
-    const QString message = QString::fromUtf8(coreSide(side).mapFileName.data()) +
-                            QStringLiteral(": row 2: the attribute B2 is missing");
+    const QString message =
+        QString::fromUtf8(coreSide(side).mapFileName.data()) + QStringLiteral(": row 2: the attribute B2 is missing");
     QCOMPARE(boxes.errors, QStringList{message});
     QCOMPARE(project.list()->count(), 0);
     QVERIFY(!project.panel(1)->isEnabled());
@@ -687,19 +689,19 @@ void TestByteMaps::receiveCollisions_data()
     QTest::addColumn<QList<QStringList>>("rows");
     QTest::addColumn<QString>("message");
     const QString none = QStringLiteral("65535");
-    QTest::newRow("two frames") << QList<Frame>{{"0x181", "8"}, {"0x182", "8"}}
-                                << QList<QStringList>{{none, none, none, none, none, none, "5", none},
-                                                      {none, "5", none, none, none, none, none, none}}
-                                << "Error!! The Byte 5 is used in COB ID 0x182 in Byte 2 and in COB ID 0x181 in Byte 7 ";
-    QTest::newRow("one frame twice") << QList<Frame>{{"A", "3"}}
-                                     << QList<QStringList>{{"9", none, "9"}}
+    QTest::newRow("two frames")
+        << QList<Frame>{{"0x181", "8"}, {"0x182", "8"}}
+        << QList<QStringList>{{none, none, none, none, none, none, "5", none},
+                              {none, "5", none, none, none, none, none, none}}
+        << "Error!! The Byte 5 is used in COB ID 0x182 in Byte 2 and in COB ID 0x181 in Byte 7 ";
+    QTest::newRow("one frame twice") << QList<Frame>{{"A", "3"}} << QList<QStringList>{{"9", none, "9"}}
                                      << "Error!! The Byte 9 is used in COB ID A in Byte 3 and in COB ID A in Byte 1 ";
     QTest::newRow("three uses") << QList<Frame>{{"A", "1"}, {"B", "1"}, {"C", "1"}}
                                 << QList<QStringList>{{"4"}, {"4"}, {"4"}}
                                 << "Error!! The Byte 4 is used in COB ID B in Byte 1 and in COB ID A in Byte 1 ";
-    QTest::newRow("hand-edited 40000") << QList<Frame>{{"A", "1"}, {"B", "2"}}
-                                       << QList<QStringList>{{"40000"}, {"1", "0x9C40"}}
-                                       << "Error!! The Byte 40000 is used in COB ID B in Byte 2 and in COB ID A in Byte 1 ";
+    QTest::newRow("hand-edited 40000")
+        << QList<Frame>{{"A", "1"}, {"B", "2"}} << QList<QStringList>{{"40000"}, {"1", "0x9C40"}}
+        << "Error!! The Byte 40000 is used in COB ID B in Byte 2 and in COB ID A in Byte 1 ";
 }
 
 void TestByteMaps::receiveCollisions()
