@@ -9,7 +9,7 @@ packages=(
     libpugixml-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
-    clang-14 libclang-rt-14-dev
+    clang-16 libclang-rt-16-dev
     time
 )
 
