@@ -114,6 +114,9 @@ bool FrameTableDialog::controllo_dati()
 
 void FrameTableDialog::bitbtn1Click()
 {
+    // A mouse click moves the focus and so ends the edit on its own; a key, a
+    // shortcut or a programmatic click leaves the editor open with the text.
+    m_grid->commitOpenEditor();
     if (m_loadError) {
         messageBoxes().showError(this, fromStd(*m_loadError));
         return;
@@ -125,6 +128,13 @@ void FrameTableDialog::bitbtn1Click()
         return;
     }
     accept();
+}
+
+void FrameTableDialog::reject()
+{
+    // Otherwise hiding the dialog takes the focus from the editor, which then writes its text to the grid.
+    m_grid->discardOpenEditor();
+    QDialog::reject();
 }
 
 } // namespace velmira::gui

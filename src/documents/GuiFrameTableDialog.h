@@ -44,8 +44,10 @@ public:
     void FormShow();
     // Shows the first failing message, if any; true when every frame row passes.
     bool controllo_dati();
-    // OK: validate, save, close.
+    // OK: take the text of an open cell editor, validate, save, close.
     void bitbtn1Click();
+    // Cancel and the close box: drop an open cell editor's text, close without writing.
+    void reject() override;
 
     FrameTableModel* model() const { return m_model; }
 

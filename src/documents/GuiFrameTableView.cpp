@@ -215,8 +215,37 @@ void FrameTableView::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+bool FrameTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool editing = QTableView::edit(index, trigger, event);
+    if (editing && state() == QAbstractItemView::EditingState)
+        m_editing = index;
+    return editing;
+}
+
+void FrameTableView::endOpenEdit(bool commit)
+{
+    QWidget* editor = m_editing.isValid() ? indexWidget(m_editing) : nullptr;
+    if (!editor || state() != QAbstractItemView::EditingState)
+        return;
+    if (commit)
+        commitData(editor);
+    closeEditor(editor, commit ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
+}
+
+void FrameTableView::commitOpenEditor()
+{
+    endOpenEdit(true);
+}
+
+void FrameTableView::discardOpenEditor()
+{
+    endOpenEdit(false);
+}
+
 void FrameTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    m_editing = QPersistentModelIndex();
     QTableView::closeEditor(editor, hint);
     // Enter in a text editor commits and, as in a spreadsheet, goes on to the cell below.
     if (hint == QAbstractItemDelegate::SubmitModelCache)

@@ -30,21 +30,29 @@ public:
     explicit FrameTableView(QWidget* parent = nullptr);
 
     void setFrameModel(FrameTableModel* model);
+    using QTableView::edit;
 
     // The clipboard actions behind Ctrl+C, Ctrl+V and Delete.
     void copySelection();
     void pasteClipboard();
     void clearSelection();
 
+    // Ends an edit in progress: writes the editor's text to the model, or drops it.
+    void commitOpenEditor();
+    void discardOpenEditor();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void moveCurrent(int rowStep);
+    void endOpenEdit(bool commit);
 
     FrameTableModel* m_model = nullptr;
+    QPersistentModelIndex m_editing; // the cell whose editor is open
 };
 
 } // namespace velmira::gui

@@ -144,7 +144,9 @@ private slots:
     void unreadableDocumentIsReportedAndNeverOverwritten();
     void failedSaveKeepsDialogOpen();
     void cancelAndCloseBoxWriteNothing();
+    void okTakesAndCancelDropsAnOpenEditor();
     void copyPasteRoundTripAndDelete();
+    void copyQuotesCellsWithTabsAndLineBreaks();
     void pasteOfBadDropDownEntryIsRefusedOnce();
     void dropDownCellsOfferOnlyTheirEntries();
     void enterMovesDown();
@@ -428,6 +430,71 @@ void TestFrameTables::cancelAndCloseBoxWriteNothing()
     }
 }
 
+// The editor stays open and keeps the focus: OK triggered without a mouse
+// click must still take its text, and Cancel must drop it.
+void TestFrameTables::okTakesAndCancelDropsAnOpenEditor()
+{
+    const struct
+    {
+        const char* name;
+        int column; // -1: the time column
+        const char* typed;
+        bool ok;
+        const char* written; // in the file after OK; empty: nothing written
+        const char* error;   // the error box shown, if any
+    } cases[] = {
+        {"OK takes the typed Cob-ID", 0, "0x1A5", true, "Cob_Id=\"0x1A5\"", ""},
+        {"OK takes the typed time", -1, "2500", true, "=\"2500\"", ""},
+        {"OK takes the drop-down's pick", 1, "2.0B (29 bits)", true, "Type=\"2.0B (29 bits)\"", ""},
+        {"OK checks the typed text", 2, "9", true, "", "Error row 1!! CAN Dimension must be between 1 and 8. "},
+        {"Cancel drops the typed text", 0, "0x1A5", false, "", ""},
+    };
+    for (const DialogCase& c : dialogCases()) {
+        for (const auto& k : cases) {
+            Fixture f(c);
+            const QString what = c.name + ": " + k.name;
+            f.dialog->show();
+            QApplication::setActiveWindow(f.dialog.get());
+            f.setValid(0);
+            const int column = k.column < 0 ? c.timeColumn : k.column;
+            const QString before = f.cell(0, column);
+            const QModelIndex index = f.model()->index(0, column);
+            f.grid()->setCurrentIndex(index);
+            f.grid()->edit(index);
+            if (auto* combo = f.grid()->findChild<QComboBox*>()) {
+                combo->setCurrentIndex(combo->findText(k.typed));
+            } else {
+                auto* editor = f.grid()->findChild<QLineEdit*>();
+                QVERIFY2(editor, qPrintable(what));
+                editor->selectAll();
+                QTest::keyClicks(editor, k.typed);
+            }
+            // The focus stays in the editor, as while typing; hiding the dialog then takes it away.
+            QVERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->parentWidget() == f.grid()->viewport(),
+                     qPrintable(what));
+            QVERIFY2(f.cell(0, column) == before, qPrintable(what + ": the edit is still open"));
+
+            if (k.ok)
+                f.clickOk();
+            else
+                f.clickCancel();
+            QVERIFY2(f.boxes.errors == (*k.error ? QStringList{k.error} : QStringList{}),
+                     qPrintable(what + ": " + f.boxes.errors.join('|')));
+            if (*k.written) {
+                const QByteArray bytes = readFile(f.path());
+                QVERIFY2(bytes.contains(k.written), qPrintable(what + ": " + bytes));
+                QVERIFY2(!f.dialog->isVisible(), qPrintable(what));
+            } else {
+                QVERIFY2(!QFile::exists(f.path()), qPrintable(what));
+            }
+            QVERIFY2(f.dialog->isVisible() == (*k.error != '\0'), qPrintable(what));
+            QVERIFY2(f.cell(0, column) == (k.ok ? QString(k.typed) : before), qPrintable(what + ": " + f.cell(0, column)));
+            QVERIFY2(!f.grid()->findChild<QLineEdit*>() || !f.grid()->findChild<QLineEdit*>()->isVisible(),
+                     qPrintable(what + ": the editor is closed"));
+        }
+    }
+}
+
 void TestFrameTables::copyPasteRoundTripAndDelete()
 {
     for (const DialogCase& c : dialogCases()) {
@@ -458,6 +525,34 @@ void TestFrameTables::copyPasteRoundTripAndDelete()
         for (int column = 0; column <= last; ++column)
             QVERIFY2(f.cell(10, column).isEmpty() && f.cell(11, column).isEmpty(), qPrintable(c.name));
         QCOMPARE(f.cell(0, 0), QString("0x181"));
+        QVERIFY(f.boxes.messages.isEmpty());
+    }
+}
+
+void TestFrameTables::copyQuotesCellsWithTabsAndLineBreaks()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        // Only a document can bring such texts in: the grid's editors take one line.
+        writeFile(f.path(), f.document(f.record(0).replace("\"r0c" + QByteArray::number(c.attributes.size() - 1) + "\"",
+                                                           "\"a&#9;b&#10;&quot;c&quot;\"")));
+        f.dialog->show();
+        const int last = int(c.attributes.size()) - 1;
+        QCOMPARE(f.cell(0, last), QString("a\tb\n\"c\""));
+
+        f.grid()->setCurrentIndex(f.model()->index(0, last - 1));
+        f.grid()->selectionModel()->select(QItemSelection(f.model()->index(0, last - 1), f.model()->index(0, last)),
+                                           QItemSelectionModel::ClearAndSelect);
+        f.grid()->copySelection();
+        const QString copied = QGuiApplication::clipboard()->text();
+        QCOMPARE(copied, f.cell(0, last - 1) + "\t\"a\tb\n\"\"c\"\"\"\n");
+
+        f.set(11, last - 1, "keep");
+        f.grid()->setCurrentIndex(f.model()->index(10, last - 1));
+        f.grid()->pasteClipboard();
+        QCOMPARE(f.cell(10, last - 1), f.cell(0, last - 1));
+        QCOMPARE(f.cell(10, last), f.cell(0, last));
+        QCOMPARE(f.cell(11, last - 1), QString("keep"));
         QVERIFY(f.boxes.messages.isEmpty());
     }
 }
