@@ -115,11 +115,14 @@ public:
     std::size_t frameRowCount() const;
 
     // The cells of the range as tab-separated lines, one line per row, each
-    // line ended by a newline, as spreadsheets exchange them.
+    // line ended by a newline, as spreadsheets exchange them: a cell holding a
+    // tab, a line break or a leading double quote is put in double quotes with
+    // its inner quotes doubled.
     std::string copyText(const CellRange& range) const;
 
-    // Pastes tab-separated lines with their first cell at (row, column); what
-    // lies beyond the table is dropped. A drop-down cell takes only one of
+    // Pastes tab-separated lines with their first cell at (row, column),
+    // reading quoted cells as copyText() writes them; what lies beyond the
+    // table is dropped. A drop-down cell takes only one of
     // its entries or an empty text; other texts are returned and the cell keeps
     // its text. `changed` receives the range written, if any.
     std::vector<RefusedCell> pasteText(std::size_t row, std::size_t column, std::string_view text,

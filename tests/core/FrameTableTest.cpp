@@ -368,6 +368,85 @@ TEST_P(FrameTableSides, CopyAndPasteRoundTripAsTabSeparatedLines)
     EXPECT_EQ(clipped.cell(499, side().columns.size() - 1), "a");
 }
 
+TEST_P(FrameTableSides, CopyQuotesCellsThatTabSeparatedLinesCannotHold)
+{
+    const struct
+    {
+        const char* name;
+        std::string cell;
+        std::string copied;
+    } cases[] = {
+        {"plain", "Speed rpm", "Speed rpm"},
+        {"empty", "", ""},
+        {"tab", "Speed\trpm", "\"Speed\trpm\""},
+        {"line break", "Speed\nrpm", "\"Speed\nrpm\""},
+        {"CRLF", "Speed\r\nrpm", "\"Speed\r\nrpm\""},
+        {"lone CR", "Speed\rrpm", "\"Speed\rrpm\""},
+        {"quote inside", "say \"hi\"", "say \"hi\""},
+        {"leading quote", "\"hi\" there", "\"\"\"hi\"\" there\""},
+        {"tab and quotes", "a\"\tb", "\"a\"\"\tb\""},
+    };
+    // The last two columns are text cells on both sides.
+    const std::size_t left = side().columns.size() - 2;
+    const std::size_t right = left + 1;
+    for (const auto& c : cases) {
+        FrameTable source(side());
+        source.setCell(0, left, "x");
+        source.setCell(0, right, c.cell);
+        source.setCell(1, left, "y");
+        EXPECT_EQ(source.copyText({0, left, 1, right}), "x\t" + c.copied + "\ny\t\n") << c.name;
+
+        FrameTable target(side());
+        target.setCell(6, right, "old");
+        std::optional<CellRange> changed;
+        EXPECT_TRUE(target.pasteText(5, left, source.copyText({0, left, 1, right}), &changed).empty()) << c.name;
+        ASSERT_TRUE(changed) << c.name;
+        EXPECT_EQ(changed->bottom, 6u) << c.name << ": a quoted line break starts no new row";
+        EXPECT_EQ(target.cell(5, left), "x") << c.name;
+        EXPECT_EQ(target.cell(5, right), c.cell) << c.name;
+        EXPECT_EQ(target.cell(6, left), "y") << c.name;
+        EXPECT_EQ(target.cell(6, right), "") << c.name;
+        EXPECT_EQ(target.cell(7, left), "") << c.name;
+    }
+}
+
+TEST_P(FrameTableSides, PasteReadsSpreadsheetQuotingLeniently)
+{
+    using Rows = std::vector<std::vector<std::string>>;
+    const struct
+    {
+        const char* name;
+        std::string pasted;
+        Rows cells; // from the paste position on
+    } cases[] = {
+        {"quoted plain text", "\"abc\"\tdef\n", {{"abc", "def"}}},
+        {"doubled quotes", "\"a\"\"b\"\"\"\n", {{"a\"b\""}}},
+        {"unclosed quote is plain text", "\"abc\tdef\n", {{"\"abc", "def"}}},
+        {"text after the closing quote is kept", "\"ab\"c\td", {{"abc", "d"}}},
+        {"quote inside a plain field", "a\"b\"\tc", {{"a\"b\"", "c"}}},
+        {"quoted field then CRLF", "\"a\tb\"\r\nc\r\n", {{"a\tb"}, {"c"}}},
+        {"quoted empty field", "\"\"\tz\n", {{"", "z"}}},
+        {"empty line clears the cell", "a\n\nb\n", {{"a"}, {""}, {"b"}}},
+        {"trailing tab gives an empty field", "a\t", {{"a", ""}}},
+        {"no final line end", "a\tb", {{"a", "b"}}},
+    };
+    const std::size_t left = side().columns.size() - 2;
+    for (const auto& c : cases) {
+        FrameTable table(side());
+        for (std::size_t row = 0; row < 4; ++row)
+            for (std::size_t column = left; column < side().columns.size(); ++column)
+                table.setCell(row, column, "old");
+        std::optional<CellRange> changed;
+        EXPECT_TRUE(table.pasteText(0, left, c.pasted, &changed).empty()) << c.name;
+        ASSERT_TRUE(changed) << c.name;
+        EXPECT_EQ(changed->bottom, c.cells.size() - 1) << c.name;
+        for (std::size_t row = 0; row < c.cells.size(); ++row)
+            for (std::size_t j = 0; j < c.cells[row].size(); ++j)
+                EXPECT_EQ(table.cell(row, left + j), c.cells[row][j]) << c.name << ": row " << row << " field " << j;
+        EXPECT_EQ(table.cell(c.cells.size(), left), "old") << c.name << ": the row after the paste is untouched";
+    }
+}
+
 TEST_P(FrameTableSides, PasteIntoDropDownTakesOnlyItsEntries)
 {
     FrameTable table(side());
