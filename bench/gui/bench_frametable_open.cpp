@@ -1,0 +1,159 @@
+// Opening the Send Frame dialog on a full 500-row Send_Frame.xml (read, fill,
+// first paint of the grid) against filling the same table from texts already
+// in memory and painting the same grid, in one run. Prints both medians and
+// their ratio; the target is an opening within 3 times the in-memory fill.
+//
+// Usage: QT_QPA_PLATFORM=offscreen bench_frametable_open [ROUNDS]
+#include "app/Comon.h"
+#include "documents/FrameTable.h"
+#include "documents/GuiFrameTableView.h"
+#include "documents/UCAN_Send_Frame.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace velmira;
+
+std::string cellText(std::size_t row, std::size_t column)
+{
+    switch (column) {
+    case CobIdColumn:
+        return "0x" + std::to_string(0x100 + row);
+    case TypeColumn:
+        return std::string(FrameType11Bits);
+    case DimensionColumn:
+        return "8";
+    case 3:
+        return std::string(SendOnTimer);
+    case 4:
+        return std::to_string(100 + row);
+    default:
+        return "frame " + std::to_string(row);
+    }
+}
+
+// Notes each paint of the watched widget; the paint is complete once the
+// event loop has returned from delivering it.
+class PaintWatcher : public QObject
+{
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void waitForPaint(PaintWatcher& watcher)
+{
+    while (!watcher.painted)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+double median(std::vector<double> values)
+{
+    std::ranges::sort(values);
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double millisecondsSince(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
+    constexpr int WarmUpRounds = 3;
+
+    QTemporaryDir folder;
+    Workspace workspace;
+    workspace.ProjectDir = folder.path().toStdString();
+    workspace.set_files();
+
+    std::vector<std::string> texts;
+    FrameTable full(SendFrameTable);
+    for (std::size_t row = 0; row < FrameTableRows; ++row)
+        for (std::size_t column = 0; column < full.columnCount(); ++column) {
+            texts.push_back(cellText(row, column));
+            full.setCell(row, column, texts.back());
+        }
+    {
+        std::ofstream out(workspace.SendFramePath, std::ios::binary);
+        out << renderFrameTable(full);
+    }
+    if (auto loaded = loadFrameTable(workspace.SendFramePath, SendFrameTable); !loaded || loaded->recordCount != 500) {
+        std::fprintf(stderr, "bench_frametable_open: the 500-row document does not load\n");
+        return 1;
+    }
+
+    gui::TFCAN_Send_Frame dialog(workspace, nullptr);
+    auto* grid = dialog.findChild<gui::FrameTableView*>(QStringLiteral("sga"));
+    PaintWatcher watcher;
+    grid->viewport()->installEventFilter(&watcher);
+
+    std::vector<double> opening;
+    std::vector<double> fromMemory;
+    for (int round = 0; round < WarmUpRounds + rounds; ++round) {
+        // (a) the normal showing: showEvent reads the document and fills the grid.
+        watcher.painted = false;
+        QElapsedTimer timer;
+        timer.start();
+        dialog.show();
+        waitForPaint(watcher);
+        const double open = millisecondsSince(timer);
+        if (dialog.model()->table().cell(499, 0) != texts[499 * full.columnCount()]) {
+            std::fprintf(stderr, "bench_frametable_open: the dialog did not load the document\n");
+            return 1;
+        }
+
+        // (b) the same table built from texts in memory, painted in the same grid.
+        watcher.painted = false;
+        timer.start();
+        FrameTable table(SendFrameTable);
+        std::size_t i = 0;
+        for (std::size_t row = 0; row < FrameTableRows; ++row)
+            for (std::size_t column = 0; column < table.columnCount(); ++column)
+                table.setCell(row, column, texts[i++]);
+        dialog.model()->setTable(std::move(table));
+        grid->viewport()->update();
+        waitForPaint(watcher);
+        const double memory = millisecondsSince(timer);
+
+        dialog.hide();
+        QCoreApplication::processEvents();
+        if (round >= WarmUpRounds) {
+            opening.push_back(open);
+            fromMemory.push_back(memory);
+        }
+    }
+
+    // The minimum is shown too: on a shared machine it moves far less with the load than the median.
+    const double openMedian = median(opening);
+    const double memoryMedian = median(fromMemory);
+    const double openMin = std::ranges::min(opening);
+    const double memoryMin = std::ranges::min(fromMemory);
+    std::printf("rounds                      %d (after %d warm-up)\n", rounds, WarmUpRounds);
+    std::printf("open on 500-row file        %.3f ms median, %.3f ms min\n", openMedian, openMin);
+    std::printf("fill from memory and paint  %.3f ms median, %.3f ms min\n", memoryMedian, memoryMin);
+    std::printf("ratio                       %.2fx of medians, %.2fx of minima (target <= 3x)\n",
+                openMedian / memoryMedian, openMin / memoryMin);
+    return 0;
+}
