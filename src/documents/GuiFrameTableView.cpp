@@ -34,6 +34,17 @@ const FrameTableModel* frameModel(const QModelIndex& index)
     return qobject_cast<const FrameTableModel*>(index.model());
 }
 
+// The number column has a fixed width, so the table view clamps its size hint
+// to that width anyway; the stock hint measures the texts of 200 row numbers
+// after every reload and at every showing.
+class NumberHeader : public QHeaderView
+{
+public:
+    explicit NumberHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) { setSectionsClickable(true); }
+
+    QSize sizeHint() const override { return {NumberColumnWidth, RowHeight}; }
+};
+
 } // namespace
 
 QWidget* FrameTableDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -89,6 +100,7 @@ FrameTableView::FrameTableView(QWidget* parent) : QTableView(parent)
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(true);
     setWordWrap(false);
+    setVerticalHeader(new NumberHeader(this));
 
     horizontalHeader()->setFont(gridFont(true));
     horizontalHeader()->setHighlightSections(false);
