@@ -2,7 +2,10 @@
 //
 // createWindows() builds the main window first (its constructor sets up the
 // workspace), then the eight dialogs as its children, in a fixed order. The
-// caller owns the main window; the main window owns every dialog.
+// caller owns the main window; the main window owns every dialog. The program
+// itself defers the dialogs until just after the main window's first paint so
+// that the window appears sooner; a command that comes earlier creates them
+// on the spot.
 #pragma once
 
 #include <QDialog>
@@ -31,9 +34,19 @@ struct AppWindows
     QDialog* bootTcp = nullptr;   // TFBootTCP
 };
 
+// When the eight dialogs are created: at once, or right after the main window's first paint.
+enum class DialogCreation
+{
+    Now,
+    AfterFirstPaint
+};
+
 // Creates the main window (which lays out the workspace and restores the last
 // project) and then the dialogs; the returned main window owns all of them.
-std::unique_ptr<TFVudezediFirmWare> createWindows(Workspace& workspace, AppWindows& windows);
+// windows is filled in as they are created, so with AfterFirstPaint the caller
+// keeps it alive as long as the main window.
+std::unique_ptr<TFVudezediFirmWare> createWindows(Workspace& workspace, AppWindows& windows,
+                                                  DialogCreation creation = DialogCreation::Now);
 
 // A stand-in for a window that is not built yet: an empty dialog with its caption.
 QDialog* placeholderDialog(QWidget* parent, const QString& caption);

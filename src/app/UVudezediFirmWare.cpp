@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <QUrl>
 
+#include <utility>
+
 #include "compiler/Usavebincc.h"
 
 namespace velmira::gui {
@@ -124,6 +126,18 @@ void TFVudezediFirmWare::setWindows(const AppWindows& windows)
     m_windows = windows;
 }
 
+void TFVudezediFirmWare::deferDialogs(std::function<void()> create)
+{
+    m_createDialogs = std::move(create);
+}
+
+void TFVudezediFirmWare::ensureDialogs()
+{
+    // Taken out before the call so the dialogs are built once even if creating them re-enters.
+    if (auto create = std::exchange(m_createDialogs, nullptr))
+        create();
+}
+
 void TFVudezediFirmWare::FormCreate()
 {
     const bool restored = startWorkspace(m_workspace, m_workspace.ExeDir);
@@ -153,6 +167,7 @@ QDialog* TFVudezediFirmWare::editorFor(QAbstractButton* button) const
 
 void TFVudezediFirmWare::btn_str_lng1aClick(QAbstractButton* sender)
 {
+    ensureDialogs();
     if (!projectValid(m_workspace)) {
         messageBoxes().showMessage(this, qt(std::string(ProjectNotValidMessage)));
         return;
@@ -163,6 +178,7 @@ void TFVudezediFirmWare::btn_str_lng1aClick(QAbstractButton* sender)
 
 void TFVudezediFirmWare::NewaClick()
 {
+    ensureDialogs();
     if (!m_windows.saveproj)
         return;
     m_windows.saveproj->NewProjectParentDir = qt(m_workspace.ProjectsDir);
@@ -175,6 +191,7 @@ void TFVudezediFirmWare::NewaClick()
 
 void TFVudezediFirmWare::OpenaClick()
 {
+    ensureDialogs();
     const auto result = openProject(m_workspace, [this](const std::string& startFolder) -> std::optional<std::string> {
         const QString chosen = folderChooser().chooseFolder(this, QStringLiteral("Select directory of project"),
                                                             qt(startFolder));
@@ -191,6 +208,7 @@ void TFVudezediFirmWare::OpenaClick()
 
 void TFVudezediFirmWare::CreateBinaClick()
 {
+    ensureDialogs();
     // With no project folder at all the images would land in the file-system root.
     if (!projectValid(m_workspace)) {
         messageBoxes().showMessage(this, qt(std::string(ProjectNotValidMessage)));
@@ -211,6 +229,7 @@ void TFVudezediFirmWare::CreateBinaClick()
 
 void TFVudezediFirmWare::AboutClick()
 {
+    ensureDialogs();
     if (m_windows.about)
         m_windows.about->exec();
 }

@@ -8,6 +8,7 @@
 #include "app/GuiWindows.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -33,6 +34,12 @@ public:
 
     // The dialogs the commands open; set once they all exist.
     void setWindows(const AppWindows& windows);
+    // Holds back the dialogs' creation: create builds them and calls setWindows().
+    // It runs once, through ensureDialogs().
+    void deferDialogs(std::function<void()> create);
+    // Creates the held-back dialogs unless that has happened already; every
+    // command that opens a dialog calls it first.
+    void ensureDialogs();
 
     void set_files();
 
@@ -55,6 +62,7 @@ private:
 
     Workspace& m_workspace;
     AppWindows m_windows;
+    std::function<void()> m_createDialogs;
     std::unique_ptr<Usavebincc> m_compiler; // its buffers live for the whole run
 };
 

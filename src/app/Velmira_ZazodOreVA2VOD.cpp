@@ -40,7 +40,9 @@ int main(int argc, char** argv)
     velmira::Workspace workspace;
     workspace.ExeDir = QCoreApplication::applicationDirPath().toStdString();
     velmira::gui::AppWindows windows;
-    const auto mainWindow = velmira::gui::createWindows(workspace, windows);
+    // The dialogs follow the main window's first paint, so the window shows without waiting for them.
+    const auto mainWindow =
+        velmira::gui::createWindows(workspace, windows, velmira::gui::DialogCreation::AfterFirstPaint);
     if (qEnvironmentVariableIntValue("VELMIRA_EXIT_AFTER_FIRST_PAINT") == 1)
         mainWindow->installEventFilter(new ExitAfterFirstPaint(mainWindow.get()));
     mainWindow->show();

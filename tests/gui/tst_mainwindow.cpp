@@ -32,14 +32,15 @@ const QString Title = QString::fromStdString(mainTitle());
 // The program as started from an executable in a fresh temporary folder.
 struct Shell
 {
-    explicit Shell(const QByteArray& settings = {}, const QStringList& folders = {})
+    explicit Shell(const QByteArray& settings = {}, const QStringList& folders = {},
+                   DialogCreation creation = DialogCreation::Now)
     {
         if (!settings.isEmpty())
             writeFile(settingsFile(), settings);
         for (const auto& folder : folders)
             QDir().mkpath(exe.filePath(folder));
         workspace.ExeDir = exe.path().toStdString();
-        main = createWindows(workspace, windows);
+        main = createWindows(workspace, windows, creation);
     }
     QString settingsFile() const { return exe.filePath(QStringLiteral("Velmira_R2OruzoDuzIZ.ini")); }
     QString projects() const { return exe.filePath(QStringLiteral("PROJECTS")); }
@@ -398,6 +399,69 @@ private slots:
         QCOMPARE(closer.shown, shell.windows.about);
         QCOMPARE(version, QStringLiteral("1.009"));
         QCOMPARE(shell.windows.about->result(), int(QDialog::Accepted));
+    }
+
+    void deferredDialogsFollowTheFirstPaint()
+    {
+        Shell shell({}, {}, DialogCreation::AfterFirstPaint);
+        QCOMPARE(shell.windows.main, shell.main.get());
+        QVERIFY(!shell.windows.pargen);
+        QVERIFY(shell.main->findChildren<QDialog*>().isEmpty());
+
+        shell.main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.main.get()));
+        QTRY_COMPARE(shell.main->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 8);
+        const QDialog* dialogs[] = {shell.windows.saveproj, shell.windows.about,     shell.windows.pargen,
+                                    shell.windows.recInfo,  shell.windows.senInfo,   shell.windows.sendFrame,
+                                    shell.windows.recFrames, shell.windows.bootTcp};
+        for (const QDialog* dialog : dialogs) {
+            QVERIFY(dialog);
+            QCOMPARE(dialog->parentWidget(), shell.main.get());
+        }
+
+        // Later paints create nothing more.
+        shell.main->repaint();
+        QTest::qWait(20);
+        QCOMPARE(shell.main->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 8);
+        QCOMPARE(shell.windows.pargen, dialogs[2]);
+    }
+
+    void commandBeforeTheFirstPaintFindsItsDialog()
+    {
+        struct Case
+        {
+            const char* command;
+            QDialog* (*dialog)(const AppWindows&);
+            void (*close)(QWidget*) = nullptr; // none: reject()
+        };
+        const Case cases[] = {
+            {"New", [](const AppWindows& w) -> QDialog* { return w.saveproj; }, cancelNewProject},
+            {"about", [](const AppWindows& w) -> QDialog* { return w.about; }},
+            {"btn_Prm_Gen", [](const AppWindows& w) { return w.pargen; }},
+            {"btn_CAN_Rec_Frames", [](const AppWindows& w) { return w.recFrames; }},
+            {"btn_RecInfo", [](const AppWindows& w) { return w.recInfo; }},
+            {"Btn_CAN_Send_Frame", [](const AppWindows& w) { return w.sendFrame; }},
+            {"btn_SenInfo", [](const AppWindows& w) { return w.senInfo; }},
+            {"CreateBin", [](const AppWindows& w) { return w.bootTcp; }},
+        };
+        velmira::test::RecordingMessageBoxes boxes;
+        for (const auto& [command, dialog, close] : cases) {
+            Shell shell("[lastproj]\nprojectname=Line1\n", {QStringLiteral("PROJECTS/Line1/bin")},
+                        DialogCreation::AfterFirstPaint);
+            copyFolder(QStringLiteral(VELMIRA_EXAMPLES "/Line1"), shell.projects() + QStringLiteral("/Line1"));
+            ModalCloser closer(close);
+            shell.click(command);
+            QVERIFY2(closer.shown, command);
+            QVERIFY2(closer.shown == dialog(shell.windows), command);
+            QVERIFY2(boxes.errors.isEmpty(), command);
+
+            // The first paint that follows leaves the same eight dialogs in place.
+            shell.main->show();
+            QVERIFY2(QTest::qWaitForWindowExposed(shell.main.get()), command);
+            QTest::qWait(20);
+            QVERIFY2(shell.main->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size() == 8, command);
+            QVERIFY2(closer.shown == dialog(shell.windows), command);
+        }
     }
 
 };
