@@ -3,6 +3,7 @@
 #include "app/Comon.h"
 #include "documents/AtomicFile.h"
 #include "documents/TextToInt.h"
+#include "documents/Trim.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -12,20 +13,6 @@ namespace velmira {
 namespace {
 
 constexpr std::int32_t PositionLimit = NoImageByte; // 65535 is none, so 65534 is the last storable byte
-
-bool isBlankOrControl(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isBlankOrControl(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlankOrControl(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool isNone(std::string_view text)
 {
@@ -77,7 +64,7 @@ std::int32_t entryBound(std::int32_t numByteMax)
 
 Result<std::uint16_t> commitByteEntry(std::string_view text, int n, std::int32_t numByteMax)
 {
-    const std::string_view entry = trimmed(text);
+    const std::string_view entry = trimBlanksAndControls(text);
     if (entry.empty() || isNone(entry))
         return NoImageByte;
     const std::int32_t bound = entryBound(numByteMax);

@@ -2,6 +2,7 @@
 
 #include "documents/AtomicFile.h"
 #include "documents/TextToInt.h"
+#include "documents/Trim.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -15,20 +16,6 @@ constexpr std::int32_t MaxCobId29Bits = 0x1FFFFFFF;
 constexpr std::int32_t MaxTime = 10000000;
 
 const std::string EmptyText;
-
-bool isBlankOrControl(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && isBlankOrControl(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlankOrControl(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 // Only a to z change: the comparison must not depend on any locale.
 std::string capitals(std::string_view text)
@@ -278,7 +265,7 @@ std::optional<std::string> checkFrameTable(const FrameTable& table)
     for (std::size_t row = 0; row < rows; ++row) {
         const auto cobId = Text_To_Int(table.cell(row, CobIdColumn));
 
-        const std::string_view type = trimmed(table.cell(row, TypeColumn));
+        const std::string_view type = trimBlanksAndControls(table.cell(row, TypeColumn));
         if (type.empty())
             return rowMessage(row, "!! Cob-Id Type must be 2.0A (11 bits) or 2.0B (29 bits). ");
 

@@ -1,5 +1,7 @@
 #include "update/ValidIp.h"
 
+#include "documents/Trim.h"
+
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -7,16 +9,6 @@
 namespace velmira {
 
 namespace {
-
-// Blanks and control characters count as white space at either end.
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
-}
 
 // Decimal digits with an optional sign; anything else, or a value too large
 // to hold, reads as 1000 so that the range check rejects it.
@@ -45,8 +37,8 @@ bool splitAtDot(std::string_view& rest, std::string& part)
     const auto dot = rest.find('.');
     if (dot == std::string_view::npos)
         return false;
-    part = trimmed(rest.substr(0, dot));
-    rest = trimmed(rest.substr(dot + 1));
+    part = trimBlanksAndControls(rest.substr(0, dot));
+    rest = trimBlanksAndControls(rest.substr(dot + 1));
     return true;
 }
 
@@ -54,7 +46,7 @@ bool splitAtDot(std::string_view& rest, std::string& part)
 
 bool Valid_IP(std::string_view IP, std::string& ip1, std::string& ip2, std::string& ip3, std::string& ip4)
 {
-    std::string_view rest = trimmed(IP);
+    std::string_view rest = trimBlanksAndControls(IP);
     if (!splitAtDot(rest, ip1) || !splitAtDot(rest, ip2) || !splitAtDot(rest, ip3))
         return false;
     ip4 = rest;

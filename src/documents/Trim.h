@@ -1,0 +1,21 @@
+// Entries are read without the blanks and control characters around them
+// (everything up to and including ' ' at either end), as a typed entry, a
+// frame format text and a device address part are compared.
+#pragma once
+
+#include <string_view>
+
+namespace velmira {
+
+inline bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+inline std::string_view trimBlanksAndControls(std::string_view text)
+{
+    while (!text.empty() && isBlankOrControl(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlankOrControl(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace velmira
