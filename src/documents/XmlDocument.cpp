@@ -1,6 +1,7 @@
 #include "documents/XmlDocument.h"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace velmira {
@@ -63,11 +64,30 @@ Result<XmlDocument> loadDocument(const std::filesystem::path& path)
         return parseDocument(std::string_view("", MaxDocumentBytes + 1), name);
 
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (!in.good() && !in.eof())
+    if (!in)
         return fail(name + ": cannot read " + path.string());
-    return parseDocument(content.view(), name);
+    // Read straight into a buffer the document takes over, so a document is
+    // copied once from the file and parsed in place.
+    const std::size_t length = static_cast<std::size_t>(size);
+    void* buffer = pugi::get_memory_allocation_function()(length > 0 ? length : 1);
+    if (!buffer)
+        return fail(name + ": cannot read " + path.string() + ": out of memory");
+    in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(length));
+    if (static_cast<std::size_t>(in.gcount()) != length) {
+        pugi::get_memory_deallocation_function()(buffer);
+        return fail(name + ": cannot read " + path.string());
+    }
+
+    auto document = std::make_unique<pugi::xml_document>();
+    pugi::xml_parse_result result =
+        document->load_buffer_inplace_own(buffer, length, ParseOptions, pugi::encoding_auto);
+    if (result && document->document_element())
+        return document;
+
+    // Parsing in place has altered the buffer; read the file again to say where it went wrong.
+    std::ifstream again(path, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    return parseDocument(content, name);
 }
 
 pugi::xml_node documentRoot(const pugi::xml_document& document) { return document.document_element(); }
