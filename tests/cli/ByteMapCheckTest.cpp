@@ -1,65 +1,17 @@
 // velmira-cli check on the two byte maps, through the real binary.
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include "CliTestSupport.h"
+
 #include <gtest/gtest.h>
-#include <sstream>
-#include <sys/wait.h>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class Project
-{
-public:
-    Project()
-    {
-        char pattern[] = "/tmp/velmira-mapcheck-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~Project() { fs::remove_all(m_path); }
-    const fs::path& path() const { return m_path; }
-
-    void write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream out(m_path / name, std::ios::binary);
-        out << bytes;
-    }
-    std::string read(const std::string& name) const
-    {
-        std::ifstream in(m_path / name, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    fs::path m_path;
-};
-
-struct CliRun
-{
-    int status = -1;
-    std::string out;
-};
+using velmira::test::CliRun;
+using velmira::test::hasLine;
+using Project = velmira::test::TempFolder;
 
 CliRun runCheck(const Project& project)
 {
-    const fs::path outPath = project.path() / "stdout.txt";
-    const std::string command =
-        std::string(VELMIRA_CLI) + " check '" + project.path().string() + "' >'" + outPath.string() + "' 2>/dev/null";
-    CliRun run;
-    int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = project.read("stdout.txt");
-    fs::remove(outPath);
-    return run;
-}
-
-bool hasLine(const std::string& out, const std::string& line)
-{
-    return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
+    return velmira::test::runCli({"check", project.path().string()});
 }
 
 // Two frames of length 2 on each side, 8 image bytes each way.

@@ -1,32 +1,26 @@
 // velmira-cli check on the communication settings, through the real binary.
+#include "CliTestSupport.h"
+
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using velmira::test::readFile;
 
 // Every file below `folder` with its bytes, to prove that nothing was written.
 std::map<std::string, std::string> snapshot(const fs::path& folder)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        files[fs::relative(entry.path(), folder).string()] = entry.is_regular_file() ? readAll(entry.path()) : "<dir>";
+        files[fs::relative(entry.path(), folder).string()] = entry.is_regular_file() ? readFile(entry.path()) : "<dir>";
     return files;
 }
 
@@ -40,13 +34,6 @@ struct CliRun
 class CheckCommand : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/velmira-check-XXXXXX";
-        m_scratch = ::mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(m_scratch); }
-
     // A copy of a fixture project, so a faulty check could not damage the fixture.
     fs::path project(const std::string& fixture) const
     {
@@ -55,21 +42,18 @@ protected:
         return copy;
     }
 
-    CliRun run(const std::string& arguments) const
+    // velmira-cli check with `arguments`, its output split into lines.
+    static CliRun run(const std::vector<std::string>& arguments)
     {
-        const fs::path outPath = m_scratch / "stdout.txt";
-        const fs::path errPath = m_scratch / "stderr.txt";
-        const std::string command = std::string(VELMIRA_CLI) + " check " + arguments + " >'" + outPath.string() +
-                                    "' 2>'" + errPath.string() + "'";
+        std::vector<std::string> args{"check"};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        const velmira::test::CliRun ran = velmira::test::runCli(args);
         CliRun result;
-        const int raw = std::system(command.c_str());
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::istringstream out(readAll(outPath));
+        result.status = ran.status;
+        std::istringstream out(ran.out);
         for (std::string line; std::getline(out, line);)
             result.out.push_back(line);
-        result.err = readAll(errPath);
-        fs::remove(outPath);
-        fs::remove(errPath);
+        result.err = ran.err;
         return result;
     }
 
@@ -83,7 +67,8 @@ protected:
         return lines;
     }
 
-    fs::path m_scratch;
+    const velmira::test::TempFolder m_folder;
+    const fs::path m_scratch = m_folder.path();
 };
 
 TEST_F(CheckCommand, ReportsEachProjectsSettingsAsTheDialogWould)
@@ -107,7 +92,7 @@ TEST_F(CheckCommand, ReportsEachProjectsSettingsAsTheDialogWould)
     for (const Case& c : cases) {
         const fs::path folder = project(c.fixture);
         const auto before = snapshot(folder);
-        const CliRun result = run("'" + folder.string() + "'");
+        const CliRun result = run({folder.string()});
         EXPECT_EQ(result.status, c.status) << c.fixture << ": " << result.err;
         const auto lines = parGenLines(result);
         ASSERT_EQ(lines.size(), 1u) << c.fixture;
@@ -125,7 +110,7 @@ TEST_F(CheckCommand, MessagesKeepTheirTrailingBlank)
     const fs::path folder = m_scratch / "port";
     fs::create_directory(folder);
     std::ofstream(folder / "pargen.xml") << "<Par_Gen><Eth_PORT>10000</Eth_PORT></Par_Gen>";
-    const CliRun result = run("'" + folder.string() + "'");
+    const CliRun result = run({folder.string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(parGenLines(result), std::vector<std::string>{"pargen.xml: Error!! EtherNet/IP Port must be different "
                                                             "to 10000. "});
@@ -135,11 +120,11 @@ TEST_F(CheckCommand, UsageErrors)
 {
     const fs::path file = m_scratch / "plain.txt";
     std::ofstream(file) << "x";
-    const std::pair<const char*, std::string> cases[] = {
-        {"no argument", ""},
-        {"missing folder", "'" + (m_scratch / "absent").string() + "'"},
-        {"a file, not a folder", "'" + file.string() + "'"},
-        {"two folders", "'" + m_scratch.string() + "' '" + m_scratch.string() + "'"},
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"no argument", {}},
+        {"missing folder", {(m_scratch / "absent").string()}},
+        {"a file, not a folder", {file.string()}},
+        {"two folders", {m_scratch.string(), m_scratch.string()}},
     };
     for (const auto& [name, arguments] : cases) {
         const CliRun result = run(arguments);

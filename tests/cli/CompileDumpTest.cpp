@@ -1,71 +1,28 @@
 // velmira-cli compile and dump, end to end through the real binary.
 
-#include <gtest/gtest.h>
+#include "CliTestSupport.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using velmira::test::readFile;
+using velmira::test::writeFile;
+
 const fs::path Golden = fs::path(VELMIRA_TEST_DATA) / "compiler" / "worked-example";
 const fs::path Broken = fs::path(VELMIRA_TEST_DATA) / "compiler" / "broken";
-
-std::string readBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const fs::path& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string shellQuoted(std::string_view text)
-{
-    std::string result = "'";
-    for (char c : text)
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
 
 class CompileDumpCli : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/velmira-cli-XXXXXX";
-        m_dir = ::mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    using Run = velmira::test::CliRun;
 
-    struct Run
-    {
-        int status;
-        std::string out;
-        std::string err;
-    };
-
-    Run run(const std::vector<std::string>& args) const
-    {
-        std::string command = shellQuoted(VELMIRA_CLI);
-        for (const auto& arg : args)
-            command += " " + shellQuoted(arg);
-        command += " >" + shellQuoted((m_dir / "stdout").string()) + " 2>" + shellQuoted((m_dir / "stderr").string());
-        int raw = std::system(command.c_str());
-        Run result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readBytes(m_dir / "stdout"), readBytes(m_dir / "stderr")};
-        fs::remove(m_dir / "stdout");
-        fs::remove(m_dir / "stderr");
-        return result;
-    }
+    static Run run(const std::vector<std::string>& args) { return velmira::test::runCli(args); }
 
     fs::path project(const fs::path& from, const std::string& name) const
     {
@@ -79,12 +36,13 @@ protected:
     {
         std::vector<std::pair<std::string, std::string>> files;
         for (const auto& entry : fs::recursive_directory_iterator(folder))
-            files.emplace_back(entry.path().string(), entry.is_regular_file() ? readBytes(entry.path()) : "<folder>");
+            files.emplace_back(entry.path().string(), entry.is_regular_file() ? readFile(entry.path()) : "<folder>");
         std::sort(files.begin(), files.end());
         return files;
     }
 
-    fs::path m_dir;
+    const velmira::test::TempFolder m_folder;
+    const fs::path m_dir = m_folder.path();
 };
 
 TEST_F(CompileDumpCli, CompileWritesTheGoldenImagesAndOneSummaryLine)
@@ -95,8 +53,8 @@ TEST_F(CompileDumpCli, CompileWritesTheGoldenImagesAndOneSummaryLine)
     EXPECT_EQ(result.out,
               line1.string() + ": 1 frames received, 1 frames sent; bank1.bin 2048 bytes, bank2.bin 64 bytes\n");
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(readBytes(line1 / "bin" / "bank1.bin"), readBytes(Golden / "bank1.bin"));
-    EXPECT_EQ(readBytes(line1 / "bin" / "bank2.bin"), readBytes(Golden / "bank2.bin"));
+    EXPECT_EQ(readFile(line1 / "bin" / "bank1.bin"), readFile(Golden / "bank1.bin"));
+    EXPECT_EQ(readFile(line1 / "bin" / "bank2.bin"), readFile(Golden / "bank2.bin"));
 }
 
 TEST_F(CompileDumpCli, CompileFailuresExitOneAndChangeNothing)
@@ -116,8 +74,8 @@ TEST_F(CompileDumpCli, CompileFailuresExitOneAndChangeNothing)
     for (const auto& c : cases) {
         const fs::path folder = project(c.source, c.name);
         fs::create_directory(folder / "bin");
-        writeBytes(folder / "bin" / "bank1.bin", "old 1");
-        writeBytes(folder / "bin" / "bank2.bin", "old 2");
+        writeFile(folder / "bin" / "bank1.bin", "old 1");
+        writeFile(folder / "bin" / "bank2.bin", "old 2");
         const auto before = snapshot(folder);
 
         Run result = run({"compile", folder.string()});
@@ -139,7 +97,7 @@ TEST_F(CompileDumpCli, CompileWithoutAProjectFolderCreatesNothing)
     // A file where the bin folder belongs.
     const fs::path folder = project(VELMIRA_EXAMPLES "/Line1", "blocked");
     fs::remove_all(folder / "bin");
-    writeBytes(folder / "bin", "in the way");
+    writeFile(folder / "bin", "in the way");
     const auto before = snapshot(folder);
     result = run({"compile", folder.string()});
     EXPECT_EQ(result.status, 1);
@@ -183,19 +141,19 @@ TEST_F(CompileDumpCli, DumpDecodesTheGoldenImages)
 
 TEST_F(CompileDumpCli, DumpTellsTheImagesApartByNameThenBySize)
 {
-    const std::string block = readBytes(Golden / "bank1.bin");
-    writeBytes(m_dir / "image.bin", block);
+    const std::string block = readFile(Golden / "bank1.bin");
+    writeFile(m_dir / "image.bin", block);
     Run bySize = run({"dump", (m_dir / "image.bin").string()});
     EXPECT_EQ(bySize.status, 0) << bySize.err;
     EXPECT_EQ(bySize.out.rfind("image.bin: parameter block", 0), 0u) << bySize.out;
 
     // 2048 bytes named bank2 are 64 frame records, not a parameter block.
-    writeBytes(m_dir / "old-bank2.bin", std::string(2048, '\0'));
+    writeFile(m_dir / "old-bank2.bin", std::string(2048, '\0'));
     Run byName = run({"dump", (m_dir / "old-bank2.bin").string()});
     EXPECT_EQ(byName.status, 0) << byName.err;
     EXPECT_EQ(byName.out.rfind("old-bank2.bin: frame tables, 64 records\n", 0), 0u) << byName.out;
 
-    writeBytes(m_dir / "empty-bank2.bin", "");
+    writeFile(m_dir / "empty-bank2.bin", "");
     Run empty = run({"dump", (m_dir / "empty-bank2.bin").string()});
     EXPECT_EQ(empty.status, 0) << empty.err;
     EXPECT_EQ(empty.out, "empty-bank2.bin: frame tables, 0 records\n");
@@ -203,10 +161,10 @@ TEST_F(CompileDumpCli, DumpTellsTheImagesApartByNameThenBySize)
 
 TEST_F(CompileDumpCli, DumpShowsReservedBytesThatAreNotZero)
 {
-    std::string block = readBytes(Golden / "bank1.bin");
+    std::string block = readFile(Golden / "bank1.bin");
     block[0x100] = 1;
     block[0x7FC] = static_cast<char>(block[0x7FC] + 1); // 0x9D + 1, the sum stays sealed
-    writeBytes(m_dir / "bank1.bin", block);
+    writeFile(m_dir / "bank1.bin", block);
     Run result = run({"dump", (m_dir / "bank1.bin").string()});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("0x07C  reserved      1 of 312 bytes not zero\n"), std::string::npos) << result.out;
@@ -215,9 +173,9 @@ TEST_F(CompileDumpCli, DumpShowsReservedBytesThatAreNotZero)
 
 TEST_F(CompileDumpCli, DumpRefusesDamagedImages)
 {
-    std::string wrongChecksum = readBytes(Golden / "bank1.bin");
+    std::string wrongChecksum = readFile(Golden / "bank1.bin");
     wrongChecksum[0x100] = 1;
-    std::string fiveRecordsAndABit = readBytes(Golden / "bank2.bin") + "x";
+    std::string fiveRecordsAndABit = readFile(Golden / "bank2.bin") + "x";
 
     struct Case
     {
@@ -243,7 +201,7 @@ TEST_F(CompileDumpCli, DumpRefusesDamagedImages)
     for (const auto& c : cases) {
         const fs::path folder = m_dir / c.name;
         fs::create_directory(folder);
-        writeBytes(folder / c.file, c.bytes);
+        writeFile(folder / c.file, c.bytes);
         Run result = run({"dump", (folder / c.file).string()});
         EXPECT_EQ(result.status, 1) << c.name;
         EXPECT_EQ(result.err, c.message) << c.name;

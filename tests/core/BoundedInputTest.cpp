@@ -1,5 +1,6 @@
 // Hostile documents end in an error or a normal result, within bounded time
 // and memory, and never make the readers fetch or read anything else.
+#include "CoreTestSupport.h"
 #include "compiler/Usavebincc.h"
 #include "documents/ByteMap.h"
 #include "documents/FrameTable.h"
@@ -22,26 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/velmira-bounded-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempFolder() { fs::remove_all(m_path); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-void writeFile(const fs::path& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test::TempFolder;
+using test::writeFile;
 
 std::string repeat(std::string_view text, std::size_t times)
 {

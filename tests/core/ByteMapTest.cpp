@@ -1,5 +1,6 @@
 #include "documents/ByteMap.h"
 
+#include "CoreTestSupport.h"
 #include "documents/AtomicFile.h"
 
 #include <filesystem>
@@ -12,39 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/velmira-bytemap-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempFolder()
-    {
-        std::error_code error;
-        fs::permissions(m_path, fs::perms::owner_all, error);
-        fs::remove_all(m_path, error);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeAll(const fs::path& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test::readFile;
+using test::TempFolder;
+using test::writeFile;
 
 struct Frame
 {
@@ -66,8 +37,8 @@ public:
 
     void bound(const std::string& text) const
     {
-        writeAll(m_paths.parGen, "<Par_Gen><" + std::string(m_side.boundElement) + ">" + text + "</" +
-                                     std::string(m_side.boundElement) + "></Par_Gen>");
+        writeFile(m_paths.parGen, "<Par_Gen><" + std::string(m_side.boundElement) + ">" + text + "</" +
+                                      std::string(m_side.boundElement) + "></Par_Gen>");
     }
     void frames(const std::vector<Frame>& list) const
     {
@@ -75,7 +46,7 @@ public:
         for (const Frame& frame : list)
             xml += "<row Cob_Id=\"" + frame.cobId + "\" Type=\"2.0A (11 bits)\" Dimension=\"" + frame.dimension +
                    "\" Mnemonic=\"\"/>";
-        writeAll(m_paths.frames, xml + "</" + std::string(m_side.frameList) + "></Frames>");
+        writeFile(m_paths.frames, xml + "</" + std::string(m_side.frameList) + "></Frames>");
     }
     void map(const std::vector<MapRow>& rows) const
     {
@@ -86,7 +57,7 @@ public:
                 xml += " B" + std::to_string(i + 1) + "=\"" + row[i] + "\"";
             xml += "/>";
         }
-        writeAll(m_paths.map, xml + "</" + std::string(m_side.mapRoot) + ">");
+        writeFile(m_paths.map, xml + "</" + std::string(m_side.mapRoot) + ">");
     }
 
     const ByteMapPaths& paths() const { return m_paths; }
@@ -145,7 +116,7 @@ TEST_P(ByteMapSides, NoDocumentsGiveNoFramesAndAnEmptyMapOnSave)
     auto rows = countByteMapRows(project.paths().map);
     ASSERT_TRUE(rows);
     EXPECT_EQ(*rows, 0u);
-    EXPECT_NE(readAll(project.paths().map).find(side().mapRoot), std::string::npos);
+    EXPECT_NE(readFile(project.paths().map).find(side().mapRoot), std::string::npos);
 }
 
 TEST_P(ByteMapSides, TheBoundComesFromItsOwnSettingOr500)
@@ -171,7 +142,7 @@ TEST_P(ByteMapSides, TheBoundComesFromItsOwnSettingOr500)
     for (const Case& c : cases) {
         SideProject project(side());
         if (c.pargen)
-            writeAll(project.paths().parGen, *c.pargen);
+            writeFile(project.paths().parGen, *c.pargen);
         auto state = openByteMap(project.paths(), side());
         ASSERT_TRUE(state) << c.name << ": " << state.error().message;
         EXPECT_EQ(state->Num_Byte_Max, c.expected) << c.name;
@@ -269,16 +240,16 @@ TEST_P(ByteMapSides, UnreadableDocumentsStopTheOpeningWithAMessageNamingThePlace
     };
     for (const Case& c : cases) {
         SideProject project(side());
-        writeAll(project.paths().frames, c.frameXml);
+        writeFile(project.paths().frames, c.frameXml);
         if (!c.mapXml.empty())
-            writeAll(project.paths().map, c.mapXml);
+            writeFile(project.paths().map, c.mapXml);
         auto state = openByteMap(project.paths(), side());
         ASSERT_FALSE(state) << c.name;
         EXPECT_EQ(state.error().message, c.message) << c.name;
     }
 
     SideProject malformed(side());
-    writeAll(malformed.paths().frames, "<F><" + list + ">");
+    writeFile(malformed.paths().frames, "<F><" + list + ">");
     auto state = openByteMap(malformed.paths(), side());
     ASSERT_FALSE(state);
     EXPECT_NE(state.error().message.find(frameFile), std::string::npos) << state.error().message;
@@ -296,7 +267,7 @@ TEST_P(ByteMapSides, SavingWritesEveryByteAndReadsBackTheSame)
     ASSERT_TRUE(saveByteMap(project.paths().map, side(), state->Data_arr));
 
     const std::string root(side().mapRoot);
-    const std::string saved = readAll(project.paths().map);
+    const std::string saved = readFile(project.paths().map);
     EXPECT_NE(saved.find("<" + root + ">"), std::string::npos) << saved;
     EXPECT_NE(saved.find(R"(<row B1="0" B2="1" B3="2" B4="3" B5="65535" B6="65535" B7="65535" B8="65535" />)"),
               std::string::npos)
@@ -316,14 +287,14 @@ TEST_P(ByteMapSides, AFailedSaveKeepsTheOldMap)
 {
     SideProject project(side());
     project.map({{"1", "2", "3", "4", "5", "6", "7", "8"}});
-    const std::string before = readAll(project.paths().map);
+    const std::string before = readFile(project.paths().map);
 
     setWriteFaultAfterBytes(10);
     auto saved = saveByteMap(project.paths().map, side(), {entry(8, {9, 9, 9, 9, 9, 9, 9, 9})});
     setWriteFaultAfterBytes(std::nullopt);
     ASSERT_FALSE(saved);
     EXPECT_NE(saved.error().message.find(side().mapFileName), std::string::npos) << saved.error().message;
-    EXPECT_EQ(readAll(project.paths().map), before);
+    EXPECT_EQ(readFile(project.paths().map), before);
 
     auto missingFolder =
         saveByteMap((fs::path(project.paths().map).parent_path() / "gone" / "x.xml").string(), side(), {});

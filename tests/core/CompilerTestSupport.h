@@ -3,6 +3,7 @@
 // name the first differing offset.
 #pragma once
 
+#include "CoreTestSupport.h"
 #include "app/Comon.h"
 #include "documents/XmlDocument.h"
 
@@ -23,32 +24,17 @@ namespace velmira::testing {
 
 namespace fs = std::filesystem;
 
-class TempProject
+// A temporary project folder with the workspace pointing at it.
+class TempProject : public test::TempFolder
 {
 public:
     TempProject()
     {
-        char pattern[] = "/tmp/velmira-compiler-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-        workspace.ProjectDir = m_path.string();
+        workspace.ProjectDir = path().string();
         workspace.set_files();
     }
-    ~TempProject()
-    {
-        std::error_code error;
-        fs::remove_all(m_path, error);
-    }
-    TempProject(const TempProject&) = delete;
-    TempProject& operator=(const TempProject&) = delete;
 
-    const fs::path& path() const { return m_path; }
-    fs::path bin() const { return m_path / "bin"; }
-
-    void write(const std::string& name, std::string_view bytes) const
-    {
-        std::ofstream out(m_path / name, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    fs::path bin() const { return path() / "bin"; }
 
     void writeAll(const std::map<std::string, std::string>& files) const
     {
@@ -57,15 +43,11 @@ public:
     }
 
     Workspace workspace;
-
-private:
-    fs::path m_path;
 };
 
 inline std::string readBytes(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return test::readFile(path);
 }
 
 inline std::string asString(std::span<const std::uint8_t> bytes)

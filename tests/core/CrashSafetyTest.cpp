@@ -2,6 +2,7 @@
 // writes the images of it again and again until it is killed with SIGKILL.
 // Every document must then be a whole one, and bank1.bin and bank2.bin a
 // matching pair of one compile, once the interrupted save is completed.
+#include "CoreTestSupport.h"
 #include "app/Comon.h"
 #include "compiler/Usavebincc.h"
 #include "documents/AtomicFile.h"
@@ -23,28 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/velmira-crash-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempFolder() { fs::remove_all(m_path); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::readFile;
+using test::TempFolder;
 
 std::uint32_t little32(const std::string& bytes, std::size_t offset)
 {
@@ -115,8 +96,8 @@ struct PairReading
 PairReading readPair(const fs::path& bin)
 {
     PairReading reading;
-    const std::string bank1 = readAll(bin / "bank1.bin");
-    const std::string bank2 = readAll(bin / "bank2.bin");
+    const std::string bank1 = readFile(bin / "bank1.bin");
+    const std::string bank2 = readFile(bin / "bank2.bin");
     if (bank1.size() != 2048) {
         reading.detail = "bank1.bin has " + std::to_string(bank1.size()) + " bytes";
         return reading;
@@ -189,7 +170,7 @@ TEST(CrashSafety, KilledSavesLeaveWholeDocumentsAndMatchingImages)
         ++kills;
         ++generation;
 
-        const std::string document = readAll(workspace.SendFramePath);
+        const std::string document = readFile(workspace.SendFramePath);
         auto parsed = parseDocument(document, "Send_Frame.xml");
         if (!parsed || (documentGeneration(document) == std::nullopt &&
                         !childElements(childElement(documentRoot(**parsed), "Send_Frames")).empty()))

@@ -1,6 +1,7 @@
 // Saves on failing storage: a full disk, a folder or file in the way, a missing
 // folder. The error reaches the caller naming the file, the old file survives
 // byte for byte and no temporary file or journal is left behind.
+#include "CoreTestSupport.h"
 #include "app/Comon.h"
 #include "compiler/Usavebincc.h"
 #include "documents/AtomicFile.h"
@@ -17,38 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder
+using test::readFile;
+using test::writeFile;
+
+// Also clears an injected write fault, so a failing case cannot break the next one.
+class TempFolder : public test::TempFolder
 {
 public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/velmira-storage-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempFolder()
-    {
-        setWriteFaultAfterBytes(std::nullopt);
-        fs::remove_all(m_path);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
+    ~TempFolder() { setWriteFaultAfterBytes(std::nullopt); }
 };
-
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeAll(const fs::path& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::set<std::string> namesIn(const fs::path& folder)
 {
@@ -77,13 +55,13 @@ TEST(FailingStorage, AFailedSaveIsReportedAndKeepsTheOldFile)
         {"a folder in the way", [](const fs::path& folder) { fs::create_directory(folder / "in-the-way.xml"); },
          "in-the-way.xml"},
         {"a missing folder", [](const fs::path&) {}, "missing/pargen.xml"},
-        {"a file where the folder should be", [](const fs::path& folder) { writeAll(folder / "plain", "x"); },
+        {"a file where the folder should be", [](const fs::path& folder) { writeFile(folder / "plain", "x"); },
          "plain/pargen.xml"},
     };
     for (const SaveFault& fault : faults) {
         SCOPED_TRACE(fault.name);
         TempFolder folder;
-        writeAll(folder.path() / "pargen.xml", "old content");
+        writeFile(folder.path() / "pargen.xml", "old content");
         fault.arrange(folder.path());
         const std::set<std::string> arranged = namesIn(folder.path());
 
@@ -94,7 +72,7 @@ TEST(FailingStorage, AFailedSaveIsReportedAndKeepsTheOldFile)
         ASSERT_FALSE(saved) << fault.name << ": reported as saved";
         EXPECT_TRUE(saved.error().message.starts_with("Cannot save " + target.string() + ": "))
             << fault.name << ": " << saved.error().message;
-        EXPECT_EQ(readAll(folder.path() / "pargen.xml"), "old content") << fault.name;
+        EXPECT_EQ(readFile(folder.path() / "pargen.xml"), "old content") << fault.name;
         EXPECT_EQ(namesIn(folder.path()), arranged) << fault.name << ": something was left behind";
     }
 }
@@ -108,20 +86,20 @@ protected:
         m_workspace.ProjectDir = m_folder.path().string();
         m_workspace.set_files();
         fs::create_directory(bin());
-        writeAll(m_workspace.SendFramePath,
-                 "<a><Send_Frames><row Cob_Id=\"1\" Type=\"2.0A (11 bits)\" Dimension=\"1\" Send_Type=\"On Timer\" "
-                 "Timer_Send=\"5\"/></Send_Frames></a>");
+        writeFile(m_workspace.SendFramePath,
+                  "<a><Send_Frames><row Cob_Id=\"1\" Type=\"2.0A (11 bits)\" Dimension=\"1\" Send_Type=\"On Timer\" "
+                  "Timer_Send=\"5\"/></Send_Frames></a>");
         Usavebincc first(m_workspace);
         ASSERT_TRUE(first.Compile_Project());
         ASSERT_TRUE(first.Write_Images());
-        m_oldBank1 = readAll(bin() / "bank1.bin");
-        m_oldBank2 = readAll(bin() / "bank2.bin");
+        m_oldBank1 = readFile(bin() / "bank1.bin");
+        m_oldBank2 = readFile(bin() / "bank2.bin");
         ASSERT_EQ(m_oldBank2.size(), 32u);
 
         // The next compile has two frames, so old and new images differ in both files.
-        writeAll(m_workspace.SendFramePath,
-                 "<a><Send_Frames><row Cob_Id=\"2\" Dimension=\"1\" Send_Type=\"On Timer\" Timer_Send=\"5\"/>"
-                 "<row Cob_Id=\"3\" Dimension=\"1\" Send_Type=\"On Timer\" Timer_Send=\"5\"/></Send_Frames></a>");
+        writeFile(m_workspace.SendFramePath,
+                  "<a><Send_Frames><row Cob_Id=\"2\" Dimension=\"1\" Send_Type=\"On Timer\" Timer_Send=\"5\"/>"
+                  "<row Cob_Id=\"3\" Dimension=\"1\" Send_Type=\"On Timer\" Timer_Send=\"5\"/></Send_Frames></a>");
         ASSERT_TRUE(m_compiler.Compile_Project());
     }
 
@@ -164,8 +142,8 @@ TEST_F(FailingImageWrite, AFailedWriteKeepsTheOldPairAndLeavesNothingBehind)
     };
     for (const ImageFault& fault : faults) {
         SCOPED_TRACE(fault.name);
-        writeAll(bin() / "bank1.bin", m_oldBank1);
-        writeAll(bin() / "bank2.bin", m_oldBank2);
+        writeFile(bin() / "bank1.bin", m_oldBank1);
+        writeFile(bin() / "bank2.bin", m_oldBank2);
         if (fault.arrange)
             fault.arrange(bin());
         const std::set<std::string> arranged = namesIn(bin());
@@ -177,10 +155,10 @@ TEST_F(FailingImageWrite, AFailedWriteKeepsTheOldPairAndLeavesNothingBehind)
         EXPECT_NE(written.error().message.find((bin() / fault.namedFile).string()), std::string::npos)
             << fault.name << ": " << written.error().message;
         if (fs::is_regular_file(bin() / "bank1.bin")) {
-            EXPECT_EQ(readAll(bin() / "bank1.bin"), m_oldBank1) << fault.name << ": bank1.bin changed";
+            EXPECT_EQ(readFile(bin() / "bank1.bin"), m_oldBank1) << fault.name << ": bank1.bin changed";
         }
         if (fs::is_regular_file(bin() / "bank2.bin")) {
-            EXPECT_EQ(readAll(bin() / "bank2.bin"), m_oldBank2) << fault.name << ": bank2.bin changed";
+            EXPECT_EQ(readFile(bin() / "bank2.bin"), m_oldBank2) << fault.name << ": bank2.bin changed";
         }
         EXPECT_EQ(namesIn(bin()), arranged) << fault.name << ": something was left behind";
 
@@ -191,10 +169,10 @@ TEST_F(FailingImageWrite, AFailedWriteKeepsTheOldPairAndLeavesNothingBehind)
     }
 
     // Once the storage works again, the new pair is written whole.
-    writeAll(bin() / "bank1.bin", m_oldBank1);
-    writeAll(bin() / "bank2.bin", m_oldBank2);
+    writeFile(bin() / "bank1.bin", m_oldBank1);
+    writeFile(bin() / "bank2.bin", m_oldBank2);
     ASSERT_TRUE(m_compiler.Write_Images());
-    EXPECT_EQ(readAll(bin() / "bank2.bin").size(), 64u);
+    EXPECT_EQ(readFile(bin() / "bank2.bin").size(), 64u);
     EXPECT_EQ(namesIn(bin()), (std::set<std::string>{"bank1.bin", "bank2.bin"}));
 }
 
@@ -210,19 +188,19 @@ TEST(FailingStorage, AJournalNeverMovesFilesFromOutsideItsFolder)
 {
     TempFolder folder;
     fs::create_directory(folder.path() / "bin");
-    writeAll(folder.path() / "victim", "keep me");
-    writeAll(folder.path() / "bin" / "bank1.bin", "old");
+    writeFile(folder.path() / "victim", "keep me");
+    writeFile(folder.path() / "bin" / "bank1.bin", "old");
     // A journal as a hostile project folder might ship it: it names files outside bin/.
     const std::string entries[] = {"../victim", "bank1.bin", ".bank1.bin.tmp-AAAAAA", "../victim2"};
     std::string journal;
     for (const std::string& entry : entries)
         journal += entry + '\0';
-    writeAll(folder.path() / "bin" / ".bank1.bin.pending", journal);
-    writeAll(folder.path() / "bin" / ".bank1.bin.tmp-AAAAAA", "new");
+    writeFile(folder.path() / "bin" / ".bank1.bin.pending", journal);
+    writeFile(folder.path() / "bin" / ".bank1.bin.tmp-AAAAAA", "new");
 
     ASSERT_TRUE(completeInterruptedSave(folder.path() / "bin" / "bank1.bin"));
-    EXPECT_EQ(readAll(folder.path() / "victim"), "keep me");
-    EXPECT_EQ(readAll(folder.path() / "bin" / "bank1.bin"), "old");
+    EXPECT_EQ(readFile(folder.path() / "victim"), "keep me");
+    EXPECT_EQ(readFile(folder.path() / "bin" / "bank1.bin"), "old");
     EXPECT_FALSE(fs::exists(folder.path() / "victim2"));
     EXPECT_EQ(namesIn(folder.path() / "bin"), (std::set<std::string>{"bank1.bin"}));
 }

@@ -1,5 +1,6 @@
 #include "documents/FrameTable.h"
 
+#include "CoreTestSupport.h"
 #include "documents/AtomicFile.h"
 
 #include <filesystem>
@@ -13,39 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/velmira-frames-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempFolder()
-    {
-        std::error_code error;
-        fs::permissions(m_path, fs::perms::owner_all, error);
-        fs::remove_all(m_path, error);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeAll(const fs::path& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test::readFile;
+using test::TempFolder;
+using test::writeFile;
 
 // Both tables share the machinery; every test runs on each side.
 struct SideCase
@@ -113,7 +84,7 @@ TEST_P(FrameTableSides, EmptyTableIsValidAndWritesAnEmptyListElement)
     auto loaded = loadFrameTable(path().string(), side());
     ASSERT_TRUE(loaded) << loaded.error().message;
     EXPECT_EQ(loaded->recordCount, 0u);
-    const std::string bytes = readAll(path());
+    const std::string bytes = readFile(path());
     EXPECT_NE(bytes.find("<" + std::string(side().root)), std::string::npos) << bytes;
     EXPECT_NE(bytes.find("<" + std::string(side().list) + " />"), std::string::npos) << bytes;
 }
@@ -154,14 +125,14 @@ TEST_P(FrameTableSides, CobIdOfOnlyBlanksCountsAsFilled)
 
 TEST_P(FrameTableSides, FullTableReportsTheLastRowAndWritesNothing)
 {
-    writeAll(path(), "old content");
+    writeFile(path(), "old content");
     FrameTable table(side());
     for (std::size_t row = 0; row < FrameTableRows; ++row)
         fillValid(table, row, std::to_string(row));
     table.setCell(499, DimensionColumn, "9");
     EXPECT_EQ(table.frameRowCount(), 500u);
     EXPECT_EQ(checkFrameTable(table), "Error row 500!! CAN Dimension must be between 1 and 8. ");
-    EXPECT_EQ(readAll(path()), "old content");
+    EXPECT_EQ(readFile(path()), "old content");
 }
 
 // One frame row, every check; the expected text is the whole message or empty for a pass.
@@ -252,7 +223,7 @@ TEST_P(FrameTableSides, SavesEveryTextAsTypedAndReadsItBack)
 
 TEST_P(FrameTableSides, WritesAttributesInStoredOrderOnly)
 {
-    writeAll(path(), documentXml(recordXml(0, " Extra=\"x\"")));
+    writeFile(path(), documentXml(recordXml(0, " Extra=\"x\"")));
     auto loaded = loadFrameTable(path().string(), side());
     ASSERT_TRUE(loaded) << loaded.error().message;
     EXPECT_EQ(loaded->table.cell(0, CobIdColumn), "r0c0");
@@ -272,7 +243,7 @@ TEST_P(FrameTableSides, KeepsTheFirst500RecordsOf501)
     std::string records;
     for (std::size_t k = 0; k < 501; ++k)
         records += recordXml(k);
-    writeAll(path(), documentXml(records));
+    writeFile(path(), documentXml(records));
 
     auto loaded = loadFrameTable(path().string(), side());
     ASSERT_TRUE(loaded) << loaded.error().message;
@@ -303,11 +274,11 @@ TEST_P(FrameTableSides, LoadErrorsNameFileRowAndAttribute)
          file + ": row 2: the attribute " + missing + " is missing"},
     };
     for (const auto& c : cases) {
-        writeAll(path(), c.bytes);
+        writeFile(path(), c.bytes);
         auto loaded = loadFrameTable(path().string(), side());
         ASSERT_FALSE(loaded) << c.name;
         EXPECT_EQ(loaded.error().message.rfind(c.message, 0), 0u) << c.name << ": " << loaded.error().message;
-        EXPECT_EQ(readAll(path()), c.bytes) << c.name << ": the file must stay as it was";
+        EXPECT_EQ(readFile(path()), c.bytes) << c.name << ": the file must stay as it was";
     }
 }
 
@@ -315,8 +286,8 @@ TEST_P(FrameTableSides, RecordsAreChildrenOfTheListWhateverTheirName)
 {
     std::string other = recordXml(1);
     other.replace(1, 3, "frame");
-    writeAll(path(), "<?xml version=\"1.0\"?><AnyRoot><" + std::string(side().list) + ">" + recordXml(0) + other +
-                         "</" + std::string(side().list) + "></AnyRoot>");
+    writeFile(path(), "<?xml version=\"1.0\"?><AnyRoot><" + std::string(side().list) + ">" + recordXml(0) + other +
+                          "</" + std::string(side().list) + "></AnyRoot>");
     auto loaded = loadFrameTable(path().string(), side());
     ASSERT_TRUE(loaded) << loaded.error().message;
     EXPECT_EQ(loaded->table.cell(1, CobIdColumn), "r1c0");
@@ -324,7 +295,7 @@ TEST_P(FrameTableSides, RecordsAreChildrenOfTheListWhateverTheirName)
 
 TEST_P(FrameTableSides, FailedSaveKeepsTheOldFile)
 {
-    writeAll(path(), "old content");
+    writeFile(path(), "old content");
     FrameTable table(side());
     fillValid(table, 0);
     setWriteFaultAfterBytes(10);
@@ -332,7 +303,7 @@ TEST_P(FrameTableSides, FailedSaveKeepsTheOldFile)
     setWriteFaultAfterBytes(std::nullopt);
     ASSERT_FALSE(saved);
     EXPECT_NE(saved.error().message.find(path().string()), std::string::npos) << saved.error().message;
-    EXPECT_EQ(readAll(path()), "old content");
+    EXPECT_EQ(readFile(path()), "old content");
 
     auto missingFolder = saveFrameTable(table, (m_folder.path() / "gone" / "x.xml").string());
     EXPECT_FALSE(missingFolder);
@@ -478,7 +449,7 @@ TEST_P(FrameTableSides, WarningsForWhatTheEditorAndCompilerReadDifferently)
     records += typed("4", "2.0A (11 bits)");
     records += typed("", "2.0A (11 bits)");
     records += typed("6", "2.0A (11 bits)");
-    writeAll(path(), documentXml(records));
+    writeFile(path(), documentXml(records));
     auto loaded = loadFrameTable(path().string(), side());
     ASSERT_TRUE(loaded) << loaded.error().message;
 
@@ -492,7 +463,7 @@ TEST_P(FrameTableSides, WarningsForWhatTheEditorAndCompilerReadDifferently)
     std::string many;
     for (std::size_t k = 0; k < 502; ++k)
         many += recordXml(k);
-    writeAll(path(), documentXml(many));
+    writeFile(path(), documentXml(many));
     loaded = loadFrameTable(path().string(), side());
     ASSERT_TRUE(loaded) << loaded.error().message;
     warnings = frameTableWarnings(*loaded);

@@ -1,5 +1,7 @@
-#include "documents/AtomicFile.h"
 #include "documents/XmlDocument.h"
+
+#include "CoreTestSupport.h"
+#include "documents/AtomicFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -11,34 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/velmira-test-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempFolder() { fs::remove_all(m_path); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-std::string readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeAll(const fs::path& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test::readFile;
+using test::TempFolder;
+using test::writeFile;
 
 TEST(ValueDocument, ReadsValuesByNameWhateverTheirOrder)
 {
@@ -145,9 +122,9 @@ TEST(AtomicFile, ReplacesTheFileAndLeavesNoTemporary)
 {
     TempFolder folder;
     const fs::path file = folder.path() / "pargen.xml";
-    writeAll(file, "old");
+    writeFile(file, "old");
     ASSERT_TRUE(saveFileAtomically(file, "new content"));
-    EXPECT_EQ(readAll(file), "new content");
+    EXPECT_EQ(readFile(file), "new content");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
@@ -178,13 +155,13 @@ TEST(AtomicFile, FailedSavesKeepTheOldFileAndNameIt)
          [] {}},
     };
     for (const auto& c : cases) {
-        writeAll(file, "old");
+        writeFile(file, "old");
         fs::path target = c.prepare();
         auto status = saveFileAtomically(target, "new content that is long enough");
         c.cleanup();
         ASSERT_FALSE(status) << c.name;
         EXPECT_NE(status.error().message.find(target.string()), std::string::npos) << status.error().message;
-        EXPECT_EQ(readAll(file), "old") << c.name;
+        EXPECT_EQ(readFile(file), "old") << c.name;
         for (const auto& entry : fs::directory_iterator(folder.path()))
             EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
                 << c.name << ": temporary left behind: " << entry.path();
@@ -196,15 +173,15 @@ TEST(AtomicFile, PairIsReplacedOnlyWhenBothFilesAreWritten)
     TempFolder folder;
     const fs::path first = folder.path() / "bank1.bin";
     const fs::path second = folder.path() / "bank2.bin";
-    writeAll(first, "old1");
-    writeAll(second, "old2");
+    writeFile(first, "old1");
+    writeFile(second, "old2");
     setWriteFaultAfterBytes(6); // the first file fits, the second does not
     auto status = saveFilesAtomically({{first, "new1"}, {second, "new2"}});
     setWriteFaultAfterBytes(std::nullopt);
     ASSERT_FALSE(status);
     EXPECT_NE(status.error().message.find("bank2.bin"), std::string::npos) << status.error().message;
-    EXPECT_EQ(readAll(first), "old1");
-    EXPECT_EQ(readAll(second), "old2");
+    EXPECT_EQ(readFile(first), "old1");
+    EXPECT_EQ(readFile(second), "old2");
 }
 
 } // namespace
