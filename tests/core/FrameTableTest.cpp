@@ -309,6 +309,27 @@ TEST_P(FrameTableSides, FailedSaveKeepsTheOldFile)
     EXPECT_FALSE(missingFolder);
 }
 
+TEST_P(FrameTableSides, ACellTheDocumentCannotHoldIsRefusedNotCutShort)
+{
+    writeFile(path(), "old content");
+    FrameTable table(side());
+    fillValid(table, 0);
+    fillValid(table, 1);
+    const std::size_t mnemonic = side().columns.size() - 1;
+    table.setCell(1, mnemonic, std::string("ab\0cd", 5));
+    auto saved = saveFrameTable(table, path().string());
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().message, std::string(side().fileName) +
+                                         ": row 2: Mnemonic holds a control character, which the document cannot store");
+    EXPECT_EQ(readFile(path()), "old content");
+
+    table.setCell(1, mnemonic, "tab\tand\nline");
+    ASSERT_TRUE(saveFrameTable(table, path().string()));
+    auto loaded = loadFrameTable(path().string(), side());
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    EXPECT_EQ(loaded->table.cell(1, mnemonic), "tab\tand\nline");
+}
+
 TEST_P(FrameTableSides, CopyAndPasteRoundTripAsTabSeparatedLines)
 {
     FrameTable source(side());
