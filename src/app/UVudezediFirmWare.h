@@ -38,7 +38,7 @@ public:
     // It runs once, through ensureDialogs().
     void deferDialogs(std::function<void()> create);
     // Creates the held-back dialogs unless that has happened already; every
-    // command that opens a dialog calls it first.
+    // command calls it first.
     void ensureDialogs();
 
     void set_files();
