@@ -9,7 +9,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-cli=${1:-$here/../build/Default/src/velmira-cli}
+cli=${1:-$here/../build/default/src/velmira-cli}
 repetitions=${2:-300}
 rounds=3
 
