@@ -63,13 +63,16 @@ Result<XmlDocument> loadDocument(const std::filesystem::path& path)
     if (size > MaxDocumentBytes)
         return parseDocument(std::string_view("", MaxDocumentBytes + 1), name);
 
+    if (size == 0)
+        return parseDocument({}, name);
+
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return fail(name + ": cannot read " + path.string());
     // Read straight into a buffer the document takes over, so a document is
     // copied once from the file and parsed in place.
     const std::size_t length = static_cast<std::size_t>(size);
-    void* buffer = pugi::get_memory_allocation_function()(length > 0 ? length : 1);
+    void* buffer = pugi::get_memory_allocation_function()(length);
     if (!buffer)
         return fail(name + ": cannot read " + path.string() + ": out of memory");
     in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(length));

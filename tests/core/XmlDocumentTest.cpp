@@ -74,6 +74,31 @@ TEST(Documents, MalformedInputNamesTheFileAndPlace)
     }
 }
 
+TEST(Documents, LoadingAFileReadsWhatParsingTheSameBytesReads)
+{
+    TempFolder folder;
+    const std::pair<const char*, std::string> cases[] = {
+        {"CRLF with BOM", "\xEF\xBB\xBF<Par_Gen>\r\n  <Eth_IP1> 192</Eth_IP1>\r\n</Par_Gen>\r\n"},
+        {"empty file", ""},
+        {"malformed", "<Par_Gen>\n<Eth_IP1>1</Eth_IP2>\n</Par_Gen>"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const fs::path path = folder.path() / "pargen.xml";
+        writeFile(path, bytes);
+        auto loaded = loadDocument(path);
+        auto parsed = parseDocument(bytes, "pargen.xml");
+        ASSERT_EQ(loaded.has_value(), parsed.has_value()) << name;
+        if (loaded)
+            EXPECT_EQ(valueText(documentRoot(**loaded), "Eth_IP1"), valueText(documentRoot(**parsed), "Eth_IP1"))
+                << name;
+        else
+            EXPECT_EQ(loaded.error().message, parsed.error().message) << name;
+    }
+    auto missing = loadDocument(folder.path() / "Send_Frame.xml");
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().message.starts_with("Send_Frame.xml: cannot read ")) << missing.error().message;
+}
+
 TEST(Documents, ValueDocumentRoundTripKeepsEveryText)
 {
     const std::vector<NamedText> values = {
