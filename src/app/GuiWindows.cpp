@@ -1,6 +1,5 @@
 #include "app/GuiWindows.h"
 
-#include "app/GuiLook.h"
 #include "app/UAbout.h"
 #include "app/UVudezediFirmWare.h"
 #include "app/Unewp.h"
@@ -62,14 +61,6 @@ void createDialogs(Workspace& workspace, TFVudezediFirmWare* main, AppWindows& w
 }
 
 } // namespace
-
-QDialog* placeholderDialog(QWidget* parent, const QString& caption)
-{
-    auto* dialog = new QDialog(parent);
-    dialog->setWindowTitle(caption);
-    applyWindowLook(dialog);
-    return dialog;
-}
 
 std::unique_ptr<TFVudezediFirmWare> createWindows(Workspace& workspace, AppWindows& windows, DialogCreation creation)
 {

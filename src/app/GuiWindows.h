@@ -48,7 +48,4 @@ enum class DialogCreation
 std::unique_ptr<TFVudezediFirmWare> createWindows(Workspace& workspace, AppWindows& windows,
                                                   DialogCreation creation = DialogCreation::Now);
 
-// A stand-in for a window that is not built yet: an empty dialog with its caption.
-QDialog* placeholderDialog(QWidget* parent, const QString& caption);
-
 } // namespace velmira::gui
