@@ -3,10 +3,10 @@
 // The project is generated into a temporary folder the same way
 // make_large_project.py writes it; VELMIRA_BENCH_PROJECT names another folder to use instead.
 
-#include "app/Comon.h"
-#include "compiler/Usavebincc.h"
-#include "documents/AtomicFile.h"
-#include "documents/XmlDocument.h"
+#include "core/base/Comon.h"
+#include "core/compiler/Usavebincc.h"
+#include "core/base/AtomicFile.h"
+#include "core/documents/XmlDocument.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Loading a full 500-row frame document into the table the grid shows,
 // against filling the same table from texts already in memory.
-#include "documents/FrameTable.h"
+#include "core/documents/FrameTable.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

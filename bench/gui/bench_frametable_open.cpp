@@ -4,10 +4,10 @@
 // their ratio; the target is an opening within 3 times the in-memory fill.
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_frametable_open [ROUNDS]
-#include "app/Comon.h"
-#include "documents/FrameTable.h"
-#include "documents/GuiFrameTableView.h"
-#include "documents/UCAN_Send_Frame.h"
+#include "core/base/Comon.h"
+#include "core/documents/FrameTable.h"
+#include "gui/documents/GuiFrameTableView.h"
+#include "gui/documents/UCAN_Send_Frame.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

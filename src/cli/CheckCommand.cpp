@@ -1,6 +1,6 @@
 #include "cli/Commands.h"
 
-#include "documents/ProjectCheck.h"
+#include "core/documents/ProjectCheck.h"
 
 #include <filesystem>
 #include <ostream>

@@ -1,7 +1,7 @@
 #include "cli/Commands.h"
 
-#include "app/Comon.h"
-#include "compiler/Usavebincc.h"
+#include "core/base/Comon.h"
+#include "core/compiler/Usavebincc.h"
 
 #include <filesystem>
 #include <ostream>

@@ -1,6 +1,6 @@
 #include "cli/Commands.h"
 
-#include "compiler/ImageLayout.h"
+#include "core/compiler/ImageLayout.h"
 
 #include <algorithm>
 #include <cstdio>

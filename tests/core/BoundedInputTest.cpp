@@ -1,11 +1,11 @@
 // Hostile documents end in an error or a normal result, within bounded time
 // and memory, and never make the readers fetch or read anything else.
 #include "CoreTestSupport.h"
-#include "compiler/Usavebincc.h"
-#include "documents/ByteMap.h"
-#include "documents/FrameTable.h"
-#include "documents/ParGen.h"
-#include "documents/XmlDocument.h"
+#include "core/compiler/Usavebincc.h"
+#include "core/documents/ByteMap.h"
+#include "core/documents/FrameTable.h"
+#include "core/documents/ParGen.h"
+#include "core/documents/XmlDocument.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,7 +1,7 @@
-#include "documents/ByteMap.h"
+#include "core/documents/ByteMap.h"
 
 #include "CoreTestSupport.h"
-#include "documents/AtomicFile.h"
+#include "core/base/AtomicFile.h"
 
 #include <filesystem>
 #include <fstream>

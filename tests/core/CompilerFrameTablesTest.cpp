@@ -1,6 +1,6 @@
 #include "CompilerTestSupport.h"
 
-#include "compiler/Usavebincc.h"
+#include "core/compiler/Usavebincc.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "CoreTestSupport.h"
-#include "app/Comon.h"
-#include "documents/XmlDocument.h"
+#include "core/base/Comon.h"
+#include "core/documents/XmlDocument.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "CompilerTestSupport.h"
 
-#include "compiler/Usavebincc.h"
-#include "documents/AtomicFile.h"
+#include "core/compiler/Usavebincc.h"
+#include "core/base/AtomicFile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // Every document must then be a whole one, and bank1.bin and bank2.bin a
 // matching pair of one compile, once the interrupted save is completed.
 #include "CoreTestSupport.h"
-#include "app/Comon.h"
-#include "compiler/Usavebincc.h"
-#include "documents/AtomicFile.h"
-#include "documents/XmlDocument.h"
+#include "core/base/Comon.h"
+#include "core/compiler/Usavebincc.h"
+#include "core/base/AtomicFile.h"
+#include "core/documents/XmlDocument.h"
 
 #include <chrono>
 #include <csignal>

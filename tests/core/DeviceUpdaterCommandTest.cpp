@@ -1,4 +1,4 @@
-#include "update/DeviceUpdaterCommand.h"
+#include "core/update/DeviceUpdaterCommand.h"
 
 #include <gtest/gtest.h>
 #include <string>

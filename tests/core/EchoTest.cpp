@@ -1,4 +1,4 @@
-#include "update/Echo.h"
+#include "core/update/Echo.h"
 
 #include <arpa/inet.h>
 #include <cstdint>

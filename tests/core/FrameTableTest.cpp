@@ -1,7 +1,7 @@
-#include "documents/FrameTable.h"
+#include "core/documents/FrameTable.h"
 
 #include "CoreTestSupport.h"
-#include "documents/AtomicFile.h"
+#include "core/base/AtomicFile.h"
 
 #include <filesystem>
 #include <fstream>

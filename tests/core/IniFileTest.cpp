@@ -1,5 +1,5 @@
-#include "app/IniFile.h"
-#include "documents/AtomicFile.h"
+#include "core/workspace/IniFile.h"
+#include "core/base/AtomicFile.h"
 
 #include <filesystem>
 #include <fstream>

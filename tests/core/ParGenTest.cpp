@@ -1,7 +1,7 @@
-#include "documents/ParGen.h"
+#include "core/documents/ParGen.h"
 
-#include "documents/AtomicFile.h"
-#include "documents/ProjectCheck.h"
+#include "core/base/AtomicFile.h"
+#include "core/documents/ProjectCheck.h"
 
 #include <filesystem>
 #include <fstream>

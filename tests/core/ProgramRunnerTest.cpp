@@ -1,6 +1,6 @@
-#include "update/ProgramRunner.h"
+#include "core/update/ProgramRunner.h"
 
-#include "update/DeviceUpdaterCommand.h"
+#include "core/update/DeviceUpdaterCommand.h"
 
 #include <cerrno>
 #include <csignal>

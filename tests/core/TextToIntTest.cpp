@@ -1,4 +1,4 @@
-#include "documents/TextToInt.h"
+#include "core/base/TextToInt.h"
 
 #include <gtest/gtest.h>
 

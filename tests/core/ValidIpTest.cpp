@@ -1,4 +1,4 @@
-#include "update/ValidIp.h"
+#include "core/update/ValidIp.h"
 
 #include <array>
 #include <gtest/gtest.h>

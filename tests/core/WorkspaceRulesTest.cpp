@@ -1,4 +1,4 @@
-#include "app/WorkspaceRules.h"
+#include "core/workspace/WorkspaceRules.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,7 @@
-#include "documents/XmlDocument.h"
+#include "core/documents/XmlDocument.h"
 
 #include "CoreTestSupport.h"
-#include "documents/AtomicFile.h"
+#include "core/base/AtomicFile.h"
 
 #include <filesystem>
 #include <fstream>

@@ -3,8 +3,8 @@
 // Whatever they hold, reading ends in entries or a message; entries respect
 // the frames' lengths, and a map written back reads back the same.
 #include "FuzzSupport.h"
-#include "documents/ByteMap.h"
-#include "documents/ByteMapDocument.h"
+#include "core/documents/ByteMap.h"
+#include "core/documents/ByteMapDocument.h"
 
 #include <set>
 

@@ -5,7 +5,7 @@
 // of exactly 32 bytes per record; the same documents always give the same
 // images, whatever was compiled before.
 #include "FuzzSupport.h"
-#include "compiler/Usavebincc.h"
+#include "core/compiler/Usavebincc.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // in a document or a message naming the file; what was read, written back by
 // the renderers, reads back as the same texts.
 #include "FuzzSupport.h"
-#include "documents/XmlDocument.h"
+#include "core/documents/XmlDocument.h"
 
 #include <array>
 #include <map>

@@ -3,8 +3,8 @@
 // the table loads with the same cells; a copied range pasted elsewhere gives
 // the same cells; and a table that passes the editor's check compiles.
 #include "FuzzSupport.h"
-#include "compiler/Usavebincc.h"
-#include "documents/FrameTable.h"
+#include "core/compiler/Usavebincc.h"
+#include "core/documents/FrameTable.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // parses back to the same values. A value with a line break is refused and
 // changes nothing.
 #include "FuzzSupport.h"
-#include "app/IniFile.h"
+#include "core/workspace/IniFile.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // the text is first checked character by character, then converted with
 // std::from_chars, so the two share no code.
 #include "FuzzSupport.h"
-#include "documents/TextToInt.h"
+#include "core/base/TextToInt.h"
 
 #include <cctype>
 #include <charconv>

@@ -2,7 +2,7 @@
 // properties callers rely on: the parts come back trimmed, and an accepted
 // address rebuilt from its parts is accepted again with the same parts.
 #include "FuzzSupport.h"
-#include "update/ValidIp.h"
+#include "core/update/ValidIp.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
-#include "app/Comon.h"
-#include "app/GuiWindows.h"
-#include "app/UVudezediFirmWare.h"
-#include "update/UBootTCP.h"
+#include "core/base/Comon.h"
+#include "gui/app/GuiWindows.h"
+#include "gui/app/UVudezediFirmWare.h"
+#include "gui/update/UBootTCP.h"
 
 #include <QApplication>
 #include <QCheckBox>

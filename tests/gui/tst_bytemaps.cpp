@@ -1,11 +1,11 @@
 // The two byte-map dialogs, driven through their controls.
 
 #include "TestSupport.h"
-#include "app/Comon.h"
-#include "documents/AtomicFile.h"
-#include "documents/ByteMap.h"
-#include "documents/U_Rec_Info.h"
-#include "documents/U_Sen_Info.h"
+#include "core/base/Comon.h"
+#include "core/base/AtomicFile.h"
+#include "core/documents/ByteMap.h"
+#include "gui/documents/U_Rec_Info.h"
+#include "gui/documents/U_Sen_Info.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "app/GuiApplication.h"
+#include "gui/app/GuiApplication.h"
 
 #include <QPushButton>
 #include <QTimer>

@@ -1,10 +1,10 @@
 // The two frame-table dialogs, driven through their widgets. Every test runs
 // on both dialogs.
 #include "TestSupport.h"
-#include "app/Comon.h"
-#include "documents/GuiFrameTableView.h"
-#include "documents/UCAN_Rec_Frames.h"
-#include "documents/UCAN_Send_Frame.h"
+#include "core/base/Comon.h"
+#include "gui/documents/GuiFrameTableView.h"
+#include "gui/documents/UCAN_Rec_Frames.h"
+#include "gui/documents/UCAN_Send_Frame.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

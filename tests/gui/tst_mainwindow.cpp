@@ -1,11 +1,11 @@
 #include "TestSupport.h"
-#include "app/Comon.h"
-#include "app/GuiApplication.h"
-#include "app/GuiWindows.h"
-#include "app/UAbout.h"
-#include "app/UVudezediFirmWare.h"
-#include "app/Unewp.h"
-#include "app/WorkspaceRules.h"
+#include "core/base/Comon.h"
+#include "gui/app/GuiApplication.h"
+#include "gui/app/GuiWindows.h"
+#include "gui/app/UAbout.h"
+#include "gui/app/UVudezediFirmWare.h"
+#include "gui/app/Unewp.h"
+#include "core/workspace/WorkspaceRules.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
-#include "app/Comon.h"
-#include "app/Unewp.h"
-#include "app/WorkspaceRules.h"
+#include "core/base/Comon.h"
+#include "gui/app/Unewp.h"
+#include "core/workspace/WorkspaceRules.h"
 
 #include <QDir>
 #include <QFileInfo>

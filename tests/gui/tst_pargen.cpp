@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
-#include "app/Comon.h"
-#include "documents/ParGen.h"
-#include "documents/Upargen.h"
-#include "documents/XmlDocument.h"
+#include "core/base/Comon.h"
+#include "core/documents/ParGen.h"
+#include "gui/documents/Upargen.h"
+#include "core/documents/XmlDocument.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,0 +1,278 @@
+#include "core/base/AtomicFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmira {
+
+namespace {
+
+std::optional<std::size_t> g_writeFaultAfter;
+std::optional<std::size_t> g_crashAfterRenames;
+
+// Exit code of a process ended by the crash seam.
+constexpr int SimulatedCrash = 86;
+
+std::string reason(int error)
+{
+    return std::strerror(error);
+}
+
+std::string describe(const std::filesystem::path& path, int error)
+{
+    return "Cannot save " + path.string() + ": " + reason(error);
+}
+
+// Writes all bytes or sets errno and returns false.
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        std::size_t chunk = bytes.size();
+        if (g_writeFaultAfter) {
+            if (*g_writeFaultAfter == 0) {
+                errno = ENOSPC;
+                return false;
+            }
+            chunk = std::min(chunk, *g_writeFaultAfter);
+        }
+        ssize_t written = ::write(fd, bytes.data(), chunk);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (g_writeFaultAfter)
+            *g_writeFaultAfter -= static_cast<std::size_t>(written);
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+void syncFolder(const std::filesystem::path& folder)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& path)
+{
+    auto folder = path.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+std::string temporaryPrefix(const std::filesystem::path& path)
+{
+    return "." + path.filename().string() + ".tmp-";
+}
+
+std::filesystem::path journalOf(const std::filesystem::path& firstPath)
+{
+    return folderOf(firstPath) / ("." + firstPath.filename().string() + ".pending");
+}
+
+// Writes the bytes to a new temporary file beside the path; returns its name.
+// Errors name `reportAs`, the file the user asked to save.
+Result<std::filesystem::path> writeTemporary(const std::filesystem::path& path, std::string_view bytes,
+                                             const std::filesystem::path& reportAs)
+{
+    std::string pattern = (folderOf(path) / (temporaryPrefix(path) + "XXXXXX")).string();
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(describe(reportAs, errno));
+    std::filesystem::path temporary(pattern);
+
+    // mkostemp creates the file private to its owner; give it the mode a new file would get.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+        int error = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return fail(describe(reportAs, error));
+    }
+    if (::close(fd) != 0) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        return fail(describe(reportAs, error));
+    }
+    return temporary;
+}
+
+// Temporaries that a crashed save of `path` left beside it: they are never
+// renamed once their journal is gone, so they are only litter.
+void removeStaleTemporaries(const std::filesystem::path& path)
+{
+    const std::string prefix = temporaryPrefix(path);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folderOf(path), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix))
+            ::unlink(entry.path().c_str());
+    }
+}
+
+// The journal: for every file the names of its temporary and of its target,
+// each ended by a NUL. Names only: a journal never points outside its folder.
+std::string journalText(const std::vector<std::filesystem::path>& temporaries, const std::vector<FileContent>& files)
+{
+    std::string text;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        text += temporaries[i].filename().string();
+        text += '\0';
+        text += files[i].path.filename().string();
+        text += '\0';
+    }
+    return text;
+}
+
+// A journal can name only files of one folder.
+bool inOneFolder(const std::vector<FileContent>& files)
+{
+    for (const auto& file : files) {
+        if (folderOf(file.path) != folderOf(files.front().path))
+            return false;
+    }
+    return true;
+}
+
+// A journal entry is followed only when it names a temporary of its target in the journal's folder.
+bool plausibleEntry(const std::string& temporary, const std::string& target)
+{
+    const std::string prefix = temporaryPrefix(target);
+    return !target.empty() && target.find('/') == std::string::npos && target != "." && target != ".." &&
+           temporary.size() == prefix.size() + 6 && temporary.starts_with(prefix) &&
+           temporary.find('/') == std::string::npos;
+}
+
+Status storeJournal(const std::filesystem::path& journal, std::string_view text, const std::filesystem::path& firstPath)
+{
+    auto temporary = writeTemporary(journal, text, firstPath);
+    if (!temporary)
+        return std::unexpected(temporary.error());
+    if (::rename(temporary->c_str(), journal.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temporary->c_str());
+        return fail(describe(firstPath, error));
+    }
+    syncFolder(folderOf(journal));
+    return {};
+}
+
+} // namespace
+
+Status completeInterruptedSave(const std::filesystem::path& firstPath)
+{
+    const std::filesystem::path journal = journalOf(firstPath);
+    std::ifstream in(journal, std::ios::binary);
+    if (in) {
+        std::ostringstream content;
+        content << in.rdbuf();
+        in.close();
+        // The journal is stored only once every temporary is complete, so the
+        // renames it lists can all be done; those already done are gone.
+        std::vector<std::string> names;
+        std::string text = std::move(content).str();
+        for (std::size_t start = 0; start < text.size();) {
+            std::size_t end = text.find('\0', start);
+            if (end == std::string::npos)
+                break;
+            names.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        const std::filesystem::path folder = folderOf(journal);
+        for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
+            if (!plausibleEntry(names[i], names[i + 1]))
+                continue;
+            const std::filesystem::path temporary = folder / names[i];
+            const std::filesystem::path target = folder / names[i + 1];
+            if (::access(temporary.c_str(), F_OK) == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
+                return fail(describe(target, errno));
+        }
+        ::unlink(journal.c_str());
+        syncFolder(folderOf(journal));
+    }
+    removeStaleTemporaries(firstPath);
+    removeStaleTemporaries(journal);
+    return {};
+}
+
+void setWriteFaultAfterBytes(std::optional<std::size_t> bytes)
+{
+    g_writeFaultAfter = bytes;
+}
+
+void setCrashAfterRenames(std::optional<std::size_t> renames)
+{
+    g_crashAfterRenames = renames;
+}
+
+Status saveFileAtomically(const std::filesystem::path& path, std::string_view bytes)
+{
+    return saveFilesAtomically({{path, bytes}});
+}
+
+Status saveFilesAtomically(const std::vector<FileContent>& files)
+{
+    if (files.empty())
+        return {};
+    if (auto recovered = completeInterruptedSave(files.front().path); !recovered)
+        return recovered;
+    for (std::size_t i = 1; i < files.size(); ++i)
+        removeStaleTemporaries(files[i].path);
+
+    std::vector<std::filesystem::path> temporaries;
+    auto removeTemporaries = [&temporaries] {
+        for (const auto& temporary : temporaries)
+            ::unlink(temporary.c_str());
+    };
+
+    for (const auto& file : files) {
+        auto temporary = writeTemporary(file.path, file.bytes, file.path);
+        if (!temporary) {
+            removeTemporaries();
+            return std::unexpected(temporary.error());
+        }
+        temporaries.push_back(*temporary);
+    }
+
+    const std::filesystem::path journal = journalOf(files.front().path);
+    const bool grouped = files.size() > 1 && inOneFolder(files);
+    if (grouped) {
+        if (auto stored = storeJournal(journal, journalText(temporaries, files), files.front().path); !stored) {
+            removeTemporaries();
+            return stored;
+        }
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (::rename(temporaries[i].c_str(), files[i].path.c_str()) != 0) {
+            int error = errno;
+            // Files renamed already stay; the rest keep their old content.
+            for (std::size_t j = i; j < temporaries.size(); ++j)
+                ::unlink(temporaries[j].c_str());
+            if (grouped)
+                ::unlink(journal.c_str());
+            return fail(describe(files[i].path, error));
+        }
+        if (grouped && g_crashAfterRenames && *g_crashAfterRenames == i + 1)
+            ::_exit(SimulatedCrash);
+    }
+    for (const auto& file : files)
+        syncFolder(folderOf(file.path));
+    if (grouped) {
+        ::unlink(journal.c_str());
+        syncFolder(folderOf(journal));
+    }
+    return {};
+}
+
+} // namespace velmira

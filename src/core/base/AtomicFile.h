@@ -1,0 +1,52 @@
+// Atomic replacement of files on disk.
+//
+// A file is written to a temporary file in the same folder, flushed to disk
+// and only then renamed over the old one, so a reader (or a crash) sees the
+// old content or the new one, never a half-written file. On failure the
+// temporary file is removed, the old file is untouched and the returned error
+// names the file and the reason.
+#pragma once
+
+#include "core/base/Error.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace velmira {
+
+Status saveFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+struct FileContent
+{
+    std::filesystem::path path;
+    std::string_view bytes;
+};
+
+// Writes every file to its temporary first and renames them into place only
+// when all of them are complete; nothing is replaced if any write fails.
+//
+// The renames of several files are not atomic as a group, so when the files
+// share one folder a journal naming every temporary and its target is stored
+// beside the first file before them. A crash between the renames leaves the
+// journal, and the next save with the same first file (or
+// completeInterruptedSave) finishes the renames, so the files end up from the
+// same save.
+Status saveFilesAtomically(const std::vector<FileContent>& files);
+
+// Finishes a group save of which `firstPath` is the first file, when a crash
+// interrupted its renames; does nothing when no journal is left. Temporaries
+// of crashed saves of these files are removed.
+Status completeInterruptedSave(const std::filesystem::path& firstPath);
+
+// Test seam: ends the process at once, as a crash would, after this many
+// renames of the next group save, until reset with std::nullopt.
+void setCrashAfterRenames(std::optional<std::size_t> renames);
+
+// Test seam: makes every following write fail once this many bytes have been
+// written in total (as a full disk would), until reset with std::nullopt.
+void setWriteFaultAfterBytes(std::optional<std::size_t> bytes);
+
+} // namespace velmira

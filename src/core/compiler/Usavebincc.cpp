@@ -1,0 +1,357 @@
+#include "core/compiler/Usavebincc.h"
+
+#include "core/base/AtomicFile.h"
+#include "core/documents/ByteMapDocument.h"
+#include "core/base/TextToInt.h"
+#include "core/documents/XmlDocument.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmira {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view NoProjectMessage = "Project not valid";
+constexpr std::string_view ExtendedTypeText = "2.0B (29 bits)";
+constexpr std::string_view OnDataChangeText = "ON DATA CHANGE";
+
+bool exists(const std::string& path)
+{
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+std::uint8_t low8(std::int32_t value) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu); }
+
+// The two frame documents differ in names and in the one time field they carry.
+struct FrameSide
+{
+    std::string_view frameFile;
+    std::string_view listElement;
+    std::string_view infoFile;
+    bool sent;
+};
+
+constexpr FrameSide ReceivedSide{ReceiveFrameFileName, "Receive_Frames", ReceiveInfoFileName, false};
+constexpr FrameSide SentSide{SendFrameFileName, "Send_Frames", SendInfoFileName, true};
+
+// A frame document held in memory with its records; no records when the file is absent.
+struct FrameRows
+{
+    XmlDocument document;
+    std::vector<pugi::xml_node> rows;
+    bool present = false;
+};
+
+Result<FrameRows> loadFrameRows(const std::string& projectDir, const FrameSide& side)
+{
+    FrameRows frames;
+    const std::string path = joinPath(projectDir, side.frameFile);
+    if (!exists(path))
+        return frames;
+    auto document = loadDocument(path);
+    if (!document)
+        return std::unexpected(document.error());
+    pugi::xml_node list = childElement(documentRoot(**document), side.listElement);
+    if (!list)
+        return fail(std::string(side.frameFile) + ": the element " + std::string(side.listElement) + " is missing");
+    frames.rows = childElements(list);
+    frames.document = std::move(*document);
+    frames.present = true;
+    return frames;
+}
+
+// Reads the attributes of one frame row; `row` is 0-based, messages count from 1.
+class RowReader
+{
+public:
+    RowReader(std::string_view file, std::size_t row, pugi::xml_node element)
+        : m_prefix(std::string(file) + ": row " + std::to_string(row + 1) + ": "), m_element(element)
+    {
+    }
+
+    Result<std::string> text(std::string_view name) const
+    {
+        auto value = attributeText(m_element, name);
+        if (!value)
+            return fail(m_prefix + "the attribute " + std::string(name) + " is missing");
+        return *value;
+    }
+
+    Result<std::int32_t> number(std::string_view name) const
+    {
+        auto value = text(name);
+        if (!value)
+            return std::unexpected(value.error());
+        auto number = Text_To_Int(*value);
+        if (!number)
+            return fail(m_prefix + std::string(name) + " \"" + *value + "\" is not a number");
+        return *number;
+    }
+
+private:
+    std::string m_prefix;
+    pugi::xml_node m_element;
+};
+
+std::string toUpperAscii(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+Result<TFrameRecord> readFrameRow(const FrameSide& side, std::size_t index, pugi::xml_node element)
+{
+    RowReader row(side.frameFile, index, element);
+    TFrameRecord record;
+
+    auto cobId = row.number("Cob_Id");
+    if (!cobId)
+        return std::unexpected(cobId.error());
+    record.CobId = static_cast<std::uint32_t>(*cobId);
+    // Only the exact text marks an extended frame; the addition wraps like the device's 32-bit field.
+    if (attributeText(element, "Type") == ExtendedTypeText)
+        record.CobId += ExtendedFrameBit;
+
+    auto dimension = row.number("Dimension");
+    if (!dimension)
+        return std::unexpected(dimension.error());
+    record.Dimension = low8(*dimension);
+
+    if (!side.sent) {
+        auto timeOut = row.number("TimeOut");
+        if (!timeOut)
+            return std::unexpected(timeOut.error());
+        record.TimeOut = static_cast<std::uint32_t>(*timeOut);
+        record.Direction = DirectionReceived;
+        return record;
+    }
+
+    // The period is read, and must be a number, whatever the send type says.
+    auto timerSend = row.number("Timer_Send");
+    if (!timerSend)
+        return std::unexpected(timerSend.error());
+    record.TimerSend = static_cast<std::uint32_t>(*timerSend);
+    auto sendType = row.text("Send_Type");
+    if (!sendType)
+        return std::unexpected(sendType.error());
+    if (toUpperAscii(*sendType) == OnDataChangeText)
+        record.TimerSend = 0;
+    record.Direction = DirectionSent;
+    return record;
+}
+
+} // namespace
+
+Usavebincc::Usavebincc(const Workspace& workspace)
+    : m_workspace(workspace), m_FrameTable(FrameTableCapacity), m_Bank2Image(FrameTableCapacity * FrameRecordSize)
+{
+}
+
+Status Usavebincc::Compile_Project()
+{
+    m_hasImages = false;
+    // With no project the paths would fall back onto the file system's root.
+    if (m_workspace.ProjectDir.empty())
+        return fail(std::string(NoProjectMessage));
+    auto count = Compile_Frames();
+    if (!count)
+        return std::unexpected(count.error());
+    auto status = Compile_Param_Block(*count);
+    if (!status)
+        return status;
+    m_hasImages = true;
+    return {};
+}
+
+Result<std::int32_t> Usavebincc::Compile_Frames()
+{
+    m_hasImages = false;
+    for (TFrameRecord& entry : m_FrameTable)
+        entry = TFrameRecord{};
+    m_Bank2Length = 0;
+    m_received = 0;
+    m_sent = 0;
+
+    const std::string& projectDir = m_workspace.ProjectDir;
+    auto received = loadFrameRows(projectDir, ReceivedSide);
+    if (!received)
+        return std::unexpected(received.error());
+    auto sent = loadFrameRows(projectDir, SentSide);
+    if (!sent)
+        return std::unexpected(sent.error());
+
+    // Hand-edited documents may hold more frames than the device's table; refuse
+    // them whole rather than send the device a truncated table.
+    const std::size_t total = received->rows.size() + sent->rows.size();
+    if (total > FrameTableCapacity)
+        return fail(std::string(ReceiveFrameFileName) + " and " + std::string(SendFrameFileName) + " hold " +
+                    std::to_string(total) + " frame rows together; the device takes at most " +
+                    std::to_string(FrameTableCapacity));
+
+    std::size_t k = 0;
+    for (const auto& [side, frames] : {std::pair{&ReceivedSide, &*received}, std::pair{&SentSide, &*sent}}) {
+        if (!frames->present)
+            continue;
+        const std::size_t first = k;
+        for (std::size_t q = 0; q < frames->rows.size(); ++q) {
+            auto record = readFrameRow(*side, q, frames->rows[q]);
+            if (!record)
+                return std::unexpected(record.error());
+            m_FrameTable[k++] = *record;
+        }
+
+        // The byte map belongs to the frames by position; the shared reader applies its rules.
+        std::vector<TRecInfo> entries(k - first);
+        for (std::size_t q = 0; q < entries.size(); ++q)
+            entries[q].Dim = m_FrameTable[first + q].Dimension;
+        auto mapped = readByteMap(joinPath(projectDir, side->infoFile), entries);
+        if (!mapped)
+            return std::unexpected(mapped.error());
+        for (std::size_t q = 0; q < entries.size(); ++q)
+            m_FrameTable[first + q].BytePos = entries[q].PosB;
+
+        (side->sent ? m_sent : m_received) = static_cast<std::int32_t>(k - first);
+    }
+
+    for (std::size_t i = 0; i < k; ++i) {
+        m_FrameTable[i].writeTo(std::span<std::uint8_t, FrameRecordSize>(m_Bank2Image.data() + m_Bank2Length,
+                                                                         FrameRecordSize));
+        m_Bank2Length += FrameRecordSize;
+    }
+    return static_cast<std::int32_t>(k);
+}
+
+void Usavebincc::Default_Param_Block()
+{
+    m_ParamBlock = TParamBlock{};
+    m_ParamBlock.CanBitRate = 250000;
+    m_ParamBlock.FixedBaud1 = 9600;
+    m_ParamBlock.IpAddress = {192, 168, 2, 205};
+    m_ParamBlock.SubnetMask = {255, 255, 255, 0};
+    m_ParamBlock.Gateway = {255, 255, 255, 255};
+    m_ParamBlock.FixedWord = 10000;
+    m_ParamBlock.Port1 = 44818;
+    m_ParamBlock.Port2 = 44818;
+    m_ParamBlock.FixedBaud2 = 9600;
+    m_ParamBlock.FixedByte = 128;
+}
+
+Status Usavebincc::Compile_Param_Block(std::int32_t frameCount)
+{
+    m_hasImages = false;
+    Default_Param_Block();
+    TParamBlock& block = m_ParamBlock;
+    block.FrameCount = static_cast<std::uint32_t>(frameCount);
+
+    const std::string path = joinPath(m_workspace.ProjectDir, ParGenFileName);
+    if (exists(path)) {
+        auto document = loadDocument(path);
+        if (!document)
+            return std::unexpected(document.error());
+        const pugi::xml_node root = documentRoot(**document);
+
+        // Each setting on its own: a missing, unusable or non-numeric value takes its fallback.
+        auto number = [&root](std::string_view name) -> std::optional<std::int32_t> {
+            auto text = valueText(root, name);
+            return text ? Text_To_Int(*text) : std::nullopt;
+        };
+        auto octets = [&number](std::string_view prefix, IpBytes fallback) {
+            IpBytes bytes{};
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                auto value = number(std::string(prefix) + std::to_string(i + 1));
+                bytes[i] = value ? low8(*value) : fallback[i];
+            }
+            return bytes;
+        };
+
+        block.IpAddress = octets("Eth_IP", {192, 168, 0, 5});
+        block.SubnetMask = octets("Eth_SM", {255, 255, 255, 0});
+        block.Gateway = octets("Eth_GAT", {192, 168, 0, 1});
+        auto gatewayEnabled = valueText(root, "Eth_EN_GAT");
+        if (!gatewayEnabled || *gatewayEnabled == "0")
+            block.Gateway = {255, 255, 255, 255};
+
+        block.NumByteIn = static_cast<std::uint32_t>(number("Eth_NumByte_IN").value_or(20));
+        block.NumByteOut = static_cast<std::uint32_t>(number("Eth_NumByte_OUT").value_or(20));
+
+        block.CanPolls = 0;
+        if (valueText(root, "EtherNetIP_En_CAN_Polls") == "1") {
+            if (auto position = valueText(root, "EtherNetIP_CAN_Polls"))
+                block.CanPolls = static_cast<std::uint32_t>(Text_To_Int(*position, 0)) + 1u;
+        }
+
+        auto baud = number("Can_Baud");
+        block.CanBitRate = baud ? canBitRateOf(*baud) : FallbackCanBitRate;
+    }
+
+    auto sealed = Seal_Param_Block(0, m_Bank1Image);
+    if (!sealed)
+        return std::unexpected(sealed.error());
+    return {};
+}
+
+Result<std::int32_t> Usavebincc::Seal_Param_Block(std::int32_t position, std::span<std::uint8_t> buffer)
+{
+    if (position < 0 || static_cast<std::size_t>(position) > buffer.size() ||
+        buffer.size() - static_cast<std::size_t>(position) < ParamBlockSize)
+        return fail("No room for the parameter block at position " + std::to_string(position) + " of a " +
+                    std::to_string(buffer.size()) + "-byte buffer");
+
+    auto bytes = m_ParamBlock.toBytes();
+    m_ParamBlock.Checksum = paramBlockChecksum(bytes);
+    bytes = m_ParamBlock.toBytes();
+    std::copy(bytes.begin(), bytes.end(), buffer.begin() + position);
+    return position + static_cast<std::int32_t>(ParamBlockSize);
+}
+
+Status Usavebincc::Write_Images()
+{
+    if (m_workspace.ProjectDir.empty())
+        return fail(std::string(NoProjectMessage));
+    const std::string binDir = joinPath(m_workspace.ProjectDir, BinFolderName);
+    const std::string bank1 = joinPath(binDir, Bank1FileName);
+    const std::string bank2 = joinPath(binDir, Bank2FileName);
+    if (!m_hasImages)
+        return fail("Cannot save " + bank1 + ": the project has not been compiled without errors");
+
+    std::error_code error;
+    bool createdBin = false;
+    if (!fs::exists(binDir, error)) {
+        if (!fs::create_directory(binDir, error))
+            return fail("Cannot save " + bank1 + ": cannot create the folder " + binDir + ": " + error.message());
+        createdBin = true;
+    } else if (!fs::is_directory(binDir, error)) {
+        return fail("Cannot save " + bank1 + ": " + binDir + " is not a folder");
+    }
+    auto removeCreatedBin = [&] {
+        if (createdBin)
+            fs::remove(binDir, error); // only removes it while empty
+    };
+
+    // A folder standing where an image goes would make the second rename fail after
+    // the first succeeded; refuse before anything is replaced.
+    for (const std::string& target : {bank1, bank2}) {
+        if (fs::exists(target, error) && !fs::is_regular_file(target, error)) {
+            removeCreatedBin();
+            return fail("Cannot save " + target + ": something other than a file is in the way");
+        }
+    }
+
+    const std::string_view image1(reinterpret_cast<const char*>(m_Bank1Image.data()), m_Bank1Image.size());
+    const std::string_view image2(reinterpret_cast<const char*>(m_Bank2Image.data()), m_Bank2Length);
+    auto saved = saveFilesAtomically({{bank1, image1}, {bank2, image2}});
+    if (!saved)
+        removeCreatedBin();
+    return saved;
+}
+
+} // namespace velmira

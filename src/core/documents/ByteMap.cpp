@@ -1,0 +1,170 @@
+#include "core/documents/ByteMap.h"
+
+#include "core/base/Comon.h"
+#include "core/base/AtomicFile.h"
+#include "core/base/TextToInt.h"
+#include "core/base/Trim.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace velmira {
+
+namespace {
+
+constexpr std::int32_t PositionLimit = NoImageByte; // 65535 is none, so 65534 is the last storable byte
+
+bool isNone(std::string_view text)
+{
+    constexpr std::string_view none = "NONE";
+    return std::ranges::equal(
+        text, none, [](char a, char b) { return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b; });
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+bool exists(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+} // namespace
+
+Result<ByteMapState> openByteMap(const ByteMapPaths& paths, const ByteMapSide& side)
+{
+    ByteMapState state;
+    auto bound = readNumByteMax(paths.parGen, side);
+    if (!bound)
+        return std::unexpected(bound.error());
+    state.Num_Byte_Max = *bound;
+
+    auto frames = readMappedFrames(paths.frames, side);
+    if (!frames)
+        return std::unexpected(frames.error());
+    state.lines.reserve(frames->size());
+    state.Data_arr.reserve(frames->size());
+    for (MappedFrame& frame : *frames) {
+        state.lines.push_back(std::move(frame.cobId));
+        state.Data_arr.push_back(frame.info);
+    }
+
+    if (auto read = readByteMap(paths.map, state.Data_arr); !read)
+        return std::unexpected(read.error());
+    return state;
+}
+
+std::int32_t entryBound(std::int32_t numByteMax)
+{
+    return std::min(numByteMax, PositionLimit);
+}
+
+Result<std::uint16_t> commitByteEntry(std::string_view text, int n, std::int32_t numByteMax)
+{
+    const std::string_view entry = trimBlanksAndControls(text);
+    if (entry.empty() || isNone(entry))
+        return NoImageByte;
+    const std::int32_t bound = entryBound(numByteMax);
+    const std::int32_t value = Text_To_Int(entry, -1);
+    if (value < 0 || value >= bound)
+        return fail("Error Byte " + std::to_string(n) + "!! Value have to be between 0 to " +
+                    std::to_string(static_cast<std::int64_t>(bound) - 1) + " or none. ");
+    return static_cast<std::uint16_t>(value);
+}
+
+std::string positionText(std::uint16_t position)
+{
+    return position == NoImageByte ? std::string("none") : std::to_string(position);
+}
+
+std::optional<std::string> findByteCollision(const std::vector<std::string>& lines,
+                                             const std::vector<TRecInfo>& entries)
+{
+    constexpr std::size_t Free = static_cast<std::size_t>(-1);
+    // Indexed by any stored 16-bit position, so hand-edited numbers beyond the image are checked too.
+    std::vector<std::size_t> firstFrame(std::size_t{NoImageByte} + 1, Free);
+    std::vector<int> firstByte(std::size_t{NoImageByte} + 1, 0);
+
+    const std::size_t count = std::min(lines.size(), entries.size());
+    for (std::size_t k = 0; k < count; ++k) {
+        for (int n = 1; n <= 8; ++n) {
+            const std::uint16_t v = entries[k].PosB[static_cast<std::size_t>(n - 1)];
+            if (v == NoImageByte)
+                continue;
+            if (firstFrame[v] != Free)
+                return "Error!! The Byte " + std::to_string(v) + " is used in COB ID " + lines[k] + " in Byte " +
+                       std::to_string(n) + " and in COB ID " + lines[firstFrame[v]] + " in Byte " +
+                       std::to_string(firstByte[v]) + " ";
+            firstFrame[v] = k;
+            firstByte[v] = n;
+        }
+    }
+    return std::nullopt;
+}
+
+Status saveByteMap(const std::string& mapPath, const ByteMapSide& side, const std::vector<TRecInfo>& entries)
+{
+    return saveFileAtomically(mapPath, renderByteMap(side, entries));
+}
+
+Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const ByteMapSide& side, bool checkCollisions)
+{
+    auto state = openByteMap(paths, side);
+    if (!state)
+        return std::unexpected(state.error());
+    if (checkCollisions) {
+        if (auto collision = findByteCollision(state->lines, state->Data_arr))
+            return fail(*collision);
+    }
+
+    std::vector<std::string> warnings;
+    if (!exists(paths.map))
+        return warnings;
+    auto rows = countByteMapRows(paths.map);
+    if (!rows)
+        return std::unexpected(rows.error());
+
+    const std::string mapFile = fileNameOf(paths.map);
+    const std::size_t read = std::min(*rows, state->Data_arr.size());
+    for (std::size_t k = 0; k < read; ++k) {
+        const TRecInfo& entry = state->Data_arr[k];
+        for (int n = 1; n <= 8; ++n) {
+            const std::uint16_t v = entry.PosB[static_cast<std::size_t>(n - 1)];
+            if (v != NoImageByte && static_cast<std::int32_t>(v) >= state->Num_Byte_Max)
+                warnings.push_back(mapFile + ": row " + std::to_string(k + 1) + ": B" + std::to_string(n) + " " +
+                                   std::to_string(v) + " is at or above the image size " +
+                                   std::to_string(state->Num_Byte_Max) + " set by " + std::string(side.boundElement));
+        }
+    }
+    if (*rows != state->Data_arr.size())
+        warnings.push_back(mapFile + ": " + std::to_string(*rows) + " rows for " +
+                           std::to_string(state->Data_arr.size()) + " frames of " + fileNameOf(paths.frames) +
+                           "; rows are matched to frames by position");
+    return warnings;
+}
+
+std::vector<CheckLine> checkByteMapDocument(const std::string& projectDir, const ByteMapSide& side,
+                                            bool checkCollisions)
+{
+    const std::string file(side.mapFileName);
+    const ByteMapPaths paths{joinPath(projectDir, ParGenFileName), joinPath(projectDir, side.frameFileName),
+                             joinPath(projectDir, side.mapFileName)};
+    // The report names the map file itself; messages about the other documents keep their own name.
+    auto withoutOwnName = [&file](std::string message) {
+        if (message.starts_with(file + ": "))
+            message.erase(0, file.size() + 2);
+        return message;
+    };
+    auto checked = checkByteMap(paths, side, checkCollisions);
+    if (!checked)
+        return {{file, withoutOwnName(checked.error().message), true, false}};
+    std::vector<CheckLine> lines{{file, "ok", false, false}};
+    for (std::string& warning : *checked)
+        lines.push_back({file, withoutOwnName(std::move(warning)), false, true});
+    return lines;
+}
+
+} // namespace velmira

@@ -1,0 +1,84 @@
+// The rules of the byte-map editors, shared by both sides and by the command line.
+//
+// openByteMap() builds the whole editing state of one side from the three
+// documents on disk (pargen.xml, the frame document, the map document): the
+// image size Num_Byte_Max, one list line and one TRecInfo per frame. The
+// caller owns the returned state; the dialogs edit it through commitByteEntry()
+// and save it with saveByteMap(). findByteCollision() is the check the
+// receiving side runs before saving; checkByteMap() is what the command line
+// reports about a stored map.
+//
+// Nothing here shows anything: every failure is returned as a message ready to
+// be shown (Error for faults in the documents, the byte's own message for a
+// refused entry, the collision message), and warnings are returned as texts.
+#pragma once
+
+#include "core/documents/ByteMapDocument.h"
+#include "core/base/Error.h"
+#include "core/documents/ProjectCheck.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmira {
+
+// Where one side's three documents lie.
+struct ByteMapPaths
+{
+    std::string parGen;
+    std::string frames;
+    std::string map;
+};
+
+// The editing state of one side: line k of the frame list and Data_arr[k] describe the same frame.
+struct ByteMapState
+{
+    std::int32_t Num_Byte_Max = DefaultNumByteMax;
+    std::vector<std::string> lines;
+    std::vector<TRecInfo> Data_arr;
+};
+
+// Reads the bound, the frames and, when there are frames, the stored map.
+// A missing document means its default; a malformed one, or a record or row
+// the reading rules cannot read, is an error and nothing is returned.
+Result<ByteMapState> openByteMap(const ByteMapPaths& paths, const ByteMapSide& side);
+
+// The highest byte number an entry may take is one less than this. It is
+// Num_Byte_Max, but never more than 65535, since a stored position has 16 bits
+// and 65535 itself means none.
+std::int32_t entryBound(std::int32_t numByteMax);
+
+// One entry typed into the edit of data byte n (1 to 8). Blanks and control
+// characters around it are ignored; empty or "none" in any letter case gives
+// NoImageByte; otherwise a number 0 <= v < entryBound(numByteMax), read by
+// the number rule (hexadecimal too). Anything else gives the byte's message.
+Result<std::uint16_t> commitByteEntry(std::string_view text, int n, std::int32_t numByteMax);
+
+// The text an edit shows for a stored position: "none" or the decimal number.
+std::string positionText(std::uint16_t position);
+
+// Each image byte may be filled by one data byte only. Walks the frames in list
+// order and their bytes 1 to 8 and returns the message for the first byte
+// number met a second time (the later use named first), or nothing when every
+// byte number other than none occurs once. Every 16-bit value is checked.
+std::optional<std::string> findByteCollision(const std::vector<std::string>& lines,
+                                             const std::vector<TRecInfo>& entries);
+
+// Writes the map document whole and atomically: one row per entry.
+Status saveByteMap(const std::string& mapPath, const ByteMapSide& side, const std::vector<TRecInfo>& entries);
+
+// What the command line says about one side's stored map: an error when the
+// editor could not open it or (with checkCollisions) its OK would refuse it;
+// otherwise warnings for positions at or above the image size and for a map
+// with more or fewer rows than there are frames.
+Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const ByteMapSide& side, bool checkCollisions);
+
+// checkByteMap() for the project in `projectDir` as report lines for its map
+// document: the error (failed), or "ok" followed by the warnings.
+std::vector<CheckLine> checkByteMapDocument(const std::string& projectDir, const ByteMapSide& side,
+                                            bool checkCollisions);
+
+} // namespace velmira

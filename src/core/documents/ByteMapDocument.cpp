@@ -1,0 +1,131 @@
+#include "core/documents/ByteMapDocument.h"
+
+#include "core/base/TextToInt.h"
+#include "core/documents/XmlDocument.h"
+
+#include <filesystem>
+
+namespace velmira {
+
+const ByteMapSide SendByteMap{"Send_Frame.xml", "Send_Frames", "Send_Info.xml", "Send_Frames_Info", "Eth_NumByte_OUT"};
+const ByteMapSide ReceiveByteMap{"Receive_Frame.xml", "Receive_Frames", "Receive_Info.xml", "Receive_Frames_Info",
+                                 "Eth_NumByte_IN"};
+
+namespace {
+
+bool exists(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+std::string fileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::string rowPrefix(const std::string& file, std::size_t index)
+{
+    return file + ": row " + std::to_string(index + 1) + ": ";
+}
+
+} // namespace
+
+Result<std::int32_t> readNumByteMax(const std::string& parGenPath, const ByteMapSide& side)
+{
+    if (!exists(parGenPath))
+        return DefaultNumByteMax;
+    auto document = loadDocument(parGenPath);
+    if (!document)
+        return std::unexpected(document.error());
+    auto text = valueText(documentRoot(**document), side.boundElement);
+    if (!text)
+        return DefaultNumByteMax;
+    return Text_To_Int(*text, DefaultNumByteMax);
+}
+
+Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, const ByteMapSide& side)
+{
+    std::vector<MappedFrame> frames;
+    if (!exists(framePath))
+        return frames;
+    auto document = loadDocument(framePath);
+    if (!document)
+        return std::unexpected(document.error());
+    const std::string file = fileNameOf(framePath);
+    pugi::xml_node list = childElement(documentRoot(**document), side.frameList);
+    if (!list)
+        return fail(file + ": the element " + std::string(side.frameList) + " is missing");
+
+    auto records = childElements(list);
+    frames.reserve(records.size());
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        auto cobId = attributeText(records[k], "Cob_Id");
+        if (!cobId)
+            return fail(rowPrefix(file, k) + "the attribute Cob_Id is missing");
+        auto dimensionText = attributeText(records[k], "Dimension");
+        if (!dimensionText)
+            return fail(rowPrefix(file, k) + "the attribute Dimension is missing");
+        auto dimension = Text_To_Int(*dimensionText);
+        if (!dimension)
+            return fail(rowPrefix(file, k) + "Dimension \"" + *dimensionText + "\" is not a number");
+        MappedFrame frame;
+        frame.cobId = *cobId;
+        frame.info.Dim = static_cast<std::uint8_t>(static_cast<std::uint32_t>(*dimension) & 0xFFu);
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+Status readByteMap(const std::string& mapPath, std::vector<TRecInfo>& entries)
+{
+    if (entries.empty() || !exists(mapPath))
+        return {};
+    auto document = loadDocument(mapPath);
+    if (!document)
+        return std::unexpected(document.error());
+    const std::string file = fileNameOf(mapPath);
+    auto rows = childElements(documentRoot(**document));
+    const std::size_t count = std::min(rows.size(), entries.size());
+    for (std::size_t q = 0; q < count; ++q) {
+        TRecInfo& entry = entries[q];
+        for (int n = 1; n <= 8; ++n) {
+            auto& position = entry.PosB[static_cast<std::size_t>(n - 1)];
+            if (!entry.inUse(n)) {
+                position = NoImageByte;
+                continue;
+            }
+            const std::string name = "B" + std::to_string(n);
+            auto text = attributeText(rows[q], name);
+            if (!text)
+                return fail(rowPrefix(file, q) + "the attribute " + name + " is missing");
+            auto value = Text_To_Int(*text);
+            if (!value)
+                return fail(rowPrefix(file, q) + name + " \"" + *text + "\" is not a number");
+            position = static_cast<std::uint16_t>(static_cast<std::uint32_t>(*value) & 0xFFFFu);
+        }
+    }
+    return {};
+}
+
+Result<std::size_t> countByteMapRows(const std::string& mapPath)
+{
+    if (!exists(mapPath))
+        return std::size_t{0};
+    auto document = loadDocument(mapPath);
+    if (!document)
+        return std::unexpected(document.error());
+    return childElements(documentRoot(**document)).size();
+}
+
+std::string renderByteMap(const ByteMapSide& side, const std::vector<TRecInfo>& entries)
+{
+    std::vector<RowAttributes> rows;
+    rows.reserve(entries.size());
+    for (const TRecInfo& entry : entries) {
+        RowAttributes attributes;
+        for (int n = 1; n <= 8; ++n)
+            attributes.emplace_back("B" + std::to_string(n), std::to_string(entry.PosB[static_cast<std::size_t>(n - 1)]));
+        rows.push_back(std::move(attributes));
+    }
+    return renderRowDocument(side.mapRoot, std::nullopt, rows);
+}
+
+} // namespace velmira

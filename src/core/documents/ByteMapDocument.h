@@ -1,0 +1,81 @@
+// The byte maps: for every frame of a frame document, which byte of the
+// EtherNet/IP image each of its eight data bytes fills or comes from.
+//
+// A map is tied to its frame document by position only: row k of the map
+// belongs to frame k. The editors and the image compiler read maps through the
+// functions here, so the two can never disagree on what a stored map means.
+// Reading functions return an error naming the file, the 1-based row and the
+// attribute; nothing here shows anything or writes outside the save.
+#pragma once
+
+#include "core/base/Error.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmira {
+
+// Stored and compiled for a data byte that has no image byte.
+inline constexpr std::uint16_t NoImageByte = 0xFFFF;
+
+// Image bytes may be numbered 0 to NumByteMax - 1; 500 when the settings say nothing usable.
+inline constexpr std::int32_t DefaultNumByteMax = 500;
+
+// One map entry: the frame's data length and the image byte of data bytes 1 to 8.
+struct TRecInfo
+{
+    std::uint8_t Dim = 0;
+    std::array<std::uint16_t, 8> PosB{NoImageByte, NoImageByte, NoImageByte, NoImageByte,
+                                      NoImageByte, NoImageByte, NoImageByte, NoImageByte};
+
+    // Data byte n (1 to 8) is in use when n <= Dim.
+    bool inUse(int n) const { return n <= Dim; }
+};
+
+// What differs between the two maps: the documents and the setting that bounds them.
+struct ByteMapSide
+{
+    std::string_view frameFileName; // "Send_Frame.xml"
+    std::string_view frameList;     // "Send_Frames"
+    std::string_view mapFileName;   // "Send_Info.xml"
+    std::string_view mapRoot;       // "Send_Frames_Info"
+    std::string_view boundElement;  // "Eth_NumByte_OUT"
+};
+
+extern const ByteMapSide SendByteMap;
+extern const ByteMapSide ReceiveByteMap;
+
+// A frame as the byte maps see it: its Cob_Id text as stored and its entry.
+struct MappedFrame
+{
+    std::string cobId;
+    TRecInfo info;
+};
+
+// The image size from pargen.xml: Text_To_Int(text of the bound element, 500),
+// and 500 when the file or a usable element is missing. A malformed file is an error.
+Result<std::int32_t> readNumByteMax(const std::string& parGenPath, const ByteMapSide& side);
+
+// The frames of the frame document, each with Dim from its Dimension (low 8
+// bits) and every byte none. A missing file gives no frames. Errors: malformed
+// XML, a missing list element, a record without Cob_Id or Dimension, a
+// Dimension that is not a number.
+Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, const ByteMapSide& side);
+
+// Fills the entries from the map document by the reading rules: rows 0 to
+// min(entries, rows) - 1, attribute Bn only for bytes in use, read with
+// Text_To_Int without fallback, the low 16 bits kept; bytes not in use are
+// none. A missing file leaves every byte none. Errors: malformed XML, an
+// attribute for a byte in use that is missing or not a number.
+Status readByteMap(const std::string& mapPath, std::vector<TRecInfo>& entries);
+
+// The number of row elements of the map document (0 when the file is missing).
+Result<std::size_t> countByteMapRows(const std::string& mapPath);
+
+// The whole map document: one row per entry with B1 to B8 in decimal, 65535 for none.
+std::string renderByteMap(const ByteMapSide& side, const std::vector<TRecInfo>& entries);
+
+} // namespace velmira

@@ -1,0 +1,342 @@
+#include "core/documents/FrameTable.h"
+
+#include "core/base/AtomicFile.h"
+#include "core/base/TextToInt.h"
+#include "core/base/Trim.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace velmira {
+
+namespace {
+
+constexpr std::int32_t MaxCobId11Bits = 0x7FF;
+constexpr std::int32_t MaxCobId29Bits = 0x1FFFFFFF;
+constexpr std::int32_t MaxTime = 10000000;
+
+const std::string EmptyText;
+
+// Only a to z change: the comparison must not depend on any locale.
+std::string capitals(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return result;
+}
+
+std::string withoutBlanks(std::string_view text)
+{
+    std::string result;
+    for (char c : text) {
+        if (!isBlankOrControl(c))
+            result += c;
+    }
+    return result;
+}
+
+bool inRange(std::optional<std::int32_t> value, std::int32_t low, std::int32_t high)
+{
+    return value && *value >= low && *value <= high;
+}
+
+std::string rowMessage(std::size_t row, std::string_view tail)
+{
+    return "Error row " + std::to_string(row + 1) + std::string(tail);
+}
+
+// A cell holding a tab, a line break or a leading quote would not survive the
+// tab-separated form as it is: such a cell goes in double quotes, inner quotes
+// doubled, the way spreadsheets exchange it.
+bool needsQuotes(std::string_view text)
+{
+    return text.find_first_of("\t\r\n") != std::string_view::npos || (!text.empty() && text.front() == '"');
+}
+
+void appendCopied(std::string& out, std::string_view text)
+{
+    if (!needsQuotes(text)) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+// The text from `at` up to the next tab or line end, or to the end of `text`;
+// a carriage return before a line end belongs to the line end.
+std::string_view plainField(std::string_view text, std::size_t at, std::size_t& end)
+{
+    end = std::min(text.find_first_of("\t\n", at), text.size());
+    std::string_view field = text.substr(at, end - at);
+    if ((end == text.size() || text[end] == '\n') && !field.empty() && field.back() == '\r')
+        field.remove_suffix(1);
+    return field;
+}
+
+// Reads the quoted field that starts at `at`; `end` receives the position of
+// the tab or line end after it. Nothing when the quote is never closed: the
+// field is then plain text.
+std::optional<std::string> quotedField(std::string_view text, std::size_t at, std::size_t& end)
+{
+    std::string field;
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] != '"') {
+            field += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '"') {
+            field += '"';
+            ++i;
+        } else {
+            // Anything between the closing quote and the separator is kept, as spreadsheets do.
+            field += plainField(text, i + 1, end);
+            return field;
+        }
+    }
+    return std::nullopt;
+}
+
+// Tab-separated lines into rows of fields; a line end at the very end closes the last row.
+std::vector<std::vector<std::string>> splitRows(std::string_view text)
+{
+    std::vector<std::vector<std::string>> rows;
+    bool rowOpen = false;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (!rowOpen) {
+            rows.emplace_back();
+            rowOpen = true;
+        }
+        std::size_t end = 0;
+        std::optional<std::string> field;
+        if (text[at] == '"')
+            field = quotedField(text, at, end);
+        if (!field)
+            field = std::string(plainField(text, at, end));
+        rows.back().push_back(std::move(*field));
+        if (end == text.size())
+            break;
+        at = end + 1;
+        if (text[end] == '\n')
+            rowOpen = false;
+        else if (at == text.size())
+            rows.back().emplace_back(); // a tab at the very end leaves an empty last field
+    }
+    return rows;
+}
+
+} // namespace
+
+bool FrameColumn::accepts(std::string_view text) const
+{
+    return entries.empty() || text.empty() || std::ranges::find(entries, text) != entries.end();
+}
+
+FrameTable::FrameTable(const FrameTableSide& side) : m_side(&side), m_cells(FrameTableRows * side.columns.size()) {}
+
+const std::string& FrameTable::cell(std::size_t row, std::size_t column) const
+{
+    if (row >= rowCount() || column >= columnCount())
+        return EmptyText;
+    return m_cells[row * columnCount() + column];
+}
+
+void FrameTable::setCell(std::size_t row, std::size_t column, std::string text)
+{
+    if (row >= rowCount() || column >= columnCount())
+        return;
+    m_cells[row * columnCount() + column] = std::move(text);
+}
+
+void FrameTable::clear()
+{
+    for (std::string& text : m_cells)
+        text.clear();
+}
+
+std::size_t FrameTable::frameRowCount() const
+{
+    std::size_t rows = 0;
+    while (rows < rowCount() && !cell(rows, CobIdColumn).empty())
+        ++rows;
+    return rows;
+}
+
+std::string FrameTable::copyText(const CellRange& range) const
+{
+    std::string text;
+    for (std::size_t row = range.top; row <= range.bottom && row < rowCount(); ++row) {
+        for (std::size_t column = range.left; column <= range.right && column < columnCount(); ++column) {
+            if (column != range.left)
+                text += '\t';
+            appendCopied(text, cell(row, column));
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+std::vector<RefusedCell> FrameTable::pasteText(std::size_t row, std::size_t column, std::string_view text,
+                                               std::optional<CellRange>* changed)
+{
+    std::vector<RefusedCell> refused;
+    std::optional<CellRange> written;
+    const auto lines = splitRows(text);
+    for (std::size_t i = 0; i < lines.size() && row + i < rowCount(); ++i) {
+        const auto& fields = lines[i];
+        for (std::size_t j = 0; j < fields.size() && column + j < columnCount(); ++j) {
+            const std::size_t r = row + i;
+            const std::size_t c = column + j;
+            if (!m_side->columns[c].accepts(fields[j])) {
+                refused.push_back({r, c, fields[j]});
+                continue;
+            }
+            setCell(r, c, fields[j]);
+            if (!written) {
+                written = CellRange{r, c, r, c};
+            } else {
+                written->bottom = std::max(written->bottom, r);
+                written->right = std::max(written->right, c);
+                written->left = std::min(written->left, c);
+            }
+        }
+    }
+    if (changed)
+        *changed = written;
+    return refused;
+}
+
+std::vector<RowAttributes> FrameTable::records() const
+{
+    std::vector<RowAttributes> rows;
+    const std::size_t count = frameRowCount();
+    rows.reserve(count);
+    for (std::size_t row = 0; row < count; ++row) {
+        RowAttributes attributes;
+        attributes.reserve(columnCount());
+        for (std::size_t column = 0; column < columnCount(); ++column)
+            attributes.emplace_back(std::string(m_side->columns[column].attribute), cell(row, column));
+        rows.push_back(std::move(attributes));
+    }
+    return rows;
+}
+
+Result<LoadedFrameTable> loadFrameTable(const std::string& path, const FrameTableSide& side)
+{
+    LoadedFrameTable loaded{FrameTable(side), 0};
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return loaded;
+
+    auto document = loadDocument(path);
+    if (!document)
+        return std::unexpected(document.error());
+    const std::string file = std::filesystem::path(path).filename().string();
+    pugi::xml_node list = childElement(documentRoot(**document), side.list);
+    if (!list)
+        return fail(file + ": the element " + std::string(side.list) + " is missing");
+
+    const auto records = childElements(list);
+    loaded.recordCount = records.size();
+    const std::size_t shown = std::min(records.size(), FrameTableRows);
+    for (std::size_t row = 0; row < shown; ++row) {
+        for (std::size_t column = 0; column < side.columns.size(); ++column) {
+            const std::string_view name = side.columns[column].attribute;
+            auto text = attributeText(records[row], name);
+            if (!text)
+                return fail(file + ": row " + std::to_string(row + 1) + ": the attribute " + std::string(name) +
+                            " is missing");
+            loaded.table.setCell(row, column, std::move(*text));
+        }
+    }
+    return loaded;
+}
+
+std::optional<std::string> checkFrameTable(const FrameTable& table)
+{
+    const std::size_t rows = table.frameRowCount();
+    for (std::size_t row = 0; row < rows; ++row) {
+        const auto cobId = Text_To_Int(table.cell(row, CobIdColumn));
+
+        const std::string_view type = trimBlanksAndControls(table.cell(row, TypeColumn));
+        if (type.empty())
+            return rowMessage(row, "!! Cob-Id Type must be 2.0A (11 bits) or 2.0B (29 bits). ");
+
+        if (capitals(type) == "2.0A (11 BITS)") {
+            if (!inRange(cobId, 0, MaxCobId11Bits))
+                return rowMessage(row, "!! CAN Cob-Id must be between 0x000 and 0x7FF. ");
+        } else if (!inRange(cobId, 0, MaxCobId29Bits)) {
+            return rowMessage(row, "!! CAN Cob-Id must be between 0x000 and 0x1FFFFFFF. ");
+        }
+
+        if (!inRange(Text_To_Int(table.cell(row, DimensionColumn), -1), 1, 8))
+            return rowMessage(row, "!! CAN Dimension must be between 1 and 8. ");
+
+        if (!inRange(Text_To_Int(table.cell(row, table.side().timeColumn), -1), 0, MaxTime))
+            return rowMessage(row, "!! TimeOut must be between 0 and 10000000 ms. ");
+    }
+    return std::nullopt;
+}
+
+std::string renderFrameTable(const FrameTable& table)
+{
+    return renderRowDocument(table.side().root, table.side().list, table.records());
+}
+
+Status saveFrameTable(const FrameTable& table, const std::string& path)
+{
+    // A document cannot hold control characters other than tab and line breaks
+    // (a NUL would even cut the text short), so such a cell is refused, not saved altered.
+    const auto records = table.records();
+    for (std::size_t row = 0; row < records.size(); ++row) {
+        for (const auto& [attribute, text] : records[row]) {
+            for (char c : text) {
+                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                    return fail(std::string(table.side().fileName) + ": row " + std::to_string(row + 1) + ": " +
+                                attribute + " holds a control character, which the document cannot store");
+            }
+        }
+    }
+    return saveFileAtomically(path, renderRowDocument(table.side().root, table.side().list, records));
+}
+
+std::vector<std::string> frameTableWarnings(const LoadedFrameTable& loaded)
+{
+    std::vector<std::string> warnings;
+    const FrameTable& table = loaded.table;
+    const std::size_t frames = table.frameRowCount();
+
+    // The editor takes any non-empty Type other than 2.0A as 29-bit, the compiler only the exact entry.
+    static const std::string Loose29Bits = withoutBlanks(capitals(FrameType29Bits));
+    for (std::size_t row = 0; row < frames; ++row) {
+        const std::string& type = table.cell(row, TypeColumn);
+        if (type != FrameType29Bits && withoutBlanks(capitals(type)) == Loose29Bits)
+            warnings.push_back("row " + std::to_string(row + 1) + ": Type \"" + type +
+                               "\" is checked as 29-bit but compiled as 11-bit; only \"" +
+                               std::string(FrameType29Bits) + "\" is compiled as 29-bit");
+    }
+
+    // The row scan stops at the first empty Cob-ID: that record and all below it are not written back.
+    const std::size_t kept = std::min(loaded.recordCount, FrameTableRows);
+    if (frames < kept) {
+        const std::size_t below = kept - frames - 1;
+        std::string what =
+            below == 0 ? std::string("it is") : "it and the " + std::to_string(below) + " row(s) below it are";
+        warnings.push_back("row " + std::to_string(frames + 1) + " has an empty Cob_Id: " + what +
+                           " dropped by the next OK in the editor");
+    }
+
+    if (loaded.recordCount > FrameTableRows)
+        warnings.push_back(std::to_string(loaded.recordCount) + " records, of which the editor keeps the first " +
+                           std::to_string(FrameTableRows));
+    return warnings;
+}
+
+} // namespace velmira

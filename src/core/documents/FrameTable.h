@@ -1,0 +1,164 @@
+// The two frame tables, "Send_Frame.xml" and "Receive_Frame.xml": one table
+// machinery described twice.
+//
+// A FrameTableSide is a constant description of one table: its file, root and
+// list element, and its columns (title, attribute, drop-down entries). A
+// FrameTable holds the cell texts of the 500 editable grid rows exactly as
+// typed or loaded; it refers to its side, which must outlive it (the two sides
+// below are constants). The frame rows are the leading rows up to the first
+// row whose Cob-ID cell holds no characters; validation, saving and the
+// command-line check all use that same scan.
+//
+// Errors: loading returns an Error naming the file and, where known, the
+// 1-based row and the attribute; saving returns the atomic save's error.
+// checkFrameTable() returns the first failing message, worded for the user.
+#pragma once
+
+#include "core/base/Error.h"
+#include "core/documents/XmlDocument.h"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmira {
+
+// Grid rows 1 to FrameTableRows hold the frames; further records are dropped.
+inline constexpr std::size_t FrameTableRows = 500;
+
+inline constexpr std::string_view FrameType11Bits = "2.0A (11 bits)";
+inline constexpr std::string_view FrameType29Bits = "2.0B (29 bits)";
+inline constexpr std::string_view SendOnDataChange = "On Data Change";
+inline constexpr std::string_view SendOnTimer = "On Timer";
+
+inline constexpr std::string_view FrameTypeEntries[] = {FrameType11Bits, FrameType29Bits};
+inline constexpr std::string_view SendTypeEntries[] = {SendOnDataChange, SendOnTimer};
+
+struct FrameColumn
+{
+    std::string_view title;                    // grid header, e.g. "Cob-ID"
+    std::string_view attribute;                // stored as, e.g. "Cob_Id"
+    std::span<const std::string_view> entries; // drop-down entries; empty for a text cell
+
+    bool isDropDown() const { return !entries.empty(); }
+    // A drop-down cell holds one of its entries or nothing; a text cell anything.
+    bool accepts(std::string_view text) const;
+};
+
+// Column positions shared by both tables (0 is the first editable column).
+inline constexpr std::size_t CobIdColumn = 0;
+inline constexpr std::size_t TypeColumn = 1;
+inline constexpr std::size_t DimensionColumn = 2;
+
+struct FrameTableSide
+{
+    std::string_view fileName; // "Send_Frame.xml"
+    std::string_view root;     // "EtherNetIP_to_Send_CAN"
+    std::string_view list;     // "Send_Frames"
+    std::span<const FrameColumn> columns;
+    std::size_t timeColumn; // the period or time-out column, checked 0 to 10000000
+};
+
+inline constexpr FrameColumn SendFrameColumns[] = {
+    {"Cob-ID", "Cob_Id", {}},         {"Type", "Type", FrameTypeEntries},
+    {"Dimension", "Dimension", {}},   {"Send Frame Type", "Send_Type", SendTypeEntries},
+    {"Timer Send", "Timer_Send", {}}, {"Mnemonic", "Mnemonic", {}},
+};
+
+inline constexpr FrameColumn ReceiveFrameColumns[] = {
+    {"Cob-ID", "Cob_Id", {}},   {"Type", "Type", FrameTypeEntries}, {"Dimension", "Dimension", {}},
+    {"TimeOut", "TimeOut", {}}, {"Mnemonic", "Mnemonic", {}},
+};
+
+inline constexpr FrameTableSide SendFrameTable{"Send_Frame.xml", "EtherNetIP_to_Send_CAN", "Send_Frames",
+                                               SendFrameColumns, 4};
+inline constexpr FrameTableSide ReceiveFrameTable{"Receive_Frame.xml", "EtherNetIP_to_Receive_CAN", "Receive_Frames",
+                                                  ReceiveFrameColumns, 3};
+
+// A rectangle of cells, rows and columns counted from 0, bounds inclusive.
+struct CellRange
+{
+    std::size_t top = 0;
+    std::size_t left = 0;
+    std::size_t bottom = 0;
+    std::size_t right = 0;
+};
+
+// A pasted text that a drop-down cell does not accept; the cell kept its text.
+struct RefusedCell
+{
+    std::size_t row = 0;
+    std::size_t column = 0;
+    std::string text;
+};
+
+class FrameTable
+{
+public:
+    explicit FrameTable(const FrameTableSide& side);
+
+    const FrameTableSide& side() const { return *m_side; }
+    std::size_t rowCount() const { return FrameTableRows; }
+    std::size_t columnCount() const { return m_side->columns.size(); }
+
+    // Out-of-range positions read as an empty text and are ignored when set.
+    const std::string& cell(std::size_t row, std::size_t column) const;
+    void setCell(std::size_t row, std::size_t column, std::string text);
+
+    // Empties every cell.
+    void clear();
+
+    // The number of frame rows: the leading rows with a non-empty Cob-ID cell.
+    std::size_t frameRowCount() const;
+
+    // The cells of the range as tab-separated lines, one line per row, each
+    // line ended by a newline, as spreadsheets exchange them: a cell holding a
+    // tab, a line break or a leading double quote is put in double quotes with
+    // its inner quotes doubled.
+    std::string copyText(const CellRange& range) const;
+
+    // Pastes tab-separated lines with their first cell at (row, column),
+    // reading quoted cells as copyText() writes them; what lies beyond the
+    // table is dropped. A drop-down cell takes only one of
+    // its entries or an empty text; other texts are returned and the cell keeps
+    // its text. `changed` receives the range written, if any.
+    std::vector<RefusedCell> pasteText(std::size_t row, std::size_t column, std::string_view text,
+                                       std::optional<CellRange>* changed = nullptr);
+
+    // The frame rows as records, attributes in stored order, texts unchanged.
+    std::vector<RowAttributes> records() const;
+
+private:
+    const FrameTableSide* m_side;
+    std::vector<std::string> m_cells;
+};
+
+struct LoadedFrameTable
+{
+    FrameTable table;
+    std::size_t recordCount = 0; // records in the file, including those beyond the table
+};
+
+// Reads the document at `path`. A missing file gives an empty table. Errors:
+// a malformed document, no list element under the root, and a record among the
+// first 500 without one of the side's attributes.
+Result<LoadedFrameTable> loadFrameTable(const std::string& path, const FrameTableSide& side);
+
+// Runs the frame-row checks in order and returns the first failing message
+// ("Error row 3!! CAN Dimension must be between 1 and 8. "), or nothing.
+std::optional<std::string> checkFrameTable(const FrameTable& table);
+
+// The whole document: root, list element (even with no frames), one row per frame row.
+std::string renderFrameTable(const FrameTable& table);
+
+// Writes renderFrameTable() atomically to `path`.
+Status saveFrameTable(const FrameTable& table, const std::string& path);
+
+// Advice for the command line where the editor would keep or read a document
+// differently from the image compiler; each text names the row it concerns.
+std::vector<std::string> frameTableWarnings(const LoadedFrameTable& loaded);
+
+} // namespace velmira

@@ -1,0 +1,77 @@
+// The communication settings document pargen.xml: the converter's IP address,
+// subnet mask and gateway, port, image sizes, CAN-poll option and CAN bit rate.
+//
+// ParGen holds the 19 values exactly as the editor shows them: the entry-field
+// texts unchanged, the two flags as booleans and the bit rate as the position
+// of the chosen entry (-1 for none). The rules for reading, checking and
+// writing the document live here so the dialog and the command line apply the
+// same ones.
+//
+// Errors: loadParGen() fails only when the file exists but cannot be read or
+// is not well-formed XML; validateParGen() returns the first failing message
+// exactly as the dialog shows it; saveParGen() reports a failed save and then
+// leaves the old file untouched.
+#pragma once
+
+#include "core/base/Error.h"
+#include "core/documents/XmlDocument.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmira {
+
+inline constexpr std::string_view ParGenRoot = "Par_Gen";
+
+// The entries of the bit-rate box in list order; Can_Baud stores the position.
+inline constexpr std::array<std::string_view, 10> CanBaudEntries = {"10K",  "20K",  "50K",  "62.5K", "100K",
+                                                                    "125K", "250K", "500K", "800K",  "1000K"};
+inline constexpr std::int32_t DefaultCanBaud = 9;
+inline constexpr std::int32_t NoCanBaud = -1;
+
+struct ParGen
+{
+    std::string Eth_IP1 = "192";
+    std::string Eth_IP2 = "168";
+    std::string Eth_IP3 = "0";
+    std::string Eth_IP4 = "5";
+    std::string Eth_SM1 = "255";
+    std::string Eth_SM2 = "255";
+    std::string Eth_SM3 = "255";
+    std::string Eth_SM4 = "0";
+    std::string Eth_GAT1 = "192";
+    std::string Eth_GAT2 = "168";
+    std::string Eth_GAT3 = "0";
+    std::string Eth_GAT4 = "1";
+    bool Eth_EN_GAT = false;
+    std::string Eth_PORT = "44818";
+    std::string Eth_NumByte_IN = "20";
+    std::string Eth_NumByte_OUT = "20";
+    bool EtherNetIP_En_CAN_Polls = false;
+    std::string EtherNetIP_CAN_Polls = "0";
+    std::int32_t Can_Baud = DefaultCanBaud; // 0 to 9, or NoCanBaud
+
+    bool operator==(const ParGen&) const = default;
+};
+
+// The values held in an already loaded document, each element read on its own:
+// a missing or unusable element leaves that value at its default.
+ParGen readParGen(const pugi::xml_node& root);
+
+// The values of the file at `path`; the defaults when there is no file.
+Result<ParGen> loadParGen(const std::string& path);
+
+// The first failing check's message, or nothing when every check passes.
+std::optional<std::string> validateParGen(const ParGen& settings);
+
+// The whole document: all 19 elements in their fixed order.
+std::string renderParGen(const ParGen& settings);
+
+// Writes the document atomically. Refuses texts that an XML document cannot
+// hold (control characters), which would make the file unreadable afterwards.
+Status saveParGen(const std::string& path, const ParGen& settings);
+
+} // namespace velmira

@@ -1,0 +1,69 @@
+#include "core/documents/ProjectCheck.h"
+
+#include "core/base/Comon.h"
+#include "core/documents/ByteMap.h"
+#include "core/documents/FrameTableCheck.h"
+#include "core/documents/ParGen.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace velmira {
+
+namespace {
+
+// Read errors already start with the file's name; the report puts it in front itself.
+std::string withoutFilePrefix(const std::string& message, const std::string& file)
+{
+    const std::string prefix = file + ": ";
+    return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
+}
+
+void append(std::vector<CheckLine>& lines, std::vector<CheckLine> more)
+{
+    lines.insert(lines.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+} // namespace
+
+std::vector<CheckLine> checkParGen(const std::string& projectDir)
+{
+    const std::string file(ParGenFileName);
+    const std::string path = joinPath(projectDir, ParGenFileName);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        return {{file,
+                 "the file is missing, so the device will receive the compiler's built-in settings "
+                 "(address 192.168.2.205, image sizes 0, 250 kbit/s), which differ from the defaults the "
+                 "Set Communication dialog shows for a new project",
+                 false, true}};
+    }
+    auto settings = loadParGen(path);
+    if (!settings)
+        return {{file, withoutFilePrefix(settings.error().message, file), true, false}};
+    if (auto message = validateParGen(*settings))
+        return {{file, *message, true, false}};
+    return {{file, "ok", false, false}};
+}
+
+std::vector<CheckLine> checkProject(const std::string& projectDir)
+{
+    std::vector<CheckLine> lines;
+    append(lines, checkParGen(projectDir));
+
+    // Further documents append their lines here, one call each, in this order:
+    // Receive_Frame.xml, Send_Frame.xml, Receive_Info.xml, Send_Info.xml.
+    append(lines, checkFrameDocument(projectDir, ReceiveFrameTable));
+    append(lines, checkFrameDocument(projectDir, SendFrameTable));
+    append(lines, checkByteMapDocument(projectDir, ReceiveByteMap, true));
+    append(lines, checkByteMapDocument(projectDir, SendByteMap, false));
+
+    return lines;
+}
+
+bool projectPassed(const std::vector<CheckLine>& lines)
+{
+    return std::ranges::none_of(lines, [](const CheckLine& line) { return line.failed; });
+}
+
+} // namespace velmira

@@ -1,0 +1,37 @@
+// The command that hands the compiled images to the device updater.
+//
+// The updater takes eight arguments: the device address, the token 2007,
+// four option flags, the simulator file in the MASTER folder and the
+// project's bin folder. They are built here as a list and passed to the
+// program as such, so a folder with blanks in its name stays one argument.
+// Pure functions over the workspace; nothing is checked on disk.
+#pragma once
+
+#include "core/base/Comon.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmira {
+
+inline constexpr std::string_view UpdaterProgramName = "TCP_49261_Update.exe";
+inline constexpr std::string_view SimulatorFileName = "sim49261.sim";
+inline constexpr std::string_view UpdaterToken = "2007";
+
+struct UpdateOptions
+{
+    bool firmware = true;     // write the firmware: FW
+    bool readFirmware = true; // read the firmware back when finished: FR
+    bool project = true;      // write the project images: PW
+    bool readProject = true;  // read the project back when finished: PR
+};
+
+// ExeDir + the updater's file name.
+std::string updaterProgram(const Workspace& workspace);
+
+// The eight arguments, in order; a cleared option reads NO.
+std::vector<std::string> updaterArguments(std::string_view address, const UpdateOptions& options,
+                                          const Workspace& workspace);
+
+} // namespace velmira

@@ -1,0 +1,69 @@
+#include "core/update/ValidIp.h"
+
+#include "core/base/Trim.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+namespace velmira {
+
+namespace {
+
+// Decimal digits with an optional sign; anything else, or a value too large
+// to hold, reads as 1000 so that the range check rejects it.
+std::int64_t partValue(std::string_view part)
+{
+    constexpr std::int64_t NotANumber = 1000;
+    bool negative = false;
+    if (!part.empty() && (part.front() == '+' || part.front() == '-')) {
+        negative = part.front() == '-';
+        part.remove_prefix(1);
+    }
+    // from_chars would take a second sign itself.
+    if (part.empty() || part.front() < '0' || part.front() > '9')
+        return NotANumber;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (error != std::errc{} || end != part.data() + part.size())
+        return NotANumber;
+    return negative ? -value : value;
+}
+
+// Takes the trimmed text before the first dot into `part` and leaves the
+// trimmed rest in `rest`; false when there is no dot.
+bool splitAtDot(std::string_view& rest, std::string& part)
+{
+    const auto dot = rest.find('.');
+    if (dot == std::string_view::npos)
+        return false;
+    part = trimBlanksAndControls(rest.substr(0, dot));
+    rest = trimBlanksAndControls(rest.substr(dot + 1));
+    return true;
+}
+
+} // namespace
+
+bool Valid_IP(std::string_view IP, std::string& ip1, std::string& ip2, std::string& ip3, std::string& ip4)
+{
+    std::string_view rest = trimBlanksAndControls(IP);
+    if (!splitAtDot(rest, ip1) || !splitAtDot(rest, ip2) || !splitAtDot(rest, ip3))
+        return false;
+    ip4 = rest;
+
+    const std::array<const std::string*, 4> parts{&ip1, &ip2, &ip3, &ip4};
+    for (const std::string* part : parts) {
+        const std::int64_t value = partValue(*part);
+        if (value < 0 || value > 255)
+            return false;
+    }
+    return true;
+}
+
+bool Valid_IP(std::string_view IP)
+{
+    std::string ip1, ip2, ip3, ip4;
+    return Valid_IP(IP, ip1, ip2, ip3, ip4);
+}
+
+} // namespace velmira

@@ -1,0 +1,183 @@
+#include "core/workspace/IniFile.h"
+
+#include "core/base/AtomicFile.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace velmira {
+
+namespace {
+
+constexpr std::string_view Blanks = " \t\r";
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(Blanks);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(Blanks);
+    return text.substr(first, last - first + 1);
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The name inside "[name]", or nothing when the line is not a section header.
+std::optional<std::string_view> sectionName(std::string_view line)
+{
+    const auto text = trimmed(line);
+    if (text.empty() || text.front() != '[')
+        return std::nullopt;
+    const auto close = text.find(']');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return trimmed(text.substr(1, close - 1));
+}
+
+struct KeyLine
+{
+    std::string_view key;
+    std::string_view value;
+};
+
+std::optional<KeyLine> keyLine(std::string_view line)
+{
+    const auto text = trimmed(line);
+    if (text.empty() || text.front() == ';')
+        return std::nullopt;
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos)
+        return std::nullopt;
+    return KeyLine{trimmed(text.substr(0, equals)), trimmed(text.substr(equals + 1))};
+}
+
+} // namespace
+
+IniFile IniFile::parse(std::string_view text)
+{
+    IniFile file;
+    if (text.find("\r\n") != std::string_view::npos)
+        file.m_newline = "\r\n";
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        auto line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        file.m_lines.emplace_back(line);
+        start = end + 1;
+    }
+    return file;
+}
+
+Result<IniFile> IniFile::load(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return IniFile{};
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return fail(path.filename().string() + ": cannot be read");
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad())
+        return fail(path.filename().string() + ": cannot be read");
+    return parse(content.str());
+}
+
+std::optional<IniFile::Section> IniFile::findSection(std::string_view section) const
+{
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const auto name = sectionName(m_lines[i]);
+        if (!name || !sameName(*name, section))
+            continue;
+        Section found{i, i + 1};
+        while (found.end < m_lines.size() && !sectionName(m_lines[found.end]))
+            ++found.end;
+        return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> IniFile::findKey(const Section& section, std::string_view key) const
+{
+    for (std::size_t i = section.header + 1; i < section.end; ++i) {
+        const auto line = keyLine(m_lines[i]);
+        if (line && sameName(line->key, key))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const
+{
+    const auto found = findSection(section);
+    if (!found)
+        return std::nullopt;
+    const auto index = findKey(*found, key);
+    if (!index)
+        return std::nullopt;
+    return std::string(keyLine(m_lines[*index])->value);
+}
+
+std::string IniFile::value(std::string_view section, std::string_view key, std::string_view fallback) const
+{
+    return value(section, key).value_or(std::string(fallback));
+}
+
+Status IniFile::setValue(std::string_view section, std::string_view key, std::string_view value)
+{
+    if (value.find_first_of("\r\n") != std::string_view::npos)
+        return fail("[" + std::string(section) + "] " + std::string(key) + ": the value \"" + std::string(value) +
+                    "\" holds a line break");
+    std::string line = std::string(key) + "=" + std::string(value);
+
+    const auto found = findSection(section);
+    if (!found) {
+        if (!m_lines.empty() && !trimmed(m_lines.back()).empty())
+            m_lines.emplace_back();
+        m_lines.push_back("[" + std::string(section) + "]");
+        m_lines.push_back(std::move(line));
+        return {};
+    }
+    if (const auto index = findKey(*found, key)) {
+        m_lines[*index] = std::move(line);
+        return {};
+    }
+    // A new key goes after the section's last non-blank line, so the blank
+    // line that separates it from the next section stays where it is.
+    std::size_t insertAt = found->end;
+    while (insertAt > found->header + 1 && trimmed(m_lines[insertAt - 1]).empty())
+        --insertAt;
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(line));
+    return {};
+}
+
+std::string IniFile::render() const
+{
+    std::string text;
+    for (const auto& line : m_lines) {
+        text += line;
+        text += m_newline;
+    }
+    return text;
+}
+
+Status IniFile::save(const std::filesystem::path& path) const
+{
+    return saveFileAtomically(path, render());
+}
+
+} // namespace velmira

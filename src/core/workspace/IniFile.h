@@ -1,0 +1,53 @@
+// A settings file in the classic private-profile form: "[section]" lines and
+// "key=value" lines, everything else (comments, blank lines, unknown text)
+// kept as it stands.
+//
+// Section and key names are matched without regard to ASCII case; values are
+// plain text, read and written verbatim (no escapes, no quoting, no list
+// splitting), with the blanks around them trimmed on reading. Writing a key
+// touches only its own line, so every other section, key and comment of the
+// file survives a save. The object owns its lines; load() and save() report
+// failures as an Error naming the file, and a missing file loads as empty.
+#pragma once
+
+#include "core/base/Error.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmira {
+
+class IniFile
+{
+public:
+    static IniFile parse(std::string_view text);
+    static Result<IniFile> load(const std::filesystem::path& path);
+
+    // The value of the first matching key in the first matching section.
+    std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    std::string value(std::string_view section, std::string_view key, std::string_view fallback) const;
+
+    // Replaces the key's line, or adds the key (and its section) when missing.
+    // A value holding a line break is refused: it would split into two lines.
+    Status setValue(std::string_view section, std::string_view key, std::string_view value);
+
+    std::string render() const;
+    Status save(const std::filesystem::path& path) const;
+
+private:
+    struct Section
+    {
+        std::size_t header = 0; // index of the "[name]" line
+        std::size_t end = 0;    // one past its last line
+    };
+    std::optional<Section> findSection(std::string_view section) const;
+    std::optional<std::size_t> findKey(const Section& section, std::string_view key) const;
+
+    std::vector<std::string> m_lines;
+    std::string m_newline = "\n";
+};
+
+} // namespace velmira

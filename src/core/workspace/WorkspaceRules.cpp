@@ -1,0 +1,210 @@
+#include "core/workspace/WorkspaceRules.h"
+
+#include "core/workspace/IniFile.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace velmira {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isFolder(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && fs::is_directory(path, error);
+}
+
+void createFolderIfMissing(const std::string& path)
+{
+    std::error_code error;
+    if (!fs::is_directory(path, error))
+        fs::create_directory(path, error); // tolerated: the paths stay as they are
+}
+
+std::string withoutTrailingSeparator(std::string path)
+{
+    while (path.size() > 1 && path.back() == PathSeparator)
+        path.pop_back();
+    return path;
+}
+
+// What `chosen` adds to `base` ("" for base itself, "/a/b" below it), or
+// nothing when it lies elsewhere.
+std::optional<std::string> suffixBelow(const std::string& base, const std::string& chosen)
+{
+    const auto normalBase = withoutTrailingSeparator(fs::path(base).lexically_normal().string());
+    const auto normalChosen = withoutTrailingSeparator(fs::path(chosen).lexically_normal().string());
+    if (normalChosen == normalBase)
+        return std::string();
+    if (normalChosen.size() > normalBase.size() && normalChosen.starts_with(normalBase) &&
+        normalChosen[normalBase.size()] == PathSeparator)
+        return normalChosen.substr(normalBase.size());
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string mainTitle()
+{
+    return std::string(MakerWebDomain) + " Velmira DI49261 EtherNet/IP / CAN";
+}
+
+std::string makerWebAddress()
+{
+    return "www." + std::string(MakerWebDomain);
+}
+
+std::string makerWebPage()
+{
+    return "http://" + makerWebAddress() + "/HOME/default.asp?frompg=DI49261";
+}
+
+std::string projectCaption(std::string_view projectName)
+{
+    return mainTitle() + " :" + std::string(projectName);
+}
+
+std::string exeDirFromFolder(std::string_view folder)
+{
+    std::string dir(folder);
+    if (!dir.empty() && dir.back() == PathSeparator)
+        dir.pop_back();
+    return dir;
+}
+
+std::string settingsPath(const Workspace& workspace)
+{
+    return joinPath(workspace.ExeDir, SettingsFileName);
+}
+
+std::string storedProjectName(std::string_view text)
+{
+    std::string name(text);
+    for (auto& c : name) {
+        if (c == '\\')
+            c = PathSeparator;
+    }
+    if (!name.empty() && name.front() != PathSeparator)
+        name.insert(name.begin(), PathSeparator);
+    return name;
+}
+
+bool leavesFolder(std::string_view name)
+{
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        auto end = name.find(PathSeparator, start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        if (name.substr(start, end - start) == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool startWorkspace(Workspace& workspace, std::string_view exeFolder)
+{
+    workspace.ExeDir = exeDirFromFolder(exeFolder);
+    workspace.MasterDir = joinPath(workspace.ExeDir, MasterFolderName);
+    createFolderIfMissing(workspace.MasterDir);
+    workspace.ProjectsDir = joinPath(workspace.ExeDir, ProjectsFolderName);
+    createFolderIfMissing(workspace.ProjectsDir);
+
+    // An unreadable settings file counts as a missing one: start-up goes on.
+    const auto settings = IniFile::load(settingsPath(workspace)).value_or(IniFile{});
+    workspace.ProjectName = storedProjectName(settings.value(LastProjectSection, ProjectNameKey, ""));
+    workspace.DeviceIp = settings.value(SettingsSection, DeviceIpKey, "");
+
+    // A stored name that climbs out of PROJECTS is kept (and written back) but never opened.
+    const bool restored = !workspace.ProjectName.empty() && !leavesFolder(workspace.ProjectName) &&
+                          isFolder(workspace.ProjectsDir + workspace.ProjectName);
+    workspace.ProjectDir = restored ? workspace.ProjectsDir + workspace.ProjectName : workspace.ProjectsDir;
+    workspace.set_files();
+    return restored;
+}
+
+Status saveSettings(const Workspace& workspace)
+{
+    const auto path = settingsPath(workspace);
+    auto settings = IniFile::load(path);
+    if (!settings)
+        return std::unexpected(settings.error());
+    if (auto status = settings->setValue(LastProjectSection, ProjectNameKey, workspace.ProjectName); !status)
+        return status;
+    if (auto status = settings->setValue(SettingsSection, DeviceIpKey, workspace.DeviceIp); !status)
+        return status;
+    return settings->save(path);
+}
+
+bool projectValid(const Workspace& workspace)
+{
+    return !workspace.ProjectDir.empty();
+}
+
+OpenProjectResult openProject(Workspace& workspace, const FolderChoice& choose)
+{
+    const std::string previous = workspace.ProjectDir;
+    if (!isFolder(workspace.ProjectDir))
+        workspace.ProjectDir.clear();
+
+    OpenProjectOutcome outcome = OpenProjectOutcome::Cancelled;
+    const auto chosen = choose(workspace.ProjectDir.empty() ? workspace.ProjectsDir : workspace.ProjectDir);
+    if (chosen) {
+        const auto suffix = suffixBelow(workspace.ProjectsDir, *chosen);
+        if (!suffix) {
+            workspace.ProjectDir = previous;
+            return {OpenProjectOutcome::Refused,
+                    "The folder " + *chosen + " is not a project: choose a folder inside " + workspace.ProjectsDir};
+        }
+        workspace.ProjectDir = workspace.ProjectsDir + *suffix;
+        outcome = OpenProjectOutcome::Opened;
+    }
+    const auto prefix = workspace.ProjectsDir.size();
+    workspace.ProjectName = workspace.ProjectDir.size() > prefix ? workspace.ProjectDir.substr(prefix) : std::string();
+    workspace.set_files();
+    return {outcome, {}};
+}
+
+NewProjectResult createProject(Workspace& workspace, std::string_view parentDir, std::string_view typedName)
+{
+    NewProjectResult result;
+    bool valid = true;
+    if (parentDir.empty()) {
+        result.messages.emplace_back(DestinationNotValidMessage);
+        valid = false;
+    }
+    // Names typed with '\' between folders mean the same as with '/'.
+    std::string name(typedName);
+    for (auto& c : name) {
+        if (c == '\\')
+            c = PathSeparator;
+    }
+    if (name.empty() || name.front() == PathSeparator || leavesFolder(name)) {
+        result.messages.emplace_back(NameNotValidMessage);
+        valid = false;
+    }
+    if (!valid)
+        return result;
+
+    const auto folder = joinPath(parentDir, name);
+    if (isFolder(folder)) {
+        result.messages.emplace_back(NameExistsMessage);
+        return result;
+    }
+    std::error_code error;
+    if (!fs::create_directory(folder, error) || error)
+        return result; // refused by the file system: the dialog stays open without a message
+    fs::create_directories(joinPath(folder, BinFolderName), error); // tolerated: the project opens anyway
+
+    workspace.ProjectName = name;
+    workspace.ProjectDir = folder;
+    workspace.set_files();
+    result.created = true;
+    return result;
+}
+
+} // namespace velmira

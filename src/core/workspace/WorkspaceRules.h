@@ -1,0 +1,98 @@
+// The rules that move the workspace between its states: start-up (folders,
+// settings file, restore of the last project), the settings write at close,
+// Open project and New project. The windows and the command line call these
+// so both follow the same rules.
+//
+// The caller owns the Workspace and passes it in; these functions change only
+// the fields they name. Nothing here throws: file-system failures that the
+// program tolerates (a folder that cannot be created) are ignored, the
+// settings write returns a Status, and the project commands return the
+// messages the window shows.
+#pragma once
+
+#include "core/base/Comon.h"
+#include "core/base/Error.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmira {
+
+inline constexpr std::string_view SettingsFileName = "Velmira_R2OruzoDuzIZ.ini";
+inline constexpr std::string_view MasterFolderName = "MASTER";
+inline constexpr std::string_view ProjectsFolderName = "PROJECTS";
+inline constexpr std::string_view LastProjectSection = "lastproj";
+inline constexpr std::string_view ProjectNameKey = "projectname";
+inline constexpr std::string_view SettingsSection = "Settings";
+inline constexpr std::string_view DeviceIpKey = "IP_ADDRESS";
+
+// The maker's web domain: the head of the main title and the host of the web page.
+inline constexpr std::string_view MakerWebDomain = "velmira.example";
+
+inline constexpr std::string_view ProjectNotValidMessage = "Project not valid";
+inline constexpr std::string_view DestinationNotValidMessage = "directory destination not valid";
+inline constexpr std::string_view NameNotValidMessage = "Name project not valid";
+inline constexpr std::string_view NameExistsMessage = "Name project not valid because directory already exists";
+
+std::string mainTitle();
+std::string makerWebAddress(); // as shown by the link labels
+std::string makerWebPage();    // the address the links open
+// The caption once a project is open (or after New/Open): title, " :", name.
+std::string projectCaption(std::string_view projectName);
+
+// The executable's folder without a trailing separator (empty for the root).
+std::string exeDirFromFolder(std::string_view folder);
+
+std::string settingsPath(const Workspace& workspace);
+
+// A project name as stored in the settings file, in this platform's form:
+// a name written on Windows uses '\' between folders, so both separators are
+// read as one, and a name that does not start with a separator gets one.
+std::string storedProjectName(std::string_view text);
+
+// True when a relative name would leave the folder it is joined to.
+bool leavesFolder(std::string_view name);
+
+// Start-up: sets ExeDir, MasterDir and ProjectsDir (creating the two folders
+// when missing), reads the settings file, restores the last project when its
+// folder still exists and assigns the document paths. Returns whether a
+// project was restored (the caption then shows its name).
+bool startWorkspace(Workspace& workspace, std::string_view exeFolder);
+
+// Close: writes the last project name and device address, keeping every
+// other line of the settings file.
+Status saveSettings(const Workspace& workspace);
+
+// The editor commands refuse to run only when ProjectDir is empty.
+bool projectValid(const Workspace& workspace);
+
+enum class OpenProjectOutcome {
+    Opened,    // a folder was confirmed; the caption shows the new name
+    Cancelled, // the chooser was cancelled; the name was recomputed
+    Refused,   // a folder outside ProjectsDir: nothing changed, show message
+};
+
+struct OpenProjectResult
+{
+    OpenProjectOutcome outcome;
+    std::string message;
+};
+
+// Asks `choose` for a folder (given the folder to start in; nullopt when the
+// user cancels) and points the workspace at it.
+using FolderChoice = std::function<std::optional<std::string>(const std::string& startFolder)>;
+OpenProjectResult openProject(Workspace& workspace, const FolderChoice& choose);
+
+struct NewProjectResult
+{
+    bool created = false;
+    std::vector<std::string> messages; // shown one after the other
+};
+
+// Creates parentDir/name and its bin folder and makes it the current project.
+NewProjectResult createProject(Workspace& workspace, std::string_view parentDir, std::string_view typedName);
+
+} // namespace velmira

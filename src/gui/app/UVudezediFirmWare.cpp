@@ -1,0 +1,259 @@
+#include "gui/app/UVudezediFirmWare.h"
+
+#include "core/base/Comon.h"
+#include "gui/app/GuiDialogs.h"
+#include "gui/app/GuiLook.h"
+#include "gui/app/UAbout.h"
+#include "gui/app/Unewp.h"
+#include "core/workspace/WorkspaceRules.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QUrl>
+
+#include <utility>
+
+#include "core/compiler/Usavebincc.h"
+
+namespace velmira::gui {
+
+namespace {
+
+QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QLabel* stepLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, StepLabelText);
+    label->setPalette(palette);
+    placeLabel(label, left, top);
+    return label;
+}
+
+} // namespace
+
+TFVudezediFirmWare::TFVudezediFirmWare(Workspace& workspace, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_workspace(workspace)
+    , m_compiler(std::make_unique<Usavebincc>(workspace))
+{
+    setObjectName(QStringLiteral("FVudezediFirmWare"));
+    applyWindowLook(this);
+    setFixedSize(565, 257);
+
+    QStyle* look = style();
+    stepLabel(this, QStringLiteral("Label2"), QStringLiteral("Step 1"), 16, 47);
+    auto* newButton = addCommand(QStringLiteral("New"), QStringLiteral("New project"), 80, 36);
+    newButton->setIcon(look->standardIcon(QStyle::SP_FileIcon));
+    auto* openButton = addCommand(QStringLiteral("open"), QStringLiteral("Open project"), 232, 36);
+    openButton->setIcon(look->standardIcon(QStyle::SP_DirOpenIcon));
+    stepLabel(this, QStringLiteral("Label3"), QStringLiteral("Step 2"), 16, 91);
+    auto* pargen = addCommand(QStringLiteral("btn_Prm_Gen"), QStringLiteral("Set Communication"), 80, 80);
+    pargen->setIcon(look->standardIcon(QStyle::SP_ComputerIcon));
+    stepLabel(this, QStringLiteral("Label4"), QStringLiteral("Step 3"), 16, 135);
+    auto* recFrames = addCommand(QStringLiteral("btn_CAN_Rec_Frames"), QStringLiteral("Receive Frames"), 80, 124);
+    recFrames->setIcon(look->standardIcon(QStyle::SP_ArrowDown));
+    auto* recInfo = addCommand(QStringLiteral("btn_RecInfo"), QStringLiteral("Info Receive"), 232, 124);
+    recInfo->setIcon(look->standardIcon(QStyle::SP_FileDialogDetailedView));
+    stepLabel(this, QStringLiteral("Label5"), QStringLiteral("Step 4"), 16, 179);
+    auto* sendFrame = addCommand(QStringLiteral("Btn_CAN_Send_Frame"), QStringLiteral("Send Frames"), 80, 168);
+    sendFrame->setIcon(look->standardIcon(QStyle::SP_ArrowUp));
+    auto* senInfo = addCommand(QStringLiteral("btn_SenInfo"), QStringLiteral("Info Send"), 232, 168);
+    senInfo->setIcon(look->standardIcon(QStyle::SP_FileDialogInfoView));
+    stepLabel(this, QStringLiteral("Label6"), QStringLiteral("Step 5"), 16, 223);
+    auto* createBin = addCommand(QStringLiteral("CreateBin"), QStringLiteral("Update Device"), 80, 212);
+    createBin->setIcon(look->standardIcon(QStyle::SP_DriveNetIcon));
+
+    auto* about = new QPushButton(this);
+    about->setObjectName(QStringLiteral("about"));
+    about->setToolTip(QStringLiteral("About"));
+    about->setIcon(look->standardIcon(QStyle::SP_MessageBoxInformation));
+    about->setIconSize(QSize(12, 12));
+    about->setGeometry(493, 21, 21, 19);
+    auto* closeButton = new QPushButton(QStringLiteral("X"), this);
+    closeButton->setObjectName(QStringLiteral("LbButton1"));
+    closeButton->setGeometry(520, 21, 21, 19);
+
+    auto* link = new ClickLabel(qt(makerWebAddress()), this);
+    link->setObjectName(QStringLiteral("Label1"));
+    QFont linkFont = link->font();
+    linkFont.setBold(true);
+    link->setFont(linkFont);
+    QPalette linkPalette = link->palette();
+    linkPalette.setColor(QPalette::WindowText, StepLabelText);
+    link->setPalette(linkPalette);
+    link->setCursor(Qt::PointingHandCursor);
+    placeLabel(link, 425, 223);
+
+    for (auto* editorButton : {pargen, recFrames, recInfo, sendFrame, senInfo})
+        connect(editorButton, &QPushButton::clicked, this, [this, editorButton] { btn_str_lng1aClick(editorButton); });
+    connect(newButton, &QPushButton::clicked, this, &TFVudezediFirmWare::NewaClick);
+    connect(openButton, &QPushButton::clicked, this, &TFVudezediFirmWare::OpenaClick);
+    connect(createBin, &QPushButton::clicked, this, &TFVudezediFirmWare::CreateBinaClick);
+    connect(about, &QPushButton::clicked, this, &TFVudezediFirmWare::AboutClick);
+    connect(closeButton, &QPushButton::clicked, this, &TFVudezediFirmWare::LbButton1Click);
+    connect(link, &ClickLabel::clicked, this, &TFVudezediFirmWare::Label1Click);
+
+    FormCreate();
+
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+QPushButton* TFVudezediFirmWare::addCommand(const QString& name, const QString& caption, int left, int top)
+{
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(name);
+    placeWidget(button, left, top, 145, 26);
+    return button;
+}
+
+TFVudezediFirmWare::~TFVudezediFirmWare() = default;
+
+void TFVudezediFirmWare::setWindows(const AppWindows& windows)
+{
+    m_windows = windows;
+}
+
+void TFVudezediFirmWare::deferDialogs(std::function<void()> create)
+{
+    m_createDialogs = std::move(create);
+}
+
+void TFVudezediFirmWare::ensureDialogs()
+{
+    // Taken out before the call so the dialogs are built once even if creating them re-enters.
+    if (auto create = std::exchange(m_createDialogs, nullptr))
+        create();
+}
+
+void TFVudezediFirmWare::FormCreate()
+{
+    const bool restored = startWorkspace(m_workspace, m_workspace.ExeDir);
+    setWindowTitle(qt(restored ? projectCaption(m_workspace.ProjectName) : mainTitle()));
+}
+
+void TFVudezediFirmWare::set_files()
+{
+    m_workspace.set_files();
+}
+
+QDialog* TFVudezediFirmWare::editorFor(QAbstractButton* button) const
+{
+    const QString name = button->objectName();
+    if (name == QLatin1String("btn_Prm_Gen"))
+        return m_windows.pargen;
+    if (name == QLatin1String("btn_CAN_Rec_Frames"))
+        return m_windows.recFrames;
+    if (name == QLatin1String("btn_RecInfo"))
+        return m_windows.recInfo;
+    if (name == QLatin1String("Btn_CAN_Send_Frame"))
+        return m_windows.sendFrame;
+    if (name == QLatin1String("btn_SenInfo"))
+        return m_windows.senInfo;
+    return nullptr;
+}
+
+void TFVudezediFirmWare::btn_str_lng1aClick(QAbstractButton* sender)
+{
+    ensureDialogs();
+    if (!projectValid(m_workspace)) {
+        messageBoxes().showMessage(this, qt(std::string(ProjectNotValidMessage)));
+        return;
+    }
+    if (QDialog* editor = editorFor(sender))
+        editor->exec();
+}
+
+void TFVudezediFirmWare::NewaClick()
+{
+    ensureDialogs();
+    if (!m_windows.saveproj)
+        return;
+    m_windows.saveproj->NewProjectParentDir = qt(m_workspace.ProjectsDir);
+    // A cancelled dialog still drops the name from the caption; the project stays open.
+    if (m_windows.saveproj->exec() == QDialog::Accepted)
+        setWindowTitle(qt(projectCaption(m_workspace.ProjectName)));
+    else
+        setWindowTitle(qt(projectCaption("")));
+}
+
+void TFVudezediFirmWare::OpenaClick()
+{
+    ensureDialogs();
+    const auto result = openProject(m_workspace, [this](const std::string& startFolder) -> std::optional<std::string> {
+        const QString chosen = folderChooser().chooseFolder(this, QStringLiteral("Select directory of project"),
+                                                            qt(startFolder));
+        if (chosen.isEmpty())
+            return std::nullopt;
+        return chosen.toStdString();
+    });
+    if (result.outcome == OpenProjectOutcome::Refused) {
+        messageBoxes().showMessage(this, qt(result.message));
+        return;
+    }
+    setWindowTitle(qt(projectCaption(m_workspace.ProjectName)));
+}
+
+void TFVudezediFirmWare::CreateBinaClick()
+{
+    ensureDialogs();
+    // With no project folder at all the images would land in the file-system root.
+    if (!projectValid(m_workspace)) {
+        messageBoxes().showMessage(this, qt(std::string(ProjectNotValidMessage)));
+        return;
+    }
+    if (Status status = m_compiler->Compile_Project(); !status) {
+        messageBoxes().showError(this, qt(status.error().message));
+        return;
+    }
+    if (Status status = m_compiler->Write_Images(); !status) {
+        messageBoxes().showError(this, qt(status.error().message));
+        return;
+    }
+    // The images are in place: hand over to the update step.
+    if (m_windows.bootTcp)
+        m_windows.bootTcp->exec();
+}
+
+void TFVudezediFirmWare::AboutClick()
+{
+    ensureDialogs();
+    if (m_windows.about)
+        m_windows.about->exec();
+}
+
+void TFVudezediFirmWare::LbButton1Click()
+{
+    close();
+}
+
+void TFVudezediFirmWare::Label1Click()
+{
+    QDesktopServices::openUrl(QUrl(qt(makerWebPage())));
+}
+
+void TFVudezediFirmWare::FormClose()
+{
+    if (Status status = saveSettings(m_workspace); !status)
+        messageBoxes().showError(this, qt(status.error().message));
+}
+
+void TFVudezediFirmWare::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+} // namespace velmira::gui

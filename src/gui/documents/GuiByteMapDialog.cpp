@@ -1,0 +1,286 @@
+#include "gui/documents/GuiByteMapDialog.h"
+
+#include "gui/app/GuiDialogs.h"
+#include "gui/app/GuiLook.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velmira::gui {
+
+namespace {
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+ByteMapDialog::ByteMapDialog(Workspace& workspace, const ByteMapDialogConfig& config, QWidget* parent)
+    : QDialog(parent), m_workspace(workspace), m_config(config)
+{
+    buildWindow();
+}
+
+void ByteMapDialog::buildWindow()
+{
+    setWindowTitle(m_config.caption);
+    applyWindowLook(this);
+    setFixedSize(m_config.clientSize);
+
+    auto* frames = new QVBoxLayout;
+    auto* cobIdCaption = new QLabel(QStringLiteral("COB ID"), this);
+    cobIdCaption->setObjectName(QStringLiteral("StaticText1"));
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("ListBox1"));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSortingEnabled(false);
+    frames->addWidget(cobIdCaption);
+    frames->addWidget(m_list);
+
+    auto* bytes = new QVBoxLayout;
+    auto* bytesCaption = new QLabel(QStringLiteral("Bytes"), this);
+    bytesCaption->setObjectName(QStringLiteral("StaticText2"));
+    bytes->addWidget(bytesCaption);
+    for (int n = 1; n <= 8; ++n) {
+        ByteRow& row = m_rows[static_cast<std::size_t>(n - 1)];
+        row.panel = new QFrame(this);
+        row.panel->setObjectName(QStringLiteral("Panel%1").arg(n));
+        row.panel->setFrameShape(QFrame::StyledPanel);
+        auto* line = new QHBoxLayout(row.panel);
+        line->setContentsMargins(6, 3, 6, 3);
+        line->addWidget(new QLabel(m_config.byteCaption.arg(n), row.panel));
+        row.edit = new QLineEdit(QStringLiteral("none"), row.panel);
+        row.edit->setObjectName(QStringLiteral("Edit%1").arg(n));
+        row.edit->setFixedWidth(56);
+        line->addWidget(row.edit);
+        line->addWidget(new QLabel(QStringLiteral("of EtherNet/IP"), row.panel));
+        row.marker = new QLabel(QStringLiteral("Not in use"), row.panel);
+        row.marker->setObjectName(QStringLiteral("Label%1").arg(18 + n));
+        line->addWidget(row.marker);
+        line->addStretch();
+        bytes->addWidget(row.panel);
+
+        if (m_config.commit == EntryCommit::OnChange) {
+            connect(row.edit, &QLineEdit::textChanged, this, [this, n] { EditChange(n); });
+        } else {
+            connect(row.edit, &QLineEdit::textEdited, this,
+                    [this, n] { m_rows[static_cast<std::size_t>(n - 1)].pending = true; });
+            row.edit->installEventFilter(this);
+        }
+    }
+    bytes->addStretch();
+
+    auto* content = new QHBoxLayout;
+    content->addLayout(frames, 1);
+    content->addLayout(bytes, 3);
+
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("bitbtn1"));
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("bitbtn2"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+
+    auto* window = new QVBoxLayout(this);
+    window->addLayout(content, 1);
+    window->addLayout(buttons);
+
+    connect(m_list, &QListWidget::currentRowChanged, this, &ByteMapDialog::currentFrameChanged);
+    connect(m_ok, &QPushButton::clicked, this, &ByteMapDialog::bitbtn1Click);
+    connect(m_cancel, &QPushButton::clicked, this, &ByteMapDialog::reject);
+}
+
+void ByteMapDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void ByteMapDialog::FormShow()
+{
+    m_paths = {m_workspace.ParGenPath, m_workspace.*m_config.frameDocument, m_workspace.*m_config.mapDocument};
+    m_state = {};
+    m_openError.reset();
+    m_lastRefusal.reset();
+    m_shownFrame = -1;
+    for (ByteRow& row : m_rows)
+        row.pending = false;
+    {
+        const QSignalBlocker blocker(m_list);
+        m_list->clear();
+    }
+
+    auto opened = openByteMap(m_paths, *m_config.side);
+    if (!opened) {
+        // Nothing of a document that could not be read is shown, and OK will not save over it.
+        m_openError = fromUtf8(opened.error().message);
+        showNoFrames();
+        messageBoxes().showError(this, *m_openError);
+        return;
+    }
+    m_state = std::move(*opened);
+    if (m_state.Data_arr.empty()) {
+        showNoFrames();
+        return;
+    }
+    {
+        const QSignalBlocker blocker(m_list);
+        for (const std::string& line : m_state.lines)
+            m_list->addItem(fromUtf8(line));
+        m_list->setCurrentRow(0);
+    }
+    ListBox1Click();
+}
+
+void ByteMapDialog::showNoFrames()
+{
+    for (ByteRow& row : m_rows) {
+        row.edit->setText(QStringLiteral("none"));
+        row.marker->setVisible(false);
+        row.panel->setEnabled(false);
+        row.pending = false;
+    }
+}
+
+void ByteMapDialog::ListBox1Click()
+{
+    const int k = m_list->currentRow();
+    if (k < 0 || static_cast<std::size_t>(k) >= m_state.Data_arr.size())
+        return;
+    m_shownFrame = k;
+    for (int n = 1; n <= 8; ++n) {
+        ByteRow& row = m_rows[static_cast<std::size_t>(n - 1)];
+        // Re-read the entry for every byte: on the sent side showing a text commits it.
+        const TRecInfo& entry = m_state.Data_arr[static_cast<std::size_t>(k)];
+        if (entry.inUse(n)) {
+            row.panel->setEnabled(true);
+            row.marker->setVisible(false);
+            row.edit->setText(fromUtf8(positionText(entry.PosB[static_cast<std::size_t>(n - 1)])));
+        } else {
+            row.marker->setVisible(true);
+            row.panel->setEnabled(false);
+            row.edit->setText(QStringLiteral("none"));
+        }
+        row.pending = false;
+    }
+}
+
+void ByteMapDialog::currentFrameChanged(int row)
+{
+    // The entry typed before the list was touched belongs to the frame shown so far.
+    if (m_config.commit == EntryCommit::OnLeave)
+        commitPendingEntries();
+    if (row >= 0)
+        ListBox1Click();
+}
+
+bool ByteMapDialog::EditChange(int n)
+{
+    if (n < 1 || n > 8 || m_shownFrame < 0 || static_cast<std::size_t>(m_shownFrame) >= m_state.Data_arr.size())
+        return true;
+    ByteRow& row = m_rows[static_cast<std::size_t>(n - 1)];
+    const QString text = row.edit->text();
+    auto entry = commitByteEntry(text.toStdString(), n, m_state.Num_Byte_Max);
+    if (!entry) {
+        showRefusal(n, fromUtf8(entry.error().message));
+        return false;
+    }
+    m_state.Data_arr[static_cast<std::size_t>(m_shownFrame)].PosB[static_cast<std::size_t>(n - 1)] = *entry;
+    row.pending = false;
+    return true;
+}
+
+void ByteMapDialog::showRefusal(int n, const QString& message)
+{
+    ByteRow& row = m_rows[static_cast<std::size_t>(n - 1)];
+    const Refusal refusal{n, m_shownFrame, row.edit->text()};
+    const bool alreadyShown = m_lastRefusal && m_lastRefusal->n == refusal.n && m_lastRefusal->frame == refusal.frame &&
+                              m_lastRefusal->text == refusal.text;
+    if (!alreadyShown) {
+        m_lastRefusal = refusal;
+        messageBoxes().showError(this, message);
+        QTimer::singleShot(0, this, [this] { m_lastRefusal.reset(); });
+    }
+    row.edit->setFocus();
+}
+
+bool ByteMapDialog::commitPendingEntries()
+{
+    for (int n = 1; n <= 8; ++n) {
+        if (m_rows[static_cast<std::size_t>(n - 1)].pending && !EditExit(n))
+            return false;
+    }
+    return true;
+}
+
+bool ByteMapDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        QWidget* next = QApplication::focusWidget();
+        // Switching windows or opening a popup is not leaving the edit; OK and Cancel commit in their handlers.
+        const bool leaving =
+            reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && next != m_ok && next != m_cancel;
+        for (int n = 1; leaving && n <= 8; ++n) {
+            if (watched != m_rows[static_cast<std::size_t>(n - 1)].edit)
+                continue;
+            // Committed once the focus change is complete, so a refusal never runs inside it.
+            QTimer::singleShot(0, this, [this, n] {
+                if (m_rows[static_cast<std::size_t>(n - 1)].pending)
+                    EditExit(n);
+            });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool ByteMapDialog::Controlla_dati()
+{
+    if (auto collision = findByteCollision(m_state.lines, m_state.Data_arr)) {
+        messageBoxes().showError(this, fromUtf8(*collision));
+        return false;
+    }
+    return true;
+}
+
+void ByteMapDialog::bitbtn1Click()
+{
+    if (m_openError) {
+        messageBoxes().showError(this, *m_openError);
+        return;
+    }
+    if (m_config.commit == EntryCommit::OnLeave && !commitPendingEntries())
+        return;
+    if (m_config.checkCollisions && !Controlla_dati())
+        return;
+    if (auto saved = saveByteMap(m_paths.map, *m_config.side, m_state.Data_arr); !saved) {
+        messageBoxes().showError(this, fromUtf8(saved.error().message));
+        return;
+    }
+    accept();
+}
+
+void ByteMapDialog::reject()
+{
+    // What is typed is validated as on leaving the edit, but Cancel closes whatever the answer.
+    if (m_config.commit == EntryCommit::OnLeave)
+        commitPendingEntries();
+    QDialog::reject();
+}
+
+} // namespace velmira::gui

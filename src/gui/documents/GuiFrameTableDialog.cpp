@@ -1,0 +1,140 @@
+#include "gui/documents/GuiFrameTableDialog.h"
+
+#include "gui/app/GuiDialogs.h"
+#include "gui/documents/GuiFrameTableView.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace velmira::gui {
+
+namespace {
+
+constexpr int BarHeight = 41;
+const QColor BarBackground{248, 247, 237};
+
+QString fromStd(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+FrameTableDialog::FrameTableDialog(Workspace& workspace, const FrameTableLook& look, QWidget* parent)
+    : QDialog(parent), m_workspace(workspace), m_look(look),
+      m_model(new FrameTableModel(*look.side, look.columns, this)), m_grid(new FrameTableView(this)),
+      m_ok(new QPushButton(QStringLiteral("OK"))), m_cancel(new QPushButton(QStringLiteral("Cancel")))
+{
+    setWindowTitle(QString::fromUtf8(look.caption));
+    setSizeGripEnabled(true);
+    QFont windowFont(QStringLiteral("MS Sans Serif"), 8);
+    windowFont.setStyleHint(QFont::SansSerif);
+    setFont(windowFont);
+    resize(look.width, look.height);
+
+    m_grid->setObjectName(QStringLiteral("sga"));
+    m_grid->setFrameModel(m_model);
+    for (int column = 0; column < static_cast<int>(look.columns.size()); ++column)
+        m_grid->horizontalHeader()->resizeSection(column, look.columns[static_cast<std::size_t>(column)].width);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("bottomBar"));
+    bar->setFixedHeight(BarHeight);
+    bar->setAutoFillBackground(true);
+    QPalette barPalette = bar->palette();
+    barPalette.setColor(QPalette::Window, BarBackground);
+    bar->setPalette(barPalette);
+
+    m_ok->setObjectName(QStringLiteral("bitbtn1"));
+    m_ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    m_cancel->setObjectName(QStringLiteral("bitbtn2"));
+    m_cancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    // Enter belongs to the grid (move down), never to a default button.
+    for (QPushButton* button : {m_ok, m_cancel}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    auto* buttons = new QHBoxLayout(bar);
+    buttons->setContentsMargins(8, 0, 8, 0);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(bar);
+
+    connect(m_ok, &QPushButton::clicked, this, &FrameTableDialog::bitbtn1Click);
+    connect(m_cancel, &QPushButton::clicked, this, &FrameTableDialog::reject);
+}
+
+std::string FrameTableDialog::documentPath() const
+{
+    return m_workspace.*(m_look.path);
+}
+
+void FrameTableDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A window restored from the task bar is not a new showing.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void FrameTableDialog::FormShow()
+{
+    m_loadError.reset();
+    auto loaded = loadFrameTable(documentPath(), *m_look.side);
+    if (!loaded) {
+        m_model->setTable(FrameTable(*m_look.side));
+        m_loadError = loaded.error().message;
+        messageBoxes().showError(this, fromStd(*m_loadError));
+    } else {
+        m_model->setTable(std::move(loaded->table));
+    }
+    m_grid->setCurrentIndex(m_model->index(0, 0));
+    m_grid->scrollToTop();
+}
+
+bool FrameTableDialog::controllo_dati()
+{
+    if (auto message = checkFrameTable(m_model->table())) {
+        messageBoxes().showError(this, fromStd(*message));
+        return false;
+    }
+    return true;
+}
+
+void FrameTableDialog::bitbtn1Click()
+{
+    // A mouse click moves the focus and so ends the edit on its own; a key, a
+    // shortcut or a programmatic click leaves the editor open with the text.
+    m_grid->commitOpenEditor();
+    if (m_loadError) {
+        messageBoxes().showError(this, fromStd(*m_loadError));
+        return;
+    }
+    if (!controllo_dati())
+        return;
+    if (auto saved = saveFrameTable(m_model->table(), documentPath()); !saved) {
+        messageBoxes().showError(this, fromStd(saved.error().message));
+        return;
+    }
+    accept();
+}
+
+void FrameTableDialog::reject()
+{
+    // Otherwise hiding the dialog takes the focus from the editor, which then writes its text to the grid.
+    m_grid->discardOpenEditor();
+    QDialog::reject();
+}
+
+} // namespace velmira::gui
