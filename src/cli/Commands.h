@@ -13,5 +13,6 @@ using Arguments = std::span<const std::string_view>;
 int runCompile(Arguments args, std::ostream& out, std::ostream& err);
 int runDump(Arguments args, std::ostream& out, std::ostream& err);
 int runCheck(Arguments args, std::ostream& out, std::ostream& err);
+int runMap(Arguments args, std::ostream& out, std::ostream& err);
 
 } // namespace velmira::cli

@@ -16,6 +16,13 @@ Commands:
   check PROJECT_DIR        validate every document of the project as its
                            editor does when OK is pressed; writes nothing
   dump [--json] FILE       decode a bank1.bin or bank2.bin image
+  map PROJECT_DIR [--auto] [--csv FILE] [--svg FILE]
+                           show which frame bytes fill the input image and
+                           read the output image; exit 1 on a collision or a
+                           byte beyond the image size. --auto gives every
+                           unmapped frame byte the lowest free image byte and
+                           saves both maps; --csv writes the table (- for
+                           stdout), --svg the picture
 
 Options:
   -h, --help               show this help and exit
@@ -51,6 +58,8 @@ int main(int argc, char** argv)
         status = velmira::cli::runDump(rest, std::cout, std::cerr);
     else if (command == "check")
         status = velmira::cli::runCheck(rest, std::cout, std::cerr);
+    else if (command == "map")
+        status = velmira::cli::runMap(rest, std::cout, std::cerr);
     else
         std::cerr << "velmira-cli: unknown command '" << command << "'\n\n";
 

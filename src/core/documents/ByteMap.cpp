@@ -1,7 +1,7 @@
 #include "core/documents/ByteMap.h"
 
-#include "core/base/Comon.h"
 #include "core/base/AtomicFile.h"
+#include "core/base/Comon.h"
 #include "core/base/TextToInt.h"
 #include "core/base/Trim.h"
 
@@ -46,9 +46,11 @@ Result<ByteMapState> openByteMap(const ByteMapPaths& paths, const ByteMapSide& s
     if (!frames)
         return std::unexpected(frames.error());
     state.lines.reserve(frames->size());
+    state.mnemonics.reserve(frames->size());
     state.Data_arr.reserve(frames->size());
     for (MappedFrame& frame : *frames) {
         state.lines.push_back(std::move(frame.cobId));
+        state.mnemonics.push_back(std::move(frame.mnemonic));
         state.Data_arr.push_back(frame.info);
     }
 

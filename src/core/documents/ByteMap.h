@@ -13,8 +13,8 @@
 // refused entry, the collision message), and warnings are returned as texts.
 #pragma once
 
-#include "core/documents/ByteMapDocument.h"
 #include "core/base/Error.h"
+#include "core/documents/ByteMapDocument.h"
 #include "core/documents/ProjectCheck.h"
 
 #include <cstdint>
@@ -38,6 +38,7 @@ struct ByteMapState
 {
     std::int32_t Num_Byte_Max = DefaultNumByteMax;
     std::vector<std::string> lines;
+    std::vector<std::string> mnemonics; // the frames' Mnemonic texts, line k for frame k
     std::vector<TRecInfo> Data_arr;
 };
 

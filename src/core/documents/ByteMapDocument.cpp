@@ -19,7 +19,10 @@ bool exists(const std::string& path)
     return std::filesystem::exists(path, error);
 }
 
-std::string fileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string fileNameOf(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
 
 std::string rowPrefix(const std::string& file, std::size_t index)
 {
@@ -68,6 +71,8 @@ Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, 
             return fail(rowPrefix(file, k) + "Dimension \"" + *dimensionText + "\" is not a number");
         MappedFrame frame;
         frame.cobId = *cobId;
+        if (auto mnemonic = attributeText(records[k], "Mnemonic"))
+            frame.mnemonic = *mnemonic;
         frame.info.Dim = static_cast<std::uint8_t>(static_cast<std::uint32_t>(*dimension) & 0xFFu);
         frames.push_back(std::move(frame));
     }
@@ -122,7 +127,8 @@ std::string renderByteMap(const ByteMapSide& side, const std::vector<TRecInfo>& 
     for (const TRecInfo& entry : entries) {
         RowAttributes attributes;
         for (int n = 1; n <= 8; ++n)
-            attributes.emplace_back("B" + std::to_string(n), std::to_string(entry.PosB[static_cast<std::size_t>(n - 1)]));
+            attributes.emplace_back("B" + std::to_string(n),
+                                    std::to_string(entry.PosB[static_cast<std::size_t>(n - 1)]));
         rows.push_back(std::move(attributes));
     }
     return renderRowDocument(side.mapRoot, std::nullopt, rows);

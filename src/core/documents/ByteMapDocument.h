@@ -48,10 +48,11 @@ struct ByteMapSide
 extern const ByteMapSide SendByteMap;
 extern const ByteMapSide ReceiveByteMap;
 
-// A frame as the byte maps see it: its Cob_Id text as stored and its entry.
+// A frame as the byte maps see it: its Cob_Id and Mnemonic texts as stored and its entry.
 struct MappedFrame
 {
     std::string cobId;
+    std::string mnemonic; // empty when the record has none: only Cob_Id and Dimension are required
     TRecInfo info;
 };
 

@@ -93,7 +93,10 @@ Result<XmlDocument> loadDocument(const std::filesystem::path& path)
     return parseDocument(content, name);
 }
 
-pugi::xml_node documentRoot(const pugi::xml_document& document) { return document.document_element(); }
+pugi::xml_node documentRoot(const pugi::xml_document& document)
+{
+    return document.document_element();
+}
 
 pugi::xml_node childElement(pugi::xml_node parent, std::string_view name)
 {
@@ -138,14 +141,14 @@ std::optional<std::string> attributeText(pugi::xml_node element, std::string_vie
     return std::nullopt;
 }
 
-namespace {
-
-std::string render(const pugi::xml_document& document)
+std::string renderDocument(const pugi::xml_document& document)
 {
     std::ostringstream out;
     document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
     return std::move(out).str();
 }
+
+namespace {
 
 void addDeclaration(pugi::xml_document& document)
 {
@@ -166,7 +169,7 @@ std::string renderValueDocument(std::string_view root, const std::vector<NamedTe
         if (!text.empty())
             element.append_child(pugi::node_pcdata).set_value(text.c_str());
     }
-    return render(document);
+    return renderDocument(document);
 }
 
 std::string renderRowDocument(std::string_view root, std::optional<std::string_view> list,
@@ -182,7 +185,7 @@ std::string renderRowDocument(std::string_view root, std::optional<std::string_v
         for (const auto& [name, text] : attributes)
             row.append_attribute(name.c_str()) = text.c_str();
     }
-    return render(document);
+    return renderDocument(document);
 }
 
 } // namespace velmira

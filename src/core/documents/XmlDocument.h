@@ -58,6 +58,9 @@ std::vector<pugi::xml_node> childElements(pugi::xml_node parent);
 // The attribute's text, or nothing when the element has no such attribute.
 std::optional<std::string> attributeText(pugi::xml_node element, std::string_view name);
 
+// The document as UTF-8 text, indented by two blanks.
+std::string renderDocument(const pugi::xml_document& document);
+
 using NamedText = std::pair<std::string, std::string>;
 using RowAttributes = std::vector<NamedText>;
 

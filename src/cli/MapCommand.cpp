@@ -1,0 +1,130 @@
+#include "cli/Commands.h"
+#include "core/base/AtomicFile.h"
+#include "core/imagemap/ImageMap.h"
+#include "core/imagemap/ImageMapExport.h"
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace velmira::cli {
+
+namespace {
+
+struct MapOptions
+{
+    std::string projectDir;
+    bool autoMap = false;
+    std::optional<std::string> csv; // "-" for stdout
+    std::optional<std::string> svg;
+};
+
+std::optional<MapOptions> parse(Arguments args, std::ostream& err)
+{
+    MapOptions options;
+    bool haveProject = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--auto") {
+            options.autoMap = true;
+        } else if (arg == "--csv" || arg == "--svg") {
+            if (i + 1 == args.size() || args[i + 1].empty()) {
+                err << "velmira-cli: map " << arg << " needs a file name\n\n";
+                return std::nullopt;
+            }
+            (arg == "--csv" ? options.csv : options.svg) = std::string(args[++i]);
+        } else if (arg.starts_with('-') || haveProject || arg.empty()) {
+            err << "velmira-cli: map takes one project folder and the options --auto, --csv FILE, --svg FILE\n\n";
+            return std::nullopt;
+        } else {
+            options.projectDir = std::string(arg);
+            haveProject = true;
+        }
+    }
+    if (!haveProject) {
+        err << "velmira-cli: map needs the project folder\n\n";
+        return std::nullopt;
+    }
+    if (options.svg == "-") {
+        err << "velmira-cli: map --svg needs a file name\n\n";
+        return std::nullopt;
+    }
+    return options;
+}
+
+// The totals, then one line per collision and per beyond byte naming its owners.
+void report(const ImageMap& map, std::ostream& out)
+{
+    out << imageSummary(map) << '\n';
+    for (const ImageByte& byte : map.bytes) {
+        if (byte.state != ImageByteState::Collision && byte.state != ImageByteState::Beyond)
+            continue;
+        out << "  " << map.side->name << " byte " << byte.position << ": " << stateName(byte.state) << ":";
+        for (std::size_t i = 0; i < byte.owners.size(); ++i)
+            out << (i == 0 ? " " : "; ") << ownerText(byte.owners[i]);
+        out << '\n';
+    }
+}
+
+} // namespace
+
+int runMap(Arguments args, std::ostream& out, std::ostream& err)
+{
+    auto options = parse(args, err);
+    if (!options)
+        return 2;
+    std::error_code error;
+    if (!std::filesystem::is_directory(options->projectDir, error)) {
+        err << "velmira-cli: " << options->projectDir << " is not a folder\n\n";
+        return 2;
+    }
+    // When the table goes to stdout, the report goes to stderr so the table stays clean.
+    std::ostream& text = options->csv == "-" ? err : out;
+
+    if (options->autoMap) {
+        auto assigned = autoMapProject(options->projectDir);
+        if (!assigned) {
+            err << "velmira-cli: " << assigned.error().message << '\n';
+            return 1;
+        }
+        text << InputImage.maps->mapFileName << ": " << assigned->input << " bytes assigned in the input image\n"
+             << OutputImage.maps->mapFileName << ": " << assigned->output << " bytes assigned in the output image\n";
+    }
+
+    std::array<ImageMap, 2> maps;
+    for (std::size_t i = 0; const ImageSide* side : {&InputImage, &OutputImage}) {
+        auto map = readImageMap(options->projectDir, *side);
+        if (!map) {
+            err << "velmira-cli: " << map.error().message << '\n';
+            return 1;
+        }
+        maps[i++] = std::move(*map);
+    }
+    const std::array<const ImageMap*, 2> both{&maps[0], &maps[1]};
+
+    if (options->csv) {
+        const std::string csv = renderCsv(both);
+        if (*options->csv == "-") {
+            out << csv;
+        } else if (auto saved = saveFileAtomically(*options->csv, csv); !saved) {
+            err << "velmira-cli: " << saved.error().message << '\n';
+            return 1;
+        }
+    }
+    if (options->svg) {
+        if (auto saved = saveFileAtomically(*options->svg, renderSvg(both)); !saved) {
+            err << "velmira-cli: " << saved.error().message << '\n';
+            return 1;
+        }
+    }
+
+    if (options->autoMap)
+        return 0;
+    for (const ImageMap& map : maps)
+        report(map, text);
+    return maps[0].hasErrors() || maps[1].hasErrors() ? 1 : 0;
+}
+
+} // namespace velmira::cli

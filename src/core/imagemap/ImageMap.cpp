@@ -1,0 +1,159 @@
+#include "core/imagemap/ImageMap.h"
+
+#include "core/base/AtomicFile.h"
+#include "core/base/Comon.h"
+
+#include <algorithm>
+#include <map>
+
+namespace velmira {
+
+const ImageSide InputImage{"input", &ReceiveByteMap, true};
+const ImageSide OutputImage{"output", &SendByteMap, false};
+
+std::string_view stateName(ImageByteState state)
+{
+    switch (state) {
+    case ImageByteState::Free:
+        return "free";
+    case ImageByteState::Used:
+        return "used";
+    case ImageByteState::Shared:
+        return "shared";
+    case ImageByteState::Collision:
+        return "collision";
+    case ImageByteState::Beyond:
+        return "beyond";
+    }
+    return "free";
+}
+
+std::size_t imageSize(std::int32_t numByteMax)
+{
+    return static_cast<std::size_t>(std::clamp<std::int32_t>(numByteMax, 0, NoImageByte));
+}
+
+ImageMap buildImageMap(const ImageSide& side, const ByteMapState& state)
+{
+    ImageMap map;
+    map.side = &side;
+    map.numByteMax = state.Num_Byte_Max;
+    const std::size_t size = imageSize(state.Num_Byte_Max);
+    map.bytes.resize(size);
+    for (std::size_t b = 0; b < size; ++b)
+        map.bytes[b].position = static_cast<std::uint32_t>(b);
+    std::map<std::uint32_t, std::vector<ImageByteOwner>> beyond;
+
+    const std::size_t frames = std::min(state.lines.size(), state.Data_arr.size());
+    for (std::size_t k = 0; k < frames; ++k) {
+        const TRecInfo& entry = state.Data_arr[k];
+        for (int n = 1; n <= 8; ++n) {
+            const std::uint16_t v = entry.PosB[static_cast<std::size_t>(n - 1)];
+            if (v == NoImageByte)
+                continue;
+            ImageByteOwner owner{k, n, state.lines[k], k < state.mnemonics.size() ? state.mnemonics[k] : std::string()};
+            if (v < size)
+                map.bytes[v].owners.push_back(std::move(owner));
+            else
+                beyond[v].push_back(std::move(owner));
+        }
+    }
+
+    ImageTotals& totals = map.totals;
+    totals.size = size;
+    for (ImageByte& byte : map.bytes) {
+        if (byte.owners.empty()) {
+            byte.state = ImageByteState::Free;
+            ++totals.free;
+        } else if (byte.owners.size() == 1) {
+            byte.state = ImageByteState::Used;
+            ++totals.used;
+        } else if (side.exclusive) {
+            byte.state = ImageByteState::Collision;
+            ++totals.collisions;
+        } else {
+            byte.state = ImageByteState::Shared;
+            ++totals.shared;
+        }
+    }
+    for (auto& [position, owners] : beyond)
+        map.bytes.push_back({position, ImageByteState::Beyond, std::move(owners)});
+    totals.beyond = beyond.size();
+    return map;
+}
+
+ByteMapPaths imagePaths(const std::string& projectDir, const ImageSide& side)
+{
+    return {joinPath(projectDir, ParGenFileName), joinPath(projectDir, side.maps->frameFileName),
+            joinPath(projectDir, side.maps->mapFileName)};
+}
+
+Result<ImageMap> readImageMap(const std::string& projectDir, const ImageSide& side)
+{
+    auto state = openByteMap(imagePaths(projectDir, side), *side.maps);
+    if (!state)
+        return std::unexpected(state.error());
+    return buildImageMap(side, *state);
+}
+
+Result<AutoMapResult> autoMap(const ImageSide& side, std::int32_t numByteMax, const std::vector<TRecInfo>& entries)
+{
+    const std::size_t size = imageSize(numByteMax);
+    std::vector<bool> taken(size, false);
+    std::size_t toMap = 0;
+    for (const TRecInfo& entry : entries) {
+        for (int n = 1; n <= 8; ++n) {
+            const std::uint16_t v = entry.PosB[static_cast<std::size_t>(n - 1)];
+            if (v != NoImageByte && v < size)
+                taken[v] = true;
+            else if (v == NoImageByte && entry.inUse(n))
+                ++toMap;
+        }
+    }
+    const std::size_t free = static_cast<std::size_t>(std::ranges::count(taken, false));
+    if (toMap > free)
+        return fail(std::string(side.maps->mapFileName) + ": " + std::to_string(toMap) + " bytes to map, but only " +
+                    std::to_string(free) + " free bytes in the " + std::string(side.name) + " image of " +
+                    std::to_string(size) + " bytes (" + std::string(side.maps->boundElement) + ")");
+
+    AutoMapResult result{entries, 0};
+    std::size_t next = 0;
+    for (TRecInfo& entry : result.entries) {
+        for (int n = 1; n <= 8; ++n) {
+            auto& position = entry.PosB[static_cast<std::size_t>(n - 1)];
+            if (position != NoImageByte || !entry.inUse(n))
+                continue;
+            while (taken[next])
+                ++next;
+            taken[next] = true;
+            position = static_cast<std::uint16_t>(next);
+            ++result.assigned;
+        }
+    }
+    return result;
+}
+
+Result<ProjectAutoMap> autoMapProject(const std::string& projectDir)
+{
+    std::vector<std::pair<ByteMapPaths, std::string>> documents;
+    ProjectAutoMap counts;
+    for (const ImageSide* side : {&InputImage, &OutputImage}) {
+        ByteMapPaths paths = imagePaths(projectDir, *side);
+        auto state = openByteMap(paths, *side->maps);
+        if (!state)
+            return std::unexpected(state.error());
+        auto mapped = autoMap(*side, state->Num_Byte_Max, state->Data_arr);
+        if (!mapped)
+            return std::unexpected(mapped.error());
+        (side == &InputImage ? counts.input : counts.output) = mapped->assigned;
+        documents.emplace_back(std::move(paths), renderByteMap(*side->maps, mapped->entries));
+    }
+    std::vector<FileContent> files;
+    for (const auto& [paths, text] : documents)
+        files.push_back({paths.map, text});
+    if (auto saved = saveFilesAtomically(files); !saved)
+        return std::unexpected(saved.error());
+    return counts;
+}
+
+} // namespace velmira

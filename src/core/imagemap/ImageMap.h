@@ -1,0 +1,125 @@
+// The image map: which frame byte fills or reads every byte of the two
+// EtherNet/IP images, and the auto-map that gives unmapped frame bytes the
+// lowest free image bytes.
+//
+// An image map is built from one side's byte-map state (ByteMapState, as
+// openByteMap() reads it from the documents or as a byte-map dialog holds it
+// while editing), so the window, the command line and any export see the same
+// map the compiler would compile. Building never fails; reading the documents
+// and auto-mapping return an Error whose message is ready to be shown.
+#pragma once
+
+#include "core/base/Error.h"
+#include "core/documents/ByteMap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmira {
+
+// One of the two images and the documents that map it.
+struct ImageSide
+{
+    std::string_view name;   // "input" or "output"
+    const ByteMapSide* maps; // the frame and map documents and the setting that sizes the image
+    bool exclusive;          // an input byte may be filled by one frame byte only; output bytes may be read by many
+};
+
+extern const ImageSide InputImage;  // received frames, Receive_Info.xml, Eth_NumByte_IN
+extern const ImageSide OutputImage; // sent frames, Send_Info.xml, Eth_NumByte_OUT
+
+enum class ImageByteState
+{
+    Free,      // inside the image, no frame byte
+    Used,      // inside the image, one frame byte
+    Shared,    // an output byte read by more than one frame byte (allowed)
+    Collision, // an input byte filled by more than one frame byte (refused by the receiving side's OK)
+    Beyond,    // a position at or above the image size, whatever its owners
+};
+
+// "free", "used", "shared", "collision", "beyond".
+std::string_view stateName(ImageByteState state);
+
+// A frame byte that fills or reads an image byte.
+struct ImageByteOwner
+{
+    std::size_t frame = 0; // 0-based record number in the frame document (shown to users as row frame + 1)
+    int frameByte = 0;     // data byte 1 to 8
+    std::string cobId;     // the frame's Cob_Id text as stored
+    std::string mnemonic;  // the frame's Mnemonic text as stored (may be empty)
+};
+
+struct ImageByte
+{
+    std::uint32_t position = 0; // image byte number, from 0
+    ImageByteState state = ImageByteState::Free;
+    std::vector<ImageByteOwner> owners; // in frame order, then frame byte order
+};
+
+// Bytes per state; used + free + shared + collisions == size.
+struct ImageTotals
+{
+    std::size_t size = 0;
+    std::size_t used = 0;
+    std::size_t free = 0;
+    std::size_t shared = 0;
+    std::size_t collisions = 0;
+    std::size_t beyond = 0; // positions at or above the size that some frame byte names
+};
+
+struct ImageMap
+{
+    const ImageSide* side = nullptr;
+    std::int32_t numByteMax = 0; // the setting as read (may be out of range in a hand-edited pargen.xml)
+    // Bytes 0 to size - 1, then the beyond bytes in byte order.
+    std::vector<ImageByte> bytes;
+    ImageTotals totals;
+
+    std::size_t size() const { return totals.size; }
+    bool hasErrors() const { return totals.collisions != 0 || totals.beyond != 0; }
+};
+
+// The image's byte count: Num_Byte_Max, but never below 0 nor above the
+// 65535 positions a 16-bit map entry can name.
+std::size_t imageSize(std::int32_t numByteMax);
+
+// The map of one side's entries; frame k is described by state.lines[k],
+// state.mnemonics[k] (when present) and state.Data_arr[k].
+ImageMap buildImageMap(const ImageSide& side, const ByteMapState& state);
+
+// The documents of one side of the project in `projectDir`, read as the byte-map dialogs read them.
+ByteMapPaths imagePaths(const std::string& projectDir, const ImageSide& side);
+
+// Reads one side of a project and builds its map.
+Result<ImageMap> readImageMap(const std::string& projectDir, const ImageSide& side);
+
+struct AutoMapResult
+{
+    std::vector<TRecInfo> entries;
+    std::size_t assigned = 0; // frame bytes that received a position
+};
+
+// Gives every in-use frame byte without a position the lowest image byte that
+// no frame byte names, frames in order and bytes 1 to Dim in order. Positions
+// already set are never changed and never reused. When the image has fewer
+// free bytes than there are bytes to map, nothing is assigned and the error
+// gives both counts, e.g. "Receive_Info.xml: 37 bytes to map, but only 12 free
+// bytes in the input image of 20 bytes (Eth_NumByte_IN)".
+Result<AutoMapResult> autoMap(const ImageSide& side, std::int32_t numByteMax, const std::vector<TRecInfo>& entries);
+
+// Bytes assigned by autoMapProject on each side.
+struct ProjectAutoMap
+{
+    std::size_t input = 0;
+    std::size_t output = 0;
+};
+
+// Auto-maps both sides of the project in `projectDir` and writes both map
+// documents (one row per frame) together and atomically. A refusal or a
+// document that cannot be read is returned and nothing is written.
+Result<ProjectAutoMap> autoMapProject(const std::string& projectDir);
+
+} // namespace velmira

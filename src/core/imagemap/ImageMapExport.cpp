@@ -1,0 +1,309 @@
+#include "core/imagemap/ImageMapExport.h"
+
+#include "core/documents/XmlDocument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace velmira {
+
+namespace {
+
+std::string capitalised(std::string_view text)
+{
+    std::string result(text);
+    if (!result.empty() && result[0] >= 'a' && result[0] <= 'z')
+        result[0] = static_cast<char>(result[0] - 'a' + 'A');
+    return result;
+}
+
+std::string rgbText(Rgb colour)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.r, colour.g, colour.b);
+    return text;
+}
+
+int lineCount(std::size_t cells)
+{
+    return static_cast<int>((cells + PictureColumns - 1) / PictureColumns);
+}
+
+PictureCell cellFor(const ImageByte& byte, std::size_t index, int x, int y)
+{
+    PictureCell cell{index, x, y, FreeCellColour, PictureTextColour, false, false};
+    if (!byte.owners.empty())
+        cell.fill = frameColour(byte.owners.front().frame);
+    switch (byte.state) {
+    case ImageByteState::Collision:
+        cell.fill = CollisionColour;
+        cell.text = FreeCellColour;
+        break;
+    case ImageByteState::Shared:
+        cell.marked = true;
+        break;
+    case ImageByteState::Beyond:
+        cell.hatched = true;
+        break;
+    case ImageByteState::Free:
+    case ImageByteState::Used:
+        break;
+    }
+    return cell;
+}
+
+// A CSV field as spreadsheets quote it: in quotes, with quotes doubled, when it holds a comma, a quote or a line break.
+std::string csvField(std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(text);
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+void setAttribute(pugi::xml_node node, const char* name, const std::string& value)
+{
+    node.append_attribute(name).set_value(value.c_str());
+}
+
+void setAttribute(pugi::xml_node node, const char* name, int value)
+{
+    node.append_attribute(name).set_value(value);
+}
+
+void appendText(pugi::xml_node parent, const PictureLabel& label, const char* type)
+{
+    pugi::xml_node text = parent.append_child("text");
+    setAttribute(text, "class", type);
+    setAttribute(text, "x", label.x);
+    setAttribute(text, "y", label.y);
+    if (label.alignRight)
+        setAttribute(text, "text-anchor", "end");
+    text.text().set(label.text.c_str());
+}
+
+void appendCell(pugi::xml_node parent, const ImageMap& map, const PictureCell& cell)
+{
+    const ImageByte& byte = map.bytes[cell.index];
+    pugi::xml_node group = parent.append_child("g");
+    setAttribute(group, "class", "cell");
+    setAttribute(group, "data-image", std::string(map.side->name));
+    setAttribute(group, "data-byte", std::to_string(byte.position));
+    setAttribute(group, "data-state", std::string(stateName(byte.state)));
+    group.append_child("title").text().set(byteDescription(byte).c_str());
+
+    pugi::xml_node rect = group.append_child("rect");
+    setAttribute(rect, "x", cell.x);
+    setAttribute(rect, "y", cell.y);
+    setAttribute(rect, "width", CellWidth);
+    setAttribute(rect, "height", CellHeight);
+    setAttribute(rect, "fill", rgbText(cell.fill));
+    setAttribute(rect, "stroke", rgbText(CellBorderColour));
+    if (cell.hatched) {
+        pugi::xml_node hatch = group.append_child("rect");
+        setAttribute(hatch, "x", cell.x);
+        setAttribute(hatch, "y", cell.y);
+        setAttribute(hatch, "width", CellWidth);
+        setAttribute(hatch, "height", CellHeight);
+        setAttribute(hatch, "fill", "url(#hatch)");
+    }
+    if (cell.marked) {
+        pugi::xml_node mark = group.append_child("path");
+        const int right = cell.x + CellWidth;
+        setAttribute(mark, "d",
+                     "M" + std::to_string(right - MarkSize) + " " + std::to_string(cell.y) + "H" +
+                         std::to_string(right) + "V" + std::to_string(cell.y + MarkSize) + "Z");
+        setAttribute(mark, "fill", rgbText(MarkColour));
+    }
+    pugi::xml_node text = group.append_child("text");
+    setAttribute(text, "x", cell.x + CellWidth / 2);
+    setAttribute(text, "y", cell.y + CellHeight / 2 + FontPixels / 2 - 1);
+    setAttribute(text, "text-anchor", "middle");
+    setAttribute(text, "fill", rgbText(cell.text));
+    text.text().set(std::to_string(byte.position).c_str());
+}
+
+} // namespace
+
+Rgb frameColour(std::size_t frame)
+{
+    // Golden-angle steps keep neighbouring frames apart; the hues stay clear of red.
+    const double hue = 40.0 + std::fmod(static_cast<double>(frame) * 137.50776, 280.0);
+    const double saturation = 0.38;
+    const double value = 0.96;
+    const double c = value * saturation;
+    const double h = hue / 60.0;
+    const double x = c * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
+    double r = 0;
+    double g = 0;
+    double b = 0;
+    switch (static_cast<int>(h)) {
+    case 0:
+        r = c, g = x;
+        break;
+    case 1:
+        r = x, g = c;
+        break;
+    case 2:
+        g = c, b = x;
+        break;
+    case 3:
+        g = x, b = c;
+        break;
+    case 4:
+        r = x, b = c;
+        break;
+    default:
+        r = c, b = x;
+        break;
+    }
+    const double m = value - c;
+    auto channel = [m](double v) { return static_cast<std::uint8_t>(std::lround((v + m) * 255.0)); };
+    return {channel(r), channel(g), channel(b)};
+}
+
+ImagePicture layoutPicture(const ImageMap& map, int top)
+{
+    ImagePicture picture;
+    picture.width = 2 * PictureMargin + LineLabelWidth + PictureColumns * CellWidth;
+    picture.labels.push_back({PictureMargin, top + PictureMargin + FontPixels + 3, imageSummary(map), false});
+
+    const int gridLeft = PictureMargin + LineLabelWidth;
+    const int gridTop = top + PictureMargin + TitleHeight;
+    const std::size_t size = map.size();
+    picture.cells.reserve(map.bytes.size());
+    for (std::size_t i = 0; i < size; ++i) {
+        const int line = static_cast<int>(i / PictureColumns);
+        const int column = static_cast<int>(i % PictureColumns);
+        const int y = gridTop + line * CellHeight;
+        if (column == 0)
+            picture.labels.push_back({gridLeft - 6, y + CellHeight / 2 + FontPixels / 2 - 1, std::to_string(i), true});
+        picture.cells.push_back(cellFor(map.bytes[i], i, gridLeft + column * CellWidth, y));
+    }
+    int bottom = gridTop + lineCount(size) * CellHeight;
+
+    const std::size_t beyond = map.bytes.size() - size;
+    if (beyond != 0) {
+        picture.labels.push_back({PictureMargin, bottom + FontPixels + 5,
+                                  "Beyond the image size (" + std::string(map.side->maps->boundElement) + " = " +
+                                      std::to_string(map.numByteMax) + ")",
+                                  false});
+        const int beyondTop = bottom + BeyondCaptionHeight;
+        for (std::size_t j = 0; j < beyond; ++j) {
+            const int line = static_cast<int>(j / PictureColumns);
+            const int column = static_cast<int>(j % PictureColumns);
+            picture.cells.push_back(
+                cellFor(map.bytes[size + j], size + j, gridLeft + column * CellWidth, beyondTop + line * CellHeight));
+        }
+        bottom = beyondTop + lineCount(beyond) * CellHeight;
+    }
+    picture.height = bottom + PictureMargin - top;
+    return picture;
+}
+
+std::string imageSummary(const ImageMap& map)
+{
+    const ImageTotals& t = map.totals;
+    return capitalised(map.side->name) + " image: " + std::to_string(t.size) + " bytes (" +
+           std::string(map.side->maps->boundElement) + "): " + std::to_string(t.used) + " used, " +
+           std::to_string(t.free) + " free, " + std::to_string(t.shared) + " shared, " + std::to_string(t.collisions) +
+           " collisions, " + std::to_string(t.beyond) + " beyond";
+}
+
+std::string ownerText(const ImageByteOwner& owner)
+{
+    std::string text = "COB ID " + owner.cobId;
+    if (!owner.mnemonic.empty())
+        text += ", " + owner.mnemonic;
+    return text + ", byte " + std::to_string(owner.frameByte) + " (row " + std::to_string(owner.frame + 1) + ")";
+}
+
+std::string byteDescription(const ImageByte& byte)
+{
+    std::string text = "Byte " + std::to_string(byte.position) + ": " + std::string(stateName(byte.state));
+    for (const ImageByteOwner& owner : byte.owners)
+        text += "\n" + ownerText(owner);
+    return text;
+}
+
+std::string renderSvg(std::span<const ImageMap* const> maps)
+{
+    pugi::xml_document document;
+    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node svg = document.append_child("svg");
+
+    std::vector<ImagePicture> pictures;
+    int width = 0;
+    int height = 0;
+    for (const ImageMap* map : maps) {
+        if (!pictures.empty())
+            height += ImageGap;
+        pictures.push_back(layoutPicture(*map, height));
+        width = std::max(width, pictures.back().width);
+        height += pictures.back().height;
+    }
+    setAttribute(svg, "xmlns", "http://www.w3.org/2000/svg");
+    setAttribute(svg, "width", width);
+    setAttribute(svg, "height", height);
+    setAttribute(svg, "viewBox", "0 0 " + std::to_string(width) + " " + std::to_string(height));
+    setAttribute(svg, "font-family", "Verdana, sans-serif");
+    setAttribute(svg, "font-size", FontPixels);
+
+    pugi::xml_node pattern = svg.append_child("defs").append_child("pattern");
+    setAttribute(pattern, "id", "hatch");
+    setAttribute(pattern, "width", 6);
+    setAttribute(pattern, "height", 6);
+    setAttribute(pattern, "patternUnits", "userSpaceOnUse");
+    setAttribute(pattern, "patternTransform", "rotate(45)");
+    pugi::xml_node stroke = pattern.append_child("line");
+    setAttribute(stroke, "x1", 0);
+    setAttribute(stroke, "y1", 0);
+    setAttribute(stroke, "x2", 0);
+    setAttribute(stroke, "y2", 6);
+    setAttribute(stroke, "stroke", rgbText(MarkColour));
+    setAttribute(stroke, "stroke-width", 1);
+
+    pugi::xml_node background = svg.append_child("rect");
+    setAttribute(background, "width", width);
+    setAttribute(background, "height", height);
+    setAttribute(background, "fill", rgbText(PictureBackground));
+
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        pugi::xml_node image = svg.append_child("g");
+        setAttribute(image, "class", "image");
+        setAttribute(image, "id", std::string(maps[i]->side->name));
+        setAttribute(image, "fill", rgbText(PictureTextColour));
+        for (std::size_t l = 0; l < pictures[i].labels.size(); ++l)
+            appendText(image, pictures[i].labels[l], l == 0 ? "title" : "label");
+        for (const PictureCell& cell : pictures[i].cells)
+            appendCell(image, *maps[i], cell);
+    }
+    return renderDocument(document);
+}
+
+std::string renderCsv(std::span<const ImageMap* const> maps)
+{
+    std::string csv = "image,byte,state,cob_id,frame,frame_byte,mnemonic\n";
+    for (const ImageMap* map : maps) {
+        for (const ImageByte& byte : map->bytes) {
+            const std::string prefix = std::string(map->side->name) + "," + std::to_string(byte.position) + "," +
+                                       std::string(stateName(byte.state)) + ",";
+            if (byte.owners.empty())
+                csv += prefix + ",,,\n";
+            for (const ImageByteOwner& owner : byte.owners)
+                csv += prefix + csvField(owner.cobId) + "," + std::to_string(owner.frame + 1) + "," +
+                       std::to_string(owner.frameByte) + "," + csvField(owner.mnemonic) + "\n";
+        }
+    }
+    return csv;
+}
+
+} // namespace velmira
