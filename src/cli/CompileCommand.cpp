@@ -1,7 +1,7 @@
 #include "cli/Commands.h"
-
 #include "core/base/Comon.h"
 #include "core/compiler/Usavebincc.h"
+#include "core/documents/ByteMap.h"
 
 #include <filesystem>
 #include <ostream>
@@ -24,6 +24,10 @@ int runCompile(Arguments args, std::ostream& out, std::ostream& err)
         return 1;
     }
     workspace.set_files();
+
+    // A map whose rows no longer match its frames still compiles, but bytes may land in the wrong frame.
+    for (const std::string& warning : projectMapRowCountWarnings(workspace.ProjectDir))
+        err << "warning: " << warning << '\n';
 
     Usavebincc compiler(workspace);
     if (Status compiled = compiler.Compile_Project(); !compiled) {

@@ -57,6 +57,24 @@ TEST_F(CompileDumpCli, CompileWritesTheGoldenImagesAndOneSummaryLine)
     EXPECT_EQ(readFile(line1 / "bin" / "bank2.bin"), readFile(Golden / "bank2.bin"));
 }
 
+// A byte map with another row count than its frames still compiles, with a warning naming both counts.
+TEST_F(CompileDumpCli, CompileWarnsWhenAByteMapDoesNotMatchItsFrames)
+{
+    const fs::path line1 = project(VELMIRA_EXAMPLES "/Line1", "Line1");
+    const std::string none = " B2=\"65535\" B3=\"65535\" B4=\"65535\" B5=\"65535\" B6=\"65535\" B7=\"65535\" "
+                             "B8=\"65535\"/>";
+    writeFile(line1 / "Send_Info.xml", "<Send_Frames_Info><row B1=\"4\"" + none + "<row B1=\"9\"" + none +
+                                           "<row B1=\"8\"" + none + "</Send_Frames_Info>");
+    writeFile(line1 / "Receive_Info.xml", "<Receive_Frames_Info/>");
+    Run result = run({"compile", line1.string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "warning: Receive_Info.xml: 0 rows for 1 frames of Receive_Frame.xml; rows are matched to "
+                          "frames by position\n"
+                          "warning: Send_Info.xml: 3 rows for 1 frames of Send_Frame.xml; rows are matched to frames "
+                          "by position\n");
+    EXPECT_NE(result.out.find("1 frames sent"), std::string::npos) << result.out;
+}
+
 TEST_F(CompileDumpCli, CompileFailuresExitOneAndChangeNothing)
 {
     struct Case
@@ -132,8 +150,9 @@ TEST_F(CompileDumpCli, DumpDecodesTheGoldenImages)
 
     Run json1 = run({"dump", (Golden / "bank1.bin").string(), "--json"});
     ASSERT_EQ(json1.status, 0) << json1.err;
-    for (const char* part : {"\"image\": \"bank1\"", "{\"offset\": \"0x028\", \"name\": \"IpAddress\", \"value\": "
-                                                     "\"192.168.1.100\"}",
+    for (const char* part : {"\"image\": \"bank1\"",
+                             "{\"offset\": \"0x028\", \"name\": \"IpAddress\", \"value\": "
+                             "\"192.168.1.100\"}",
                              "{\"offset\": \"0x074\", \"name\": \"NumByteIn\", \"value\": 16}",
                              "\"checksum\": {\"stored\": 2717, \"computed\": 2717, \"ok\": true}"})
         EXPECT_NE(json1.out.find(part), std::string::npos) << "missing: " << part << " in:\n" << json1.out;

@@ -1,8 +1,8 @@
 // The two byte-map dialogs, driven through their controls.
 
 #include "TestSupport.h"
-#include "core/base/Comon.h"
 #include "core/base/AtomicFile.h"
+#include "core/base/Comon.h"
 #include "core/documents/ByteMap.h"
 #include "gui/documents/U_Rec_Info.h"
 #include "gui/documents/U_Sen_Info.h"
@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 #include <functional>
 #include <memory>
 
@@ -211,6 +212,8 @@ private slots:
     void receiveCommitsWhenTheFocusMoves();
     void receiveCollisions_data();
     void receiveCollisions();
+    void undoAndRedoByteEntries_data() { sideColumn(); }
+    void undoAndRedoByteEntries();
 
 private:
     static void sideColumn()
@@ -732,6 +735,51 @@ void TestByteMaps::receiveCollisions()
     QTest::mouseClick(project.ok(), Qt::LeftButton);
     QCOMPARE(boxes.errors, QStringList{message});
     QVERIFY(!project.dialog().isVisible());
+}
+
+// Each entry is one step, typed key by key or not; undo shows the frame it concerns.
+void TestByteMaps::undoAndRedoByteEntries()
+{
+    QFETCH(Side, side);
+    test::RecordingMessageBoxes boxes;
+    Project project(side);
+    project.frames({{"1", "8"}, {"2", "8"}});
+    project.open();
+    auto entry = [&](int n, const QString& text) {
+        project.type(n, text);
+        if (side == Side::Receive)
+            project.dialog().EditExit(n);
+    };
+    entry(1, QStringLiteral("12"));
+    entry(2, QStringLiteral("3"));
+    project.list()->setCurrentRow(1);
+    entry(1, QStringLiteral("40"));
+    QCOMPARE(project.dialog().undoStack()->count(), 3);
+
+    QTest::keyClick(project.edit(1), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(project.stored(1, 1), N);
+    QCOMPARE(project.list()->currentRow(), 1);
+    QCOMPARE(project.edit(1)->text(), QStringLiteral("none"));
+    QTest::keyClick(project.edit(1), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(project.list()->currentRow(), 0);
+    QCOMPARE(project.stored(0, 2), N);
+    QCOMPARE(project.edit(2)->text(), QStringLiteral("none"));
+    QCOMPARE(project.edit(1)->text(), QStringLiteral("12"));
+    QTest::keyClick(project.list(), Qt::Key_Z, Qt::ControlModifier); // from the frame list too
+    QCOMPARE(project.stored(0, 1), N);
+    QCOMPARE(project.edit(1)->text(), QStringLiteral("none"));
+
+    QTest::keyClick(project.edit(1), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(project.stored(0, 1), std::uint16_t{12});
+    QTest::keyClick(project.edit(1), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(project.stored(0, 2), std::uint16_t{3});
+    QCOMPARE(project.edit(2)->text(), QStringLiteral("3"));
+    QCOMPARE(boxes.errors, QStringList());
+
+    QTest::mouseClick(project.ok(), Qt::LeftButton);
+    QCOMPARE(project.savedMap(), (std::vector<Positions>{{12, 3, N, N, N, N, N, N}, {N, N, N, N, N, N, N, N}}));
+    project.open();
+    QVERIFY(!project.dialog().undoStack()->canUndo());
 }
 
 QTEST_MAIN(TestByteMaps)

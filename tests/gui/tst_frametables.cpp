@@ -11,11 +11,16 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <QUndoStack>
 #include <functional>
 #include <memory>
 
@@ -39,6 +44,8 @@ struct DialogCase
     QList<QByteArray> attributes; // in stored order
     QList<int> widths;
     QList<QColor> colours;
+    std::string Workspace::*mapPath;
+    QByteArray mapRoot;
 };
 
 QList<DialogCase> dialogCases()
@@ -55,7 +62,9 @@ QList<DialogCase> dialogCases()
          4,
          {"Cob_Id", "Type", "Dimension", "Send_Type", "Timer_Send", "Mnemonic"},
          {110, 85, 71, 106, 85, 210},
-         {frame, frame, frame, timing, timing, label}},
+         {frame, frame, frame, timing, timing, label},
+         &Workspace::SendInfoPath,
+         "Send_Frames_Info"},
         {"receive",
          [](Workspace& w) -> FrameTableDialog* { return new TFCAN_Rec_Frames(w, nullptr); },
          &Workspace::ReceiveFramePath,
@@ -66,7 +75,9 @@ QList<DialogCase> dialogCases()
          3,
          {"Cob_Id", "Type", "Dimension", "TimeOut", "Mnemonic"},
          {110, 85, 75, 85, 310},
-         {frame, frame, frame, timing, label}},
+         {frame, frame, frame, timing, label},
+         &Workspace::ReceiveInfoPath,
+         "Receive_Frames_Info"},
     };
 }
 
@@ -84,6 +95,70 @@ public:
     }
 
     QString path() const { return QString::fromStdString(workspace.*(side.path)); }
+    QString mapPath() const { return QString::fromStdString(workspace.*(side.mapPath)); }
+
+    // Valid frames with these Cob-IDs, frame k mapped to image bytes 2k and 2k + 1.
+    void writeFramesAndMap(const QStringList& cobIds) const
+    {
+        QByteArray records;
+        QByteArray rows;
+        for (qsizetype k = 0; k < cobIds.size(); ++k) {
+            records += "<row";
+            for (const QByteArray& attribute : side.attributes) {
+                QByteArray text;
+                if (attribute == "Cob_Id")
+                    text = cobIds[k].toUtf8();
+                else if (attribute == "Type")
+                    text = "2.0A (11 bits)";
+                else if (attribute == "Dimension")
+                    text = "2";
+                else if (attribute == "Timer_Send" || attribute == "TimeOut")
+                    text = "100";
+                records += " " + attribute + "=\"" + text + "\"";
+            }
+            records += "/>";
+            rows += "<row B1=\"" + QByteArray::number(2 * k) + "\" B2=\"" + QByteArray::number(2 * k + 1) + "\"";
+            for (int n = 3; n <= 8; ++n)
+                rows += " B" + QByteArray::number(n) + "=\"65535\"";
+            rows += "/>";
+        }
+        writeFile(path(), document(records));
+        writeFile(mapPath(), "<" + side.mapRoot + ">" + rows + "</" + side.mapRoot + ">");
+    }
+    // The Cob-IDs of the frame document on disk.
+    QStringList savedFrames() const { return attributeValues(readFile(path()), "Cob_Id=\"([^\"]*)\""); }
+    // The map rows on disk as "B1,B2", or "none" when all eight bytes are none.
+    QStringList savedMap() const
+    {
+        QStringList rows;
+        const QRegularExpression row("<row ([^/]*)/>");
+        for (const auto& match : row.globalMatch(QString::fromUtf8(readFile(mapPath())))) {
+            const QStringList values = attributeValues(match.captured(1).toUtf8(), "B\\d=\"([^\"]*)\"");
+            rows << (values == QStringList(8, "65535") ? QString("none") : values.mid(0, 2).join(','));
+        }
+        return rows;
+    }
+    static QStringList attributeValues(const QByteArray& bytes, const QString& pattern)
+    {
+        QStringList values;
+        for (const auto& match : QRegularExpression(pattern).globalMatch(QString::fromUtf8(bytes)))
+            values << match.captured(1);
+        return values;
+    }
+    void selectRows(int first, int last) const
+    {
+        const int lastColumn = model()->columnCount() - 1;
+        grid()->setCurrentIndex(model()->index(first, 0));
+        grid()->selectionModel()->select(QItemSelection(model()->index(first, 0), model()->index(last, lastColumn)),
+                                         QItemSelectionModel::ClearAndSelect);
+    }
+    QStringList cobIds(int rows) const
+    {
+        QStringList ids;
+        for (int row = 0; row < rows; ++row)
+            ids << cell(row, 0);
+        return ids;
+    }
     FrameTableView* grid() const { return dialog->findChild<FrameTableView*>("sga"); }
     QAbstractItemModel* model() const { return grid()->model(); }
     QString cell(int row, int column) const { return model()->index(row, column).data().toString(); }
@@ -135,7 +210,14 @@ class TestFrameTables : public QObject
 private slots:
     void looksAsDescribed();
     void emptyTableWritesEmptyList();
-    void rowsBelowGapAreGoneAfterOkAndReopen();
+    void rowsBelowGapAreAskedAbout();
+    void rowCommandKeysKeepFramesAndMapsTogether();
+    void cancelAfterRowCommandsWritesNeither();
+    void undoAndRedoEveryEdit();
+    void deletedFrameTakesItsMapAlong();
+    void rowCommandsInMenuAndBar();
+    void insertIntoFullTableIsRefused();
+    void unreadableMapRefusesOk();
     void lastOf500RowsInvalidWritesNothing();
     void checksShowTheirMessageAndKeepTheDialogOpen();
     void savesTextsAsTyped();
@@ -195,25 +277,38 @@ void TestFrameTables::emptyTableWritesEmptyList()
     }
 }
 
-void TestFrameTables::rowsBelowGapAreGoneAfterOkAndReopen()
+// Frames below an empty Cob-ID are never dropped without a question: No goes
+// back to editing with nothing written, Yes closes the gap and saves.
+void TestFrameTables::rowsBelowGapAreAskedAbout()
 {
     for (const DialogCase& c : dialogCases()) {
-        Fixture f(c);
-        f.dialog->show();
-        f.setValid(0);
-        f.setValid(1);
-        f.set(2, 1, "2.0B (29 bits)"); // row 3: everything but the Cob-ID
-        f.setValid(3, "junk");         // invalid, but below the gap
-        f.setValid(4);
-        f.clickOk();
-        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join('|')));
-        QCOMPARE(readFile(f.path()).count("<row"), 2);
-
-        f.reopen();
-        QCOMPARE(f.cell(1, 0), QString("0x100"));
-        for (int row : {2, 3, 4})
-            for (int column = 0; column < c.attributes.size(); ++column)
-                QVERIFY2(f.cell(row, column).isEmpty(), qPrintable(c.name + " row " + QString::number(row + 1)));
+        for (bool yes : {false, true}) {
+            Fixture f(c);
+            const QString what = c.name + (yes ? ": Yes" : ": No");
+            f.dialog->show();
+            f.setValid(0, "0x101");
+            f.setValid(1, "0x102");
+            f.set(2, 1, "2.0B (29 bits)"); // row 3: everything but the Cob-ID
+            f.setValid(3, "0x104");
+            f.setValid(4, "0x105");
+            f.set(6, c.attributes.size() - 1, "a label only"); // no Cob-ID: not a frame, no question about it
+            f.boxes.answer = yes;
+            f.clickOk();
+            QVERIFY2(f.boxes.questions ==
+                         QStringList{"Rows 4 to 5 lie below the empty row 3 and would not be saved. Close the gap?"},
+                     qPrintable(what + ": " + f.boxes.questions.join('|')));
+            QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join('|')));
+            if (!yes) {
+                QVERIFY2(f.dialog->isVisible(), qPrintable(what));
+                QVERIFY2(!QFile::exists(f.path()) && !QFile::exists(f.mapPath()), qPrintable(what));
+                QVERIFY2(f.cobIds(5) == QStringList({"0x101", "0x102", "", "0x104", "0x105"}), qPrintable(what));
+                QCOMPARE(f.cell(2, 1), QString("2.0B (29 bits)"));
+                continue;
+            }
+            QVERIFY2(!f.dialog->isVisible(), qPrintable(what));
+            QCOMPARE(f.savedFrames(), QStringList({"0x101", "0x102", "0x104", "0x105"}));
+            QCOMPARE(f.savedMap(), QStringList(4, "none"));
+        }
     }
 }
 
@@ -488,7 +583,8 @@ void TestFrameTables::okTakesAndCancelDropsAnOpenEditor()
                 QVERIFY2(!QFile::exists(f.path()), qPrintable(what));
             }
             QVERIFY2(f.dialog->isVisible() == (*k.error != '\0'), qPrintable(what));
-            QVERIFY2(f.cell(0, column) == (k.ok ? QString(k.typed) : before), qPrintable(what + ": " + f.cell(0, column)));
+            QVERIFY2(f.cell(0, column) == (k.ok ? QString(k.typed) : before),
+                     qPrintable(what + ": " + f.cell(0, column)));
             QVERIFY2(!f.grid()->findChild<QLineEdit*>() || !f.grid()->findChild<QLineEdit*>()->isVisible(),
                      qPrintable(what + ": the editor is closed"));
         }
@@ -631,6 +727,315 @@ void TestFrameTables::enterMovesDown()
         QTRY_COMPARE(f.grid()->currentIndex().row(), 4);
         QTest::keyClick(f.grid(), Qt::Key_Tab);
         QCOMPARE(f.grid()->currentIndex().column(), 1);
+    }
+}
+
+// Each row command through its key on frames 0x101, 0x102, 0x103 (mapped to
+// bytes 0-1, 2-3, 4-5), then OK: both documents written, each frame with its map.
+void TestFrameTables::rowCommandKeysKeepFramesAndMapsTogether()
+{
+    const struct
+    {
+        const char* name;
+        int first; // rows selected, 0-based
+        int last;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QStringList frames; // "" for the inserted row, filled with 0x100 before OK
+        QStringList map;
+    } cases[] = {
+        {"Ctrl+Shift+= inserts above",
+         1,
+         1,
+         Qt::Key_Equal,
+         Qt::ControlModifier | Qt::ShiftModifier,
+         {"0x101", "", "0x102", "0x103"},
+         {"0,1", "none", "2,3", "4,5"}},
+        {"Ctrl++ inserts at the top",
+         0,
+         0,
+         Qt::Key_Plus,
+         Qt::ControlModifier,
+         {"", "0x101", "0x102", "0x103"},
+         {"none", "0,1", "2,3", "4,5"}},
+        {"Ctrl+Insert inserts above the selection",
+         2,
+         2,
+         Qt::Key_Insert,
+         Qt::ControlModifier,
+         {"0x101", "0x102", "", "0x103"},
+         {"0,1", "2,3", "none", "4,5"}},
+        {"Ctrl+Insert below the frames",
+         3,
+         3,
+         Qt::Key_Insert,
+         Qt::ControlModifier,
+         {"0x101", "0x102", "0x103", ""},
+         {"0,1", "2,3", "4,5", "none"}},
+        {"keypad Ctrl+- deletes",
+         1,
+         1,
+         Qt::Key_Minus,
+         Qt::ControlModifier | Qt::KeypadModifier,
+         {"0x101", "0x103"},
+         {"0,1", "4,5"}},
+        {"Ctrl+Delete deletes two", 0, 1, Qt::Key_Delete, Qt::ControlModifier, {"0x103"}, {"4,5"}},
+        {"Ctrl+- deletes all", 0, 2, Qt::Key_Minus, Qt::ControlModifier, {}, {}},
+        {"Alt+Up moves up", 2, 2, Qt::Key_Up, Qt::AltModifier, {"0x101", "0x103", "0x102"}, {"0,1", "4,5", "2,3"}},
+        {"Alt+Down moves two down",
+         0,
+         1,
+         Qt::Key_Down,
+         Qt::AltModifier,
+         {"0x103", "0x101", "0x102"},
+         {"4,5", "0,1", "2,3"}},
+        {"Alt+Up at the top does nothing",
+         0,
+         1,
+         Qt::Key_Up,
+         Qt::AltModifier,
+         {"0x101", "0x102", "0x103"},
+         {"0,1", "2,3", "4,5"}},
+        {"plain Delete clears cells only",
+         1,
+         1,
+         Qt::Key_Delete,
+         Qt::NoModifier,
+         {"0x101", "0x102", "0x103"},
+         {"0,1", "2,3", "4,5"}},
+    };
+    for (const DialogCase& c : dialogCases()) {
+        for (const auto& k : cases) {
+            Fixture f(c);
+            const QString what = c.name + ": " + k.name;
+            f.writeFramesAndMap({"0x101", "0x102", "0x103"});
+            f.dialog->show();
+            f.selectRows(k.first, k.last);
+            QTest::keyClick(f.grid(), Qt::Key(k.key), k.modifiers);
+            const int inserted = int(k.frames.indexOf(""));
+            if (inserted >= 0) {
+                QVERIFY2(f.grid()->currentIndex().row() == inserted, qPrintable(what));
+                f.setValid(inserted, "0x100");
+            }
+            if (k.modifiers == Qt::NoModifier) {
+                // Cleared cells of row 2 leave a frame without a Cob-ID in the middle: put it back before OK.
+                QVERIFY2(f.cell(1, 0).isEmpty(), qPrintable(what));
+                f.setValid(1, "0x102");
+            }
+            f.clickOk();
+            QVERIFY2(f.boxes.errors.isEmpty() && f.boxes.questions.isEmpty(),
+                     qPrintable(what + ": " + f.boxes.errors.join('|') + f.boxes.questions.join('|')));
+            QVERIFY2(!f.dialog->isVisible(), qPrintable(what));
+            QStringList frames = k.frames;
+            frames.replaceInStrings(QRegularExpression("^$"), "0x100");
+            QVERIFY2(f.savedFrames() == frames, qPrintable(what + ": " + f.savedFrames().join(',')));
+            QVERIFY2(f.savedMap() == k.map, qPrintable(what + ": " + f.savedMap().join(' ')));
+        }
+    }
+}
+
+void TestFrameTables::cancelAfterRowCommandsWritesNeither()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        f.writeFramesAndMap({"0x101", "0x102", "0x103"});
+        const QByteArray frames = readFile(f.path());
+        const QByteArray map = readFile(f.mapPath());
+        f.dialog->show();
+        f.selectRows(0, 0);
+        QTest::keyClick(f.grid(), Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(f.grid(), Qt::Key_Down, Qt::AltModifier);
+        QTest::keyClick(f.grid(), Qt::Key_Insert, Qt::ControlModifier);
+        f.clickCancel();
+        QCOMPARE(readFile(f.path()), frames);
+        QCOMPARE(readFile(f.mapPath()), map);
+
+        // The history ended with the dialog: the next showing has nothing to undo.
+        f.dialog->show();
+        QVERIFY(!f.dialog->model()->undoStack()->canUndo());
+        QTest::keyClick(f.grid(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.cobIds(3), QStringList({"0x101", "0x102", "0x103"}));
+    }
+}
+
+void TestFrameTables::undoAndRedoEveryEdit()
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(Fixture&)> edit;
+        QStringList after; // Cob-IDs of rows 1 to 4 after the edit
+    } cases[] = {
+        {"cell edit", [](Fixture& f) { f.set(1, 0, "0x1FF"); }, {"0x101", "0x1FF", "0x103", ""}},
+        {"paste",
+         [](Fixture& f) {
+             QGuiApplication::clipboard()->setText("0x201\n0x202\n");
+             f.grid()->setCurrentIndex(f.model()->index(2, 0));
+             QTest::keySequence(f.grid(), QKeySequence::Paste);
+         },
+         {"0x101", "0x102", "0x201", "0x202"}},
+        {"clear",
+         [](Fixture& f) {
+             f.selectRows(0, 1);
+             QTest::keyClick(f.grid(), Qt::Key_Delete);
+         },
+         {"", "", "0x103", ""}},
+        {"insert",
+         [](Fixture& f) {
+             f.selectRows(0, 0);
+             QTest::keyClick(f.grid(), Qt::Key_Insert, Qt::ControlModifier);
+         },
+         {"", "0x101", "0x102", "0x103"}},
+        {"delete",
+         [](Fixture& f) {
+             f.selectRows(1, 1);
+             QTest::keyClick(f.grid(), Qt::Key_Minus, Qt::ControlModifier);
+         },
+         {"0x101", "0x103", "", ""}},
+        {"move",
+         [](Fixture& f) {
+             f.selectRows(0, 0);
+             QTest::keyClick(f.grid(), Qt::Key_Down, Qt::AltModifier);
+         },
+         {"0x102", "0x101", "0x103", ""}},
+    };
+    const QStringList before{"0x101", "0x102", "0x103", ""};
+    for (const DialogCase& c : dialogCases()) {
+        for (const auto& k : cases) {
+            Fixture f(c);
+            const QString what = c.name + ": " + k.name;
+            f.writeFramesAndMap({"0x101", "0x102", "0x103"});
+            f.dialog->show();
+            k.edit(f);
+            QVERIFY2(f.cobIds(4) == k.after, qPrintable(what + ": " + f.cobIds(4).join(',')));
+            QTest::keyClick(f.grid(), Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY2(f.cobIds(4) == before, qPrintable(what + ": undo: " + f.cobIds(4).join(',')));
+            QTest::keyClick(f.grid(), Qt::Key_Y, Qt::ControlModifier);
+            QVERIFY2(f.cobIds(4) == k.after, qPrintable(what + ": Ctrl+Y: " + f.cobIds(4).join(',')));
+            // Undo from the OK button's focus too, then Ctrl+Shift+Z.
+            QTest::keyClick(f.dialog->findChild<QPushButton*>("bitbtn1"), Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY2(f.cobIds(4) == before, qPrintable(what + ": undo again"));
+            QTest::keyClick(f.grid(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            QVERIFY2(f.cobIds(4) == k.after, qPrintable(what + ": Ctrl+Shift+Z"));
+        }
+    }
+}
+
+// In the sent table, frames 0x101, 0x102, 0x103 mapped to bytes 0-1, 2-3, 4-5.
+void TestFrameTables::deletedFrameTakesItsMapAlong()
+{
+    const DialogCase c = dialogCases().first();
+    {
+        Fixture f(c);
+        f.writeFramesAndMap({"0x101", "0x102", "0x103"});
+        f.dialog->show();
+        f.grid()->setCurrentIndex(f.model()->index(1, 0));
+        QTest::keyClick(f.grid(), Qt::Key_Minus, Qt::ControlModifier);
+        f.clickOk();
+        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join('|')));
+        QCOMPARE(f.savedFrames(), QStringList({"0x101", "0x103"}));
+        const QByteArray map = readFile(f.mapPath());
+        QVERIFY2(map.contains("<row B1=\"0\" B2=\"1\" B3=\"65535\" B4=\"65535\" B5=\"65535\" B6=\"65535\" "
+                              "B7=\"65535\" B8=\"65535\" />") &&
+                     map.contains("<row B1=\"4\" B2=\"5\" B3=\"65535\" B4=\"65535\" B5=\"65535\" B6=\"65535\" "
+                                  "B7=\"65535\" B8=\"65535\" />"),
+                 map.constData());
+        QCOMPARE(f.savedMap(), QStringList({"0,1", "4,5"}));
+    }
+    {
+        Fixture f(c);
+        f.writeFramesAndMap({"0x101", "0x102", "0x103"});
+        const QByteArray frames = readFile(f.path());
+        const QByteArray map = readFile(f.mapPath());
+        f.dialog->show();
+        f.set(0, 0, "");
+        f.boxes.answer = false;
+        f.clickOk();
+        QCOMPARE(f.boxes.questions,
+                 QStringList{"Rows 2 to 3 lie below the empty row 1 and would not be saved. Close the gap?"});
+        QVERIFY(f.dialog->isVisible());
+        QCOMPARE(readFile(f.path()), frames);
+        QCOMPARE(readFile(f.mapPath()), map);
+    }
+}
+
+void TestFrameTables::rowCommandsInMenuAndBar()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        f.writeFramesAndMap({"0x101", "0x102", "0x103"});
+        f.dialog->show();
+        auto* bar = f.dialog->findChild<QWidget*>("bottomBar");
+        auto* ok = f.dialog->findChild<QPushButton*>("bitbtn1");
+        auto* cancel = f.dialog->findChild<QPushButton*>("bitbtn2");
+        // OK on the left of the bar, Cancel beside it; the row buttons keep to the right of Cancel.
+        QCOMPARE(ok->parentWidget(), bar);
+        QCOMPARE(ok->x(), 8);
+        QVERIFY(cancel->x() > ok->geometry().right() && cancel->x() - ok->geometry().right() < 16);
+        int right = cancel->geometry().right();
+        for (const char* name : {"insertRowButton", "deleteRowsButton", "moveUpButton", "moveDownButton"}) {
+            auto* button = bar->findChild<QToolButton*>(name);
+            QVERIFY2(button && button->isVisible(), name);
+            QVERIFY2(button->x() > right, name);
+            QVERIFY2(button->geometry().bottom() < bar->height(), name);
+            right = button->geometry().right();
+        }
+        QVERIFY(right < bar->width());
+
+        f.selectRows(2, 2);
+        bar->findChild<QToolButton*>("moveUpButton")->click();
+        QCOMPARE(f.cobIds(3), QStringList({"0x101", "0x103", "0x102"}));
+
+        QMenu* menu = f.grid()->rowMenu();
+        QStringList items;
+        for (QAction* action : menu->actions())
+            items << action->text();
+        QCOMPARE(items, QStringList({"Insert row above\tCtrl++", "Delete rows\tCtrl+-", "Move up\tAlt+Up",
+                                     "Move down\tAlt+Down"}));
+        f.selectRows(0, 0);
+        menu->actions().at(1)->trigger();
+        QCOMPARE(f.cobIds(3), QStringList({"0x103", "0x102", ""}));
+        menu->actions().at(0)->trigger();
+        QCOMPARE(f.cobIds(3), QStringList({"", "0x103", "0x102"}));
+        bar->findChild<QToolButton*>("deleteRowsButton")->click();
+        bar->findChild<QToolButton*>("moveDownButton")->click();
+        QCOMPARE(f.cobIds(3), QStringList({"0x102", "0x103", ""}));
+        bar->findChild<QToolButton*>("insertRowButton")->click();
+        QCOMPARE(f.cobIds(3), QStringList({"0x102", "", "0x103"}));
+    }
+}
+
+void TestFrameTables::insertIntoFullTableIsRefused()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        f.dialog->show();
+        f.set(499, c.attributes.size() - 1, "last");
+        f.grid()->setCurrentIndex(f.model()->index(0, 0));
+        QTest::keyClick(f.grid(), Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(f.boxes.messages, QStringList{"The table is full: row 500 is in use. Delete a row first."});
+        QCOMPARE(f.cell(499, c.attributes.size() - 1), QString("last"));
+        QTest::keyClick(f.grid(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY2(f.cell(499, c.attributes.size() - 1).isEmpty(), "the refused insert left no step behind");
+    }
+}
+
+void TestFrameTables::unreadableMapRefusesOk()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        f.writeFramesAndMap({"0x101"});
+        writeFile(f.mapPath(), "<" + c.mapRoot + "><row");
+        f.dialog->show();
+        QCOMPARE(f.boxes.errors.size(), 1);
+        QVERIFY2(f.boxes.errors[0].contains(QFileInfo(f.mapPath()).fileName()), qPrintable(f.boxes.errors[0]));
+        QCOMPARE(f.cell(0, 0), QString("0x101"));
+        const QByteArray frames = readFile(f.path());
+        f.clickOk();
+        QCOMPARE(f.boxes.errors.size(), 2);
+        QVERIFY(f.dialog->isVisible());
+        QCOMPARE(readFile(f.path()), frames);
+        QCOMPARE(readFile(f.mapPath()), QByteArray("<" + c.mapRoot + "><row"));
     }
 }
 

@@ -334,6 +334,37 @@ private slots:
         QVERIFY(QFileInfo::exists(project + QStringLiteral("/bin/bank2.bin")));
     }
 
+    void updateDeviceAsksWhenAByteMapDoesNotMatchItsFrames()
+    {
+        velmira::test::RecordingMessageBoxes boxes;
+        Shell shell("[lastproj]\nprojectname=Line1\n", {QStringLiteral("PROJECTS/Line1/bin")});
+        const QString project = shell.projects() + QStringLiteral("/Line1");
+        copyFolder(QStringLiteral(VELMIRA_EXAMPLES "/Line1"), project);
+        writeFile(project + QStringLiteral("/Send_Info.xml"),
+                  "<Send_Frames_Info><row B1=\"4\" B2=\"5\" B3=\"6\" B4=\"65535\" B5=\"65535\" B6=\"65535\" "
+                  "B7=\"65535\" B8=\"65535\"/><row B1=\"1\"/></Send_Frames_Info>");
+        const QString warning = QStringLiteral(
+            "Send_Info.xml: 2 rows for 1 frames of Send_Frame.xml; rows are matched to frames by position");
+
+        boxes.answer = false;
+        {
+            ModalCloser closer;
+            shell.click("CreateBin");
+            QVERIFY(!closer.shown);
+        }
+        QCOMPARE(boxes.questions.size(), 1);
+        QVERIFY2(boxes.questions[0].startsWith(warning + QLatin1Char('\n')), qPrintable(boxes.questions[0]));
+        QVERIFY(!QFileInfo::exists(project + QStringLiteral("/bin/bank1.bin")));
+
+        boxes.answer = true;
+        ModalCloser closer;
+        shell.click("CreateBin");
+        QCOMPARE(closer.shown, shell.windows.bootTcp);
+        QCOMPARE(boxes.questions.size(), 2);
+        QVERIFY(boxes.errors.isEmpty());
+        QCOMPARE(QFileInfo(project + QStringLiteral("/bin/bank1.bin")).size(), 2048);
+    }
+
     void updateDeviceRefusedInTheInvalidState()
     {
         velmira::test::RecordingMessageBoxes boxes;

@@ -32,6 +32,12 @@ bool exists(const std::string& path)
     return std::filesystem::exists(path, error);
 }
 
+std::string rowCountText(const ByteMapPaths& paths, std::size_t rows, std::size_t frames)
+{
+    return fileNameOf(paths.map) + ": " + std::to_string(rows) + " rows for " + std::to_string(frames) + " frames of " +
+           fileNameOf(paths.frames) + "; rows are matched to frames by position";
+}
+
 } // namespace
 
 Result<ByteMapState> openByteMap(const ByteMapPaths& paths, const ByteMapSide& side)
@@ -142,9 +148,30 @@ Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const B
         }
     }
     if (*rows != state->Data_arr.size())
-        warnings.push_back(mapFile + ": " + std::to_string(*rows) + " rows for " +
-                           std::to_string(state->Data_arr.size()) + " frames of " + fileNameOf(paths.frames) +
-                           "; rows are matched to frames by position");
+        warnings.push_back(rowCountText(paths, *rows, state->Data_arr.size()));
+    return warnings;
+}
+
+std::optional<std::string> mapRowCountWarning(const ByteMapPaths& paths, const ByteMapSide& side)
+{
+    if (!exists(paths.map))
+        return std::nullopt;
+    auto rows = countByteMapRows(paths.map);
+    auto frames = readMappedFrames(paths.frames, side);
+    if (!rows || !frames || *rows == frames->size())
+        return std::nullopt;
+    return rowCountText(paths, *rows, frames->size());
+}
+
+std::vector<std::string> projectMapRowCountWarnings(const std::string& projectDir)
+{
+    std::vector<std::string> warnings;
+    for (const ByteMapSide* side : {&ReceiveByteMap, &SendByteMap}) {
+        const ByteMapPaths paths{joinPath(projectDir, ParGenFileName), joinPath(projectDir, side->frameFileName),
+                                 joinPath(projectDir, side->mapFileName)};
+        if (auto warning = mapRowCountWarning(paths, *side))
+            warnings.push_back(std::move(*warning));
+    }
     return warnings;
 }
 

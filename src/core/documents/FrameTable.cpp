@@ -139,7 +139,10 @@ bool FrameColumn::accepts(std::string_view text) const
     return entries.empty() || text.empty() || std::ranges::find(entries, text) != entries.end();
 }
 
-FrameTable::FrameTable(const FrameTableSide& side) : m_side(&side), m_cells(FrameTableRows * side.columns.size()) {}
+FrameTable::FrameTable(const FrameTableSide& side)
+    : m_side(&side), m_cells(FrameTableRows * side.columns.size()), m_mapRows(FrameTableRows, NoMapRow)
+{
+}
 
 const std::string& FrameTable::cell(std::size_t row, std::size_t column) const
 {
@@ -159,6 +162,139 @@ void FrameTable::clear()
 {
     for (std::string& text : m_cells)
         text.clear();
+    std::ranges::fill(m_mapRows, NoMapRow);
+}
+
+std::size_t FrameTable::mapRow(std::size_t row) const
+{
+    return row < rowCount() ? m_mapRows[row] : NoMapRow;
+}
+
+void FrameTable::linkMapRows(std::size_t count)
+{
+    for (std::size_t row = 0; row < rowCount(); ++row)
+        m_mapRows[row] = row < count ? row : NoMapRow;
+}
+
+bool FrameTable::isBlankRow(std::size_t row) const
+{
+    if (mapRow(row) != NoMapRow)
+        return false;
+    for (std::size_t column = 0; column < columnCount(); ++column) {
+        if (!cell(row, column).empty())
+            return false;
+    }
+    return true;
+}
+
+FrameRowContent FrameTable::takeRow(std::size_t row)
+{
+    FrameRowContent content;
+    content.cells.reserve(columnCount());
+    for (std::size_t column = 0; column < columnCount(); ++column)
+        content.cells.push_back(std::move(m_cells[row * columnCount() + column]));
+    content.mapRow = m_mapRows[row];
+    return content;
+}
+
+void FrameTable::swapRows(std::size_t a, std::size_t b)
+{
+    std::swap_ranges(m_cells.begin() + static_cast<std::ptrdiff_t>(a * columnCount()),
+                     m_cells.begin() + static_cast<std::ptrdiff_t>((a + 1) * columnCount()),
+                     m_cells.begin() + static_cast<std::ptrdiff_t>(b * columnCount()));
+    std::swap(m_mapRows[a], m_mapRows[b]);
+}
+
+std::vector<std::size_t> tableRows(std::vector<std::size_t> rows)
+{
+    std::ranges::sort(rows);
+    const auto [first, last] = std::ranges::unique(rows);
+    rows.erase(first, last);
+    std::erase_if(rows, [](std::size_t row) { return row >= FrameTableRows; });
+    return rows;
+}
+
+std::vector<FrameRowContent> FrameTable::removeRows(std::vector<std::size_t> rows)
+{
+    rows = tableRows(std::move(rows));
+    std::vector<FrameRowContent> removed;
+    removed.reserve(rows.size());
+    // Kept rows slide up over the removed ones; the freed rows at the bottom become blank.
+    std::size_t next = 0;
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < rowCount(); ++from) {
+        if (next < rows.size() && rows[next] == from) {
+            removed.push_back(takeRow(from));
+            ++next;
+            continue;
+        }
+        if (to != from)
+            swapRows(to, from);
+        ++to;
+    }
+    for (; to < rowCount(); ++to) {
+        for (std::size_t column = 0; column < columnCount(); ++column)
+            m_cells[to * columnCount() + column].clear();
+        m_mapRows[to] = NoMapRow;
+    }
+    return removed;
+}
+
+bool FrameTable::insertRows(std::vector<std::size_t> rows, std::vector<FrameRowContent> content)
+{
+    // Positions and contents travel as pairs through the normalising of the positions.
+    std::vector<std::pair<std::size_t, std::size_t>> places;
+    for (std::size_t i = 0; i < rows.size() && i < content.size(); ++i)
+        places.emplace_back(rows[i], i);
+    std::ranges::sort(places);
+    places.erase(std::ranges::unique(places, {}, &std::pair<std::size_t, std::size_t>::first).begin(), places.end());
+    std::erase_if(places, [this](const auto& place) { return place.first >= rowCount(); });
+    if (places.empty())
+        return true;
+
+    const std::size_t count = places.size();
+    for (std::size_t row = rowCount() - count; row < rowCount(); ++row) {
+        if (!isBlankRow(row))
+            return false;
+    }
+    // Walk up from the bottom: each old row moves down by the number of
+    // insertions at or above its new place.
+    std::size_t from = rowCount() - count; // one past the last old row that stays
+    std::size_t pending = count;
+    for (std::size_t to = rowCount(); to-- > 0 && pending > 0;) {
+        const auto& place = places[pending - 1];
+        if (place.first == to) {
+            FrameRowContent& row = content[place.second];
+            row.cells.resize(columnCount());
+            for (std::size_t column = 0; column < columnCount(); ++column)
+                m_cells[to * columnCount() + column] = std::move(row.cells[column]);
+            m_mapRows[to] = row.mapRow;
+            --pending;
+        } else {
+            --from;
+            swapRows(to, from);
+        }
+    }
+    return true;
+}
+
+bool FrameTable::moveRows(std::vector<std::size_t> rows, int step)
+{
+    rows = tableRows(std::move(rows));
+    if (rows.empty() || (step != -1 && step != 1))
+        return false;
+    if ((step < 0 && rows.front() == 0) || (step > 0 && rows.back() + 1 >= rowCount()))
+        return false;
+    // Each row swaps with its neighbour; going up from the top, going down from the bottom,
+    // so a block of rows moves as a whole and the row it passes ends on its other side.
+    if (step < 0) {
+        for (std::size_t row : rows)
+            swapRows(row - 1, row);
+    } else {
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+            swapRows(*row, *row + 1);
+    }
+    return true;
 }
 
 std::size_t FrameTable::frameRowCount() const
@@ -211,6 +347,36 @@ std::vector<RefusedCell> FrameTable::pasteText(std::size_t row, std::size_t colu
     if (changed)
         *changed = written;
     return refused;
+}
+
+std::optional<RowGap> findRowGap(const FrameTable& table)
+{
+    const std::size_t empty = table.frameRowCount();
+    std::optional<RowGap> gap;
+    for (std::size_t row = empty + 1; row < table.rowCount(); ++row) {
+        if (table.cell(row, CobIdColumn).empty())
+            continue;
+        if (!gap)
+            gap = RowGap{empty, row, row};
+        gap->lastBelow = row;
+    }
+    return gap;
+}
+
+std::string rowGapQuestion(const RowGap& gap)
+{
+    return "Rows " + std::to_string(gap.firstBelow + 1) + " to " + std::to_string(gap.lastBelow + 1) +
+           " lie below the empty row " + std::to_string(gap.emptyRow + 1) + " and would not be saved. Close the gap?";
+}
+
+std::vector<std::size_t> rowGapRows(const FrameTable& table, const RowGap& gap)
+{
+    std::vector<std::size_t> rows;
+    for (std::size_t row = gap.emptyRow; row <= gap.lastBelow && row < table.rowCount(); ++row) {
+        if (table.cell(row, CobIdColumn).empty())
+            rows.push_back(row);
+    }
+    return rows;
 }
 
 std::vector<RowAttributes> FrameTable::records() const
@@ -290,7 +456,7 @@ std::string renderFrameTable(const FrameTable& table)
     return renderRowDocument(table.side().root, table.side().list, table.records());
 }
 
-Status saveFrameTable(const FrameTable& table, const std::string& path)
+Result<std::string> frameDocumentBytes(const FrameTable& table)
 {
     // A document cannot hold control characters other than tab and line breaks
     // (a NUL would even cut the text short), so such a cell is refused, not saved altered.
@@ -304,7 +470,15 @@ Status saveFrameTable(const FrameTable& table, const std::string& path)
             }
         }
     }
-    return saveFileAtomically(path, renderRowDocument(table.side().root, table.side().list, records));
+    return renderRowDocument(table.side().root, table.side().list, records);
+}
+
+Status saveFrameTable(const FrameTable& table, const std::string& path)
+{
+    auto bytes = frameDocumentBytes(table);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    return saveFileAtomically(path, *bytes);
 }
 
 std::vector<std::string> frameTableWarnings(const LoadedFrameTable& loaded)

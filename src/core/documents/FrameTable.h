@@ -9,6 +9,10 @@
 // row whose Cob-ID cell holds no characters; validation, saving and the
 // command-line check all use that same scan.
 //
+// Each grid row may also carry the byte-map row that belongs to its frame
+// (the stored row it was loaded with). Inserting, deleting and moving rows
+// take that link along, so the byte map can be saved in step with the frames.
+//
 // Errors: loading returns an Error naming the file and, where known, the
 // 1-based row and the attribute; saving returns the atomic save's error.
 // checkFrameTable() returns the first failing message, worded for the user.
@@ -95,6 +99,16 @@ struct RefusedCell
     std::string text;
 };
 
+// No byte-map row travels with the grid row.
+inline constexpr std::size_t NoMapRow = static_cast<std::size_t>(-1);
+
+// One grid row taken out of a table, or put into it: its cell texts and its byte-map row.
+struct FrameRowContent
+{
+    std::vector<std::string> cells;
+    std::size_t mapRow = NoMapRow;
+};
+
 class FrameTable
 {
 public:
@@ -108,8 +122,30 @@ public:
     const std::string& cell(std::size_t row, std::size_t column) const;
     void setCell(std::size_t row, std::size_t column, std::string text);
 
-    // Empties every cell.
+    // Empties every cell and drops every byte-map link.
     void clear();
+
+    // The byte-map row grid row `row` carries, or NoMapRow.
+    std::size_t mapRow(std::size_t row) const;
+    // Links grid rows 0 to count - 1 to the stored map rows of the same position.
+    void linkMapRows(std::size_t count);
+
+    // True when the row holds no text and carries no byte-map row.
+    bool isBlankRow(std::size_t row) const;
+
+    // Row commands. Row lists are taken sorted and without repeats; rows
+    // outside the table are ignored. The table keeps its 500 rows: removing
+    // appends blank rows at the bottom, inserting pushes rows off the bottom.
+    //
+    // Removes the rows; returns their content in row order.
+    std::vector<FrameRowContent> removeRows(std::vector<std::size_t> rows);
+    // Puts content[i] at row rows[i] (positions after the insertion), the rows
+    // at and below moving down. Refused (false, nothing changed) when a row
+    // that would be pushed off the bottom is not blank.
+    bool insertRows(std::vector<std::size_t> rows, std::vector<FrameRowContent> content);
+    // Moves each row one place up (step -1) or down (step +1), the rows it
+    // passes moving the other way. Refused (false) when one would leave the table.
+    bool moveRows(std::vector<std::size_t> rows, int step);
 
     // The number of frame rows: the leading rows with a non-empty Cob-ID cell.
     std::size_t frameRowCount() const;
@@ -132,9 +168,34 @@ public:
     std::vector<RowAttributes> records() const;
 
 private:
+    FrameRowContent takeRow(std::size_t row);
+    void swapRows(std::size_t a, std::size_t b);
+
     const FrameTableSide* m_side;
     std::vector<std::string> m_cells;
+    std::vector<std::size_t> m_mapRows;
 };
+
+// The sorted, distinct rows of `rows` that lie inside a table.
+std::vector<std::size_t> tableRows(std::vector<std::size_t> rows);
+
+// Frames lying below the first row with an empty Cob-ID, which the row scan
+// would not reach. Rows counted from 0.
+struct RowGap
+{
+    std::size_t emptyRow = 0;   // the first row with an empty Cob-ID
+    std::size_t firstBelow = 0; // the first row below it with a Cob-ID
+    std::size_t lastBelow = 0;  // the last row with a Cob-ID
+};
+
+std::optional<RowGap> findRowGap(const FrameTable& table);
+
+// "Rows K to M lie below the empty row J and would not be saved. Close the gap?"
+std::string rowGapQuestion(const RowGap& gap);
+
+// The rows that closing the gap removes: those from the empty row down to the
+// last frame whose Cob-ID is empty. Removing them leaves no frame below an empty row.
+std::vector<std::size_t> rowGapRows(const FrameTable& table, const RowGap& gap);
 
 struct LoadedFrameTable
 {
@@ -153,6 +214,9 @@ std::optional<std::string> checkFrameTable(const FrameTable& table);
 
 // The whole document: root, list element (even with no frames), one row per frame row.
 std::string renderFrameTable(const FrameTable& table);
+
+// The bytes saveFrameTable() writes; an error for a cell the document cannot store.
+Result<std::string> frameDocumentBytes(const FrameTable& table);
 
 // Writes renderFrameTable() atomically to `path`.
 Status saveFrameTable(const FrameTable& table, const std::string& path);

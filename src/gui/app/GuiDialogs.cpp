@@ -19,6 +19,11 @@ public:
     {
         QMessageBox::critical(parent, QStringLiteral("Error"), text);
     }
+    bool askQuestion(QWidget* parent, const QString& text) override
+    {
+        return QMessageBox::question(parent, QApplication::applicationName(), text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    }
 };
 
 class RealFolderChooser final : public FolderChooser

@@ -18,6 +18,9 @@ public:
     virtual void showMessage(QWidget* parent, const QString& text) = 0;
     // Error message: error icon, caption "Error", one OK button.
     virtual void showError(QWidget* parent, const QString& text) = 0;
+    // Question: the text, Yes and No buttons (No the default), the application
+    // title as caption. True when the user answered Yes.
+    virtual bool askQuestion(QWidget* parent, const QString& text) = 0;
 };
 
 class FolderChooser

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "core/compiler/Usavebincc.h"
+#include "core/documents/ByteMap.h"
 
 namespace velmira::gui {
 
@@ -213,6 +214,15 @@ void TFVudezediFirmWare::CreateBinaClick()
     if (!projectValid(m_workspace)) {
         messageBoxes().showMessage(this, qt(std::string(ProjectNotValidMessage)));
         return;
+    }
+    // A byte map whose rows no longer match its frames compiles, but may send bytes to the wrong frame.
+    if (const auto warnings = projectMapRowCountWarnings(m_workspace.ProjectDir); !warnings.empty()) {
+        QStringList lines;
+        for (const std::string& warning : warnings)
+            lines << qt(warning);
+        lines << QString() << QStringLiteral("Compile and update the device anyway?");
+        if (!messageBoxes().askQuestion(this, lines.join(QLatin1Char('\n'))))
+            return;
     }
     if (Status status = m_compiler->Compile_Project(); !status) {
         messageBoxes().showError(this, qt(status.error().message));

@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +15,7 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace velmira::gui {
@@ -25,10 +27,60 @@ QString fromUtf8(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// One committed entry: byte n of frame k from one position to another. The
+// keystrokes of one entry (same frame, byte and serial) merge into one step.
+class EntryCommand : public QUndoCommand
+{
+public:
+    EntryCommand(ByteMapDialog* dialog, int k, int n, std::uint16_t before, std::uint16_t after, int serial)
+        : QUndoCommand(QStringLiteral("Byte %1").arg(n)), m_dialog(dialog), m_k(k), m_n(n), m_before(before),
+          m_after(after), m_serial(serial)
+    {
+    }
+
+    int id() const override { return 1; }
+    bool mergeWith(const QUndoCommand* other) override
+    {
+        const auto* next = static_cast<const EntryCommand*>(other);
+        if (next->m_k != m_k || next->m_n != m_n || next->m_serial != m_serial)
+            return false;
+        m_after = next->m_after;
+        return true;
+    }
+    void redo() override
+    {
+        // The first run is the entry itself, already in the edit as the user typed it.
+        if (m_done)
+            m_dialog->applyEntry(m_k, m_n, m_after);
+        m_done = true;
+    }
+    void undo() override { m_dialog->applyEntry(m_k, m_n, m_before); }
+
+private:
+    ByteMapDialog* m_dialog;
+    int m_k;
+    int m_n;
+    std::uint16_t m_before;
+    std::uint16_t m_after;
+    int m_serial;
+    bool m_done = false;
+};
+
+bool isUndoKey(const QKeyEvent* event)
+{
+    return event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_Z;
+}
+
+bool isRedoKey(const QKeyEvent* event)
+{
+    return (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_Y) ||
+           (event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) && event->key() == Qt::Key_Z);
+}
+
 } // namespace
 
 ByteMapDialog::ByteMapDialog(Workspace& workspace, const ByteMapDialogConfig& config, QWidget* parent)
-    : QDialog(parent), m_workspace(workspace), m_config(config)
+    : QDialog(parent), m_workspace(workspace), m_config(config), m_undo(new QUndoStack(this))
 {
     buildWindow();
 }
@@ -77,8 +129,9 @@ void ByteMapDialog::buildWindow()
         } else {
             connect(row.edit, &QLineEdit::textEdited, this,
                     [this, n] { m_rows[static_cast<std::size_t>(n - 1)].pending = true; });
-            row.edit->installEventFilter(this);
         }
+        // Focus changes and the undo keys, which the edit's own undo would otherwise take.
+        row.edit->installEventFilter(this);
     }
     bytes->addStretch();
 
@@ -115,6 +168,8 @@ void ByteMapDialog::FormShow()
 {
     m_paths = {m_workspace.ParGenPath, m_workspace.*m_config.frameDocument, m_workspace.*m_config.mapDocument};
     m_state = {};
+    m_undo->clear();
+    ++m_entrySerial;
     m_openError.reset();
     m_lastRefusal.reset();
     m_shownFrame = -1;
@@ -163,6 +218,7 @@ void ByteMapDialog::ListBox1Click()
     if (k < 0 || static_cast<std::size_t>(k) >= m_state.Data_arr.size())
         return;
     m_shownFrame = k;
+    ++m_entrySerial;
     for (int n = 1; n <= 8; ++n) {
         ByteRow& row = m_rows[static_cast<std::size_t>(n - 1)];
         // Re-read the entry for every byte: on the sent side showing a text commits it.
@@ -191,7 +247,8 @@ void ByteMapDialog::currentFrameChanged(int row)
 
 bool ByteMapDialog::EditChange(int n)
 {
-    if (n < 1 || n > 8 || m_shownFrame < 0 || static_cast<std::size_t>(m_shownFrame) >= m_state.Data_arr.size())
+    if (m_applying || n < 1 || n > 8 || m_shownFrame < 0 ||
+        static_cast<std::size_t>(m_shownFrame) >= m_state.Data_arr.size())
         return true;
     ByteRow& row = m_rows[static_cast<std::size_t>(n - 1)];
     const QString text = row.edit->text();
@@ -200,9 +257,73 @@ bool ByteMapDialog::EditChange(int n)
         showRefusal(n, fromUtf8(entry.error().message));
         return false;
     }
-    m_state.Data_arr[static_cast<std::size_t>(m_shownFrame)].PosB[static_cast<std::size_t>(n - 1)] = *entry;
+    std::uint16_t& position =
+        m_state.Data_arr[static_cast<std::size_t>(m_shownFrame)].PosB[static_cast<std::size_t>(n - 1)];
     row.pending = false;
+    if (*entry != position) {
+        const std::uint16_t before = position;
+        position = *entry;
+        m_undo->push(new EntryCommand(this, m_shownFrame, n, before, *entry, m_entrySerial));
+    }
     return true;
+}
+
+void ByteMapDialog::applyEntry(int k, int n, std::uint16_t position)
+{
+    if (k < 0 || static_cast<std::size_t>(k) >= m_state.Data_arr.size() || n < 1 || n > 8)
+        return;
+    m_state.Data_arr[static_cast<std::size_t>(k)].PosB[static_cast<std::size_t>(n - 1)] = position;
+    m_applying = true;
+    if (m_list->currentRow() != k)
+        m_list->setCurrentRow(k); // shows the frame, the changed byte included
+    else
+        ListBox1Click();
+    m_applying = false;
+    m_rows[static_cast<std::size_t>(n - 1)].edit->setFocus();
+    m_lastRefusal.reset();
+}
+
+void ByteMapDialog::undo()
+{
+    // A typed entry not yet committed is simply dropped: the edits show the stored values again.
+    for (const ByteRow& row : m_rows) {
+        if (row.pending) {
+            ListBox1Click();
+            return;
+        }
+    }
+    m_undo->undo();
+}
+
+void ByteMapDialog::redo()
+{
+    if (m_config.commit == EntryCommit::OnLeave && !commitPendingEntries())
+        return;
+    m_undo->redo();
+}
+
+bool ByteMapDialog::runUndoKey(QKeyEvent* event)
+{
+    if (isUndoKey(event))
+        undo();
+    else if (isRedoKey(event))
+        redo();
+    else
+        return false;
+    event->accept();
+    return true;
+}
+
+void ByteMapDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (!runUndoKey(event))
+        QDialog::keyPressEvent(event);
+}
+
+void ByteMapDialog::done(int result)
+{
+    m_undo->clear();
+    QDialog::done(result);
 }
 
 void ByteMapDialog::showRefusal(int n, const QString& message)
@@ -230,7 +351,11 @@ bool ByteMapDialog::commitPendingEntries()
 
 bool ByteMapDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::KeyPress && runUndoKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    if (event->type() == QEvent::FocusIn)
+        ++m_entrySerial;
+    if (event->type() == QEvent::FocusOut && m_config.commit == EntryCommit::OnLeave) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         QWidget* next = QApplication::focusWidget();
         // Switching windows or opening a popup is not leaving the edit; OK and Cancel commit in their handlers.

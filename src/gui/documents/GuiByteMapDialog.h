@@ -6,6 +6,10 @@
 // check. Every rule (reading, the per-byte entry, the check, saving) is called
 // from core; the dialog binds widgets to the state core returns and shows the
 // messages core produces through the message-box seam.
+//
+// Every committed byte entry is one step on the dialog's undo stack (Ctrl+Z;
+// Ctrl+Y or Ctrl+Shift+Z to redo); the keystrokes of one entry make one step.
+// Undoing shows the frame it concerns. The history lasts one showing.
 #pragma once
 
 #include "core/base/Comon.h"
@@ -22,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QUndoStack;
 
 namespace velmira::gui {
 
@@ -66,13 +71,21 @@ public:
     void bitbtn1Click();
 
     const ByteMapState& state() const { return m_state; }
+    QUndoStack* undoStack() const { return m_undo; }
+    // Takes back the last entry; an entry typed but not yet committed is dropped first.
+    void undo();
+    void redo();
+    // Stores `position` for byte n of frame k and shows that frame: what undo and redo run.
+    void applyEntry(int k, int n, std::uint16_t position);
 
 public slots:
     void reject() override;
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct ByteRow
@@ -87,6 +100,7 @@ private:
     void showNoFrames();
     void currentFrameChanged(int row);
     void showRefusal(int n, const QString& message);
+    bool runUndoKey(QKeyEvent* event);
 
     Workspace& m_workspace;
     ByteMapDialogConfig m_config;
@@ -95,6 +109,9 @@ private:
     std::optional<QString> m_openError;
     int m_shownFrame = -1; // the frame the byte rows show and commit to
     bool m_showing = false;
+    QUndoStack* m_undo = nullptr;
+    int m_entrySerial = 0;   // changes whenever a new entry begins (another edit or frame)
+    bool m_applying = false; // undo or redo is setting the edits
 
     // One refusal per user action: the same refused text is not reported
     // again until control returns to the event loop.

@@ -5,9 +5,12 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
+#include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace velmira::gui {
@@ -64,6 +67,20 @@ FrameTableDialog::FrameTableDialog(Workspace& workspace, const FrameTableLook& l
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     buttons->addStretch();
+    // The row commands sit at the far end of the bar, clear of OK and Cancel.
+    const std::pair<QAction*, const char*> rowCommands[] = {{m_grid->insertAction(), "insertRowButton"},
+                                                            {m_grid->deleteAction(), "deleteRowsButton"},
+                                                            {m_grid->moveUpAction(), "moveUpButton"},
+                                                            {m_grid->moveDownAction(), "moveDownButton"}};
+    for (const auto& [action, name] : rowCommands) {
+        auto* button = new QToolButton(bar);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(action->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        buttons->addWidget(button);
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -80,6 +97,11 @@ std::string FrameTableDialog::documentPath() const
     return m_workspace.*(m_look.path);
 }
 
+std::string FrameTableDialog::mapPath() const
+{
+    return m_workspace.*(m_look.mapPath);
+}
+
 void FrameTableDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -91,13 +113,22 @@ void FrameTableDialog::showEvent(QShowEvent* event)
 void FrameTableDialog::FormShow()
 {
     m_loadError.reset();
+    m_map = {};
     auto loaded = loadFrameTable(documentPath(), *m_look.side);
     if (!loaded) {
         m_model->setTable(FrameTable(*m_look.side));
         m_loadError = loaded.error().message;
         messageBoxes().showError(this, fromStd(*m_loadError));
     } else {
+        // The frames are shown even when their byte map cannot be read, but OK will not save without it.
+        auto map = loadLinkedByteMap(mapPath(), *loaded);
+        if (map)
+            m_map = std::move(*map);
+        else
+            m_loadError = map.error().message;
         m_model->setTable(std::move(loaded->table));
+        if (m_loadError)
+            messageBoxes().showError(this, fromStd(*m_loadError));
     }
     m_grid->setCurrentIndex(m_model->index(0, 0));
     m_grid->scrollToTop();
@@ -121,13 +152,41 @@ void FrameTableDialog::bitbtn1Click()
         messageBoxes().showError(this, fromStd(*m_loadError));
         return;
     }
+    if (!closeGapOrStay())
+        return;
     if (!controllo_dati())
         return;
-    if (auto saved = saveFrameTable(m_model->table(), documentPath()); !saved) {
+    if (auto saved = saveFramesWithMap(m_model->table(), documentPath(), m_map, *m_look.mapSide, mapPath()); !saved) {
         messageBoxes().showError(this, fromStd(saved.error().message));
         return;
     }
     accept();
+}
+
+bool FrameTableDialog::closeGapOrStay()
+{
+    const auto gap = findRowGap(m_model->table());
+    if (!gap)
+        return true;
+    if (!messageBoxes().askQuestion(this, fromStd(rowGapQuestion(*gap))))
+        return false;
+    // One undoable step, so a refused check afterwards leaves the user free to take it back.
+    m_model->removeTableRows(rowGapRows(m_model->table(), *gap), QStringLiteral("Close the gap"));
+    return true;
+}
+
+void FrameTableDialog::done(int result)
+{
+    m_model->undoStack()->clear();
+    QDialog::done(result);
+}
+
+void FrameTableDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Undo and the row commands also work while a button has the focus.
+    if (m_grid->runCommandKey(event))
+        return;
+    QDialog::keyPressEvent(event);
 }
 
 void FrameTableDialog::reject()

@@ -1,16 +1,20 @@
 // The dialog shared by the two frame tables. A FrameTableLook describes one
-// side: the document part (FrameTableSide), the caption, the window size,
-// the column widths and colours and which workspace path holds the document.
-// The dialog reloads its document at every showing, validates on OK, saves
-// atomically and closes; Cancel and the close box close without writing.
+// side: the document part (FrameTableSide), its byte map, the caption, the
+// window size, the column widths and colours and which workspace paths hold
+// the documents. The dialog reloads both documents at every showing; OK asks
+// before it would leave frames below an empty Cob-ID unsaved, validates, and
+// saves the frame document and its byte map as a pair, each frame with its
+// own map row; Cancel and the close box close without writing. The undo
+// history lasts one showing.
 //
-// Errors: a document that cannot be read is reported in the error box; the
-// table then stays empty and OK is refused with the same error, so the file
-// is never replaced by an empty table. A failed save is reported and the
-// dialog stays open with every cell kept.
+// Errors: a document that cannot be read is reported in the error box; OK is
+// then refused with the same error, so neither file is replaced by what the
+// dialog could not read. A failed save is reported and the dialog stays open
+// with every cell kept.
 #pragma once
 
 #include "core/base/Comon.h"
+#include "core/documents/FrameMapLink.h"
 #include "gui/documents/GuiFrameTableModel.h"
 
 #include <QDialog>
@@ -32,6 +36,8 @@ struct FrameTableLook
     int height;
     std::span<const FrameColumnLook> columns;
     std::string Workspace::*path;
+    const ByteMapSide* mapSide;
+    std::string Workspace::*mapPath;
 };
 
 class FrameTableDialog : public QDialog
@@ -48,14 +54,20 @@ public:
     void bitbtn1Click();
     // Cancel and the close box: drop an open cell editor's text, close without writing.
     void reject() override;
+    // Ends the showing and its undo history.
+    void done(int result) override;
 
     FrameTableModel* model() const { return m_model; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::string documentPath() const;
+    std::string mapPath() const;
+    // Asks about frames below an empty Cob-ID; false when they stay where they are.
+    bool closeGapOrStay();
 
     Workspace& m_workspace;
     const FrameTableLook& m_look;
@@ -64,6 +76,7 @@ private:
     QPushButton* m_ok;
     QPushButton* m_cancel;
     std::optional<std::string> m_loadError;
+    StoredByteMap m_map;
 };
 
 } // namespace velmira::gui

@@ -4,13 +4,17 @@
 #include "gui/documents/GuiFrameTableModel.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOptionHeader>
+#include <QUndoStack>
 
 namespace velmira::gui {
 
@@ -27,6 +31,44 @@ QFont gridFont(bool bold)
     font.setStyleHint(QFont::SansSerif);
     font.setBold(bold);
     return font;
+}
+
+enum class CommandKey
+{
+    None,
+    Insert,
+    Delete,
+    MoveUp,
+    MoveDown,
+    Undo,
+    Redo,
+};
+
+// Keypad keys count as the main keys; Ctrl++ arrives as Plus, or as Equal with Shift on layouts that need it.
+CommandKey commandKey(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    if (modifiers == Qt::AltModifier) {
+        if (key == Qt::Key_Up)
+            return CommandKey::MoveUp;
+        if (key == Qt::Key_Down)
+            return CommandKey::MoveDown;
+        return CommandKey::None;
+    }
+    if (!modifiers.testFlag(Qt::ControlModifier) || modifiers.testFlag(Qt::AltModifier) ||
+        modifiers.testFlag(Qt::MetaModifier))
+        return CommandKey::None;
+    if (key == Qt::Key_Plus || (key == Qt::Key_Equal && shift) || (key == Qt::Key_Insert && !shift))
+        return CommandKey::Insert;
+    if ((key == Qt::Key_Minus || key == Qt::Key_Delete) && !shift)
+        return CommandKey::Delete;
+    if (key == Qt::Key_Z)
+        return shift ? CommandKey::Redo : CommandKey::Undo;
+    if (key == Qt::Key_Y && !shift)
+        return CommandKey::Redo;
+    return CommandKey::None;
 }
 
 const FrameTableModel* frameModel(const QModelIndex& index)
@@ -118,6 +160,172 @@ FrameTableView::FrameTableView(QWidget* parent) : QTableView(parent)
     // The corner above the row numbers carries the number column's title.
     if (auto* corner = findChild<QAbstractButton*>())
         corner->installEventFilter(this);
+
+    // The keys are handled in keyPressEvent, so the actions carry them only as text.
+    m_insert = new QAction(QStringLiteral("Insert row above"), this);
+    m_insert->setObjectName(QStringLiteral("insertRowAction"));
+    m_insert->setToolTip(QStringLiteral("Insert a row above the selection (Ctrl++, Ctrl+Insert)"));
+    m_delete = new QAction(QStringLiteral("Delete rows"), this);
+    m_delete->setObjectName(QStringLiteral("deleteRowsAction"));
+    m_delete->setToolTip(QStringLiteral("Delete the selected rows (Ctrl+-, Ctrl+Delete)"));
+    m_moveUp = new QAction(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Move up"), this);
+    m_moveUp->setObjectName(QStringLiteral("moveUpAction"));
+    m_moveUp->setToolTip(QStringLiteral("Move the selected rows up (Alt+Up)"));
+    m_moveDown = new QAction(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Move down"), this);
+    m_moveDown->setObjectName(QStringLiteral("moveDownAction"));
+    m_moveDown->setToolTip(QStringLiteral("Move the selected rows down (Alt+Down)"));
+    connect(m_insert, &QAction::triggered, this, &FrameTableView::insertRowAbove);
+    connect(m_delete, &QAction::triggered, this, &FrameTableView::deleteSelectedRows);
+    connect(m_moveUp, &QAction::triggered, this, [this] { moveSelectedRows(-1); });
+    connect(m_moveDown, &QAction::triggered, this, [this] { moveSelectedRows(1); });
+
+    verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(verticalHeader(), &QHeaderView::customContextMenuRequested, this, &FrameTableView::showRowMenu);
+}
+
+QMenu* FrameTableView::rowMenu()
+{
+    if (!m_rowMenu) {
+        m_rowMenu = new QMenu(this);
+        m_rowMenu->setObjectName(QStringLiteral("rowMenu"));
+        // The key column of the menu shows the keys; the actions themselves hold no shortcut.
+        const std::pair<QAction*, const char*> entries[] = {
+            {m_insert, "Ctrl++"}, {m_delete, "Ctrl+-"}, {m_moveUp, "Alt+Up"}, {m_moveDown, "Alt+Down"}};
+        for (const auto& [action, keys] : entries) {
+            QAction* item =
+                m_rowMenu->addAction(action->icon(), action->text() + QLatin1Char('\t') + QLatin1String(keys));
+            item->setObjectName(action->objectName() + QStringLiteral("Item"));
+            connect(item, &QAction::triggered, action, &QAction::trigger);
+        }
+    }
+    return m_rowMenu;
+}
+
+void FrameTableView::showRowMenu(const QPoint& at)
+{
+    const int row = verticalHeader()->logicalIndexAt(at);
+    if (row < 0 || !model())
+        return;
+    // A right click outside the selected rows acts on the row clicked.
+    const std::vector<std::size_t> rows = commandRows();
+    if (std::ranges::find(rows, static_cast<std::size_t>(row)) == rows.end())
+        selectRows({static_cast<std::size_t>(row)}, currentIndex().isValid() ? currentIndex().column() : 0);
+    rowMenu()->popup(verticalHeader()->mapToGlobal(at));
+}
+
+std::vector<std::size_t> FrameTableView::commandRows() const
+{
+    std::vector<std::size_t> rows;
+    if (selectionModel()) {
+        for (const QModelIndex& index : selectionModel()->selectedIndexes())
+            rows.push_back(static_cast<std::size_t>(index.row()));
+    }
+    if (rows.empty() && currentIndex().isValid())
+        rows.push_back(static_cast<std::size_t>(currentIndex().row()));
+    std::ranges::sort(rows);
+    rows.erase(std::ranges::unique(rows).begin(), rows.end());
+    return rows;
+}
+
+void FrameTableView::selectRows(const std::vector<std::size_t>& rows, int column)
+{
+    if (rows.empty() || !model())
+        return;
+    const int last = model()->columnCount() - 1;
+    setCurrentIndex(model()->index(static_cast<int>(rows.front()), std::clamp(column, 0, last)));
+    QItemSelection selection;
+    for (std::size_t row : rows)
+        selection.select(model()->index(static_cast<int>(row), 0), model()->index(static_cast<int>(row), last));
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void FrameTableView::insertRowAbove()
+{
+    if (!m_model)
+        return;
+    commitOpenEditor();
+    const std::vector<std::size_t> rows = commandRows();
+    if (rows.empty())
+        return;
+    const int column = currentIndex().column();
+    if (!m_model->insertRowAbove(static_cast<int>(rows.front()))) {
+        messageBoxes().showMessage(
+            this, QStringLiteral("The table is full: row %1 is in use. Delete a row first.").arg(m_model->rowCount()));
+        return;
+    }
+    selectRows({rows.front()}, column);
+}
+
+void FrameTableView::deleteSelectedRows()
+{
+    if (!m_model)
+        return;
+    commitOpenEditor();
+    const std::vector<std::size_t> rows = commandRows();
+    if (rows.empty())
+        return;
+    const int column = currentIndex().column();
+    m_model->removeTableRows(rows);
+    selectRows({rows.front()}, column);
+}
+
+void FrameTableView::moveSelectedRows(int step)
+{
+    if (!m_model)
+        return;
+    commitOpenEditor();
+    const std::vector<std::size_t> rows = commandRows();
+    const int column = currentIndex().column();
+    if (!m_model->moveTableRows(rows, step))
+        return;
+    std::vector<std::size_t> moved;
+    for (std::size_t row : rows)
+        moved.push_back(row + static_cast<std::size_t>(step));
+    selectRows(moved, column);
+}
+
+void FrameTableView::undo()
+{
+    if (!m_model)
+        return;
+    commitOpenEditor();
+    m_model->undoStack()->undo();
+}
+
+void FrameTableView::redo()
+{
+    if (!m_model)
+        return;
+    commitOpenEditor();
+    m_model->undoStack()->redo();
+}
+
+bool FrameTableView::runCommandKey(QKeyEvent* event)
+{
+    switch (commandKey(event)) {
+    case CommandKey::None:
+        return false;
+    case CommandKey::Insert:
+        insertRowAbove();
+        break;
+    case CommandKey::Delete:
+        deleteSelectedRows();
+        break;
+    case CommandKey::MoveUp:
+        moveSelectedRows(-1);
+        break;
+    case CommandKey::MoveDown:
+        moveSelectedRows(1);
+        break;
+    case CommandKey::Undo:
+        undo();
+        break;
+    case CommandKey::Redo:
+        redo();
+        break;
+    }
+    event->accept();
+    return true;
 }
 
 void FrameTableView::setFrameModel(FrameTableModel* model)
@@ -203,6 +411,9 @@ void FrameTableView::moveCurrent(int rowStep)
 void FrameTableView::keyPressEvent(QKeyEvent* event)
 {
     if (state() != QAbstractItemView::EditingState) {
+        // Before Copy and Delete: Ctrl+Insert and Ctrl+Delete are row commands here.
+        if (runCommandKey(event))
+            return;
         if (event == QKeySequence::Copy) {
             copySelection();
             event->accept();

@@ -2,10 +2,20 @@
 // column, drop-down editors for columns with entries, and spreadsheet keys
 // (Ctrl+C / Ctrl+V as tab-separated text, Delete clears, Enter moves down,
 // Tab moves right). Refused pastes are reported once in a plain message box.
+//
+// Row commands work on the rows of the selection (or the current row):
+// Insert above (Ctrl+Shift+=, Ctrl++, Ctrl+Insert), Delete rows (Ctrl+-,
+// Ctrl+Delete), Move up and down (Alt+Up, Alt+Down); Undo (Ctrl+Z) and Redo
+// (Ctrl+Y, Ctrl+Shift+Z). The same commands are actions for the context menu
+// of the row numbers and for buttons.
 #pragma once
 
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <vector>
+
+class QAction;
+class QMenu;
 
 namespace velmira::gui {
 
@@ -41,6 +51,25 @@ public:
     void commitOpenEditor();
     void discardOpenEditor();
 
+    // The row commands behind the keys, menu and buttons.
+    void insertRowAbove();
+    void deleteSelectedRows();
+    void moveSelectedRows(int step);
+    void undo();
+    void redo();
+    // Runs the row or undo command a key stands for; false when it stands for none.
+    bool runCommandKey(QKeyEvent* event);
+
+    // The rows the row commands act on: every row with a selected cell, or the current row.
+    std::vector<std::size_t> commandRows() const;
+
+    QAction* insertAction() const { return m_insert; }
+    QAction* deleteAction() const { return m_delete; }
+    QAction* moveUpAction() const { return m_moveUp; }
+    QAction* moveDownAction() const { return m_moveDown; }
+    // The context menu of the row numbers, for the rows given.
+    QMenu* rowMenu();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,8 +79,15 @@ protected:
 private:
     void moveCurrent(int rowStep);
     void endOpenEdit(bool commit);
+    void selectRows(const std::vector<std::size_t>& rows, int column);
+    void showRowMenu(const QPoint& at);
 
     FrameTableModel* m_model = nullptr;
+    QAction* m_insert;
+    QAction* m_delete;
+    QAction* m_moveUp;
+    QAction* m_moveDown;
+    QMenu* m_rowMenu = nullptr;
     QPersistentModelIndex m_editing; // the cell whose editor is open
 };
 

@@ -13,7 +13,9 @@ constexpr FrameColumnLook Columns[] = {
     {110, FrameColour}, {85, FrameColour}, {75, FrameColour}, {85, TimeColour}, {310, LabelColour},
 };
 
-constexpr FrameTableLook Look{&ReceiveFrameTable, "Receive Frames", 775, 293, Columns, &Workspace::ReceiveFramePath};
+constexpr FrameTableLook Look{
+    &ReceiveFrameTable, "Receive Frames",           775, 293, Columns, &Workspace::ReceiveFramePath,
+    &ReceiveByteMap,    &Workspace::ReceiveInfoPath};
 
 } // namespace
 

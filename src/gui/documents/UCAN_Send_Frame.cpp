@@ -14,7 +14,9 @@ constexpr FrameColumnLook Columns[] = {
     {106, SendingColour}, {85, SendingColour}, {210, LabelColour},
 };
 
-constexpr FrameTableLook Look{&SendFrameTable, "Send Frame", 775, 295, Columns, &Workspace::SendFramePath};
+constexpr FrameTableLook Look{
+    &SendFrameTable,         "Send Frame", 775, 295, Columns, &Workspace::SendFramePath, &SendByteMap,
+    &Workspace::SendInfoPath};
 
 } // namespace
 

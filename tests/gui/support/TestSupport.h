@@ -19,8 +19,20 @@ public:
     void showMessage(QWidget*, const QString& text) override { messages << text; if (onShown) onShown(); }
     void showError(QWidget*, const QString& text) override { errors << text; if (onShown) onShown(); }
 
-    QStringList messages; // plain message boxes, in order
-    QStringList errors;   // error message boxes, in order
+    // Answers with the next of `answers`, or with `answer` once they are used up.
+    bool askQuestion(QWidget*, const QString& text) override
+    {
+        questions << text;
+        if (onShown)
+            onShown();
+        return answers.isEmpty() ? answer : answers.takeFirst();
+    }
+
+    QStringList messages;  // plain message boxes, in order
+    QStringList errors;    // error message boxes, in order
+    QStringList questions; // questions asked, in order
+    QList<bool> answers;
+    bool answer = true;
     std::function<void()> onShown;
 };
 

@@ -1,0 +1,83 @@
+#include "core/documents/FrameMapLink.h"
+
+#include "core/base/AtomicFile.h"
+#include "core/documents/XmlDocument.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace velmira {
+
+namespace {
+
+std::size_t linkedCount(const StoredByteMap& map)
+{
+    return std::min({map.frameRecords, map.rows.size(), FrameTableRows});
+}
+
+RowAttributes noneRow()
+{
+    RowAttributes row;
+    for (int n = 1; n <= 8; ++n)
+        row.emplace_back("B" + std::to_string(n), std::to_string(NoImageByte));
+    return row;
+}
+
+} // namespace
+
+Result<StoredByteMap> loadLinkedByteMap(const std::string& mapPath, LoadedFrameTable& loaded)
+{
+    StoredByteMap map;
+    map.frameRecords = loaded.recordCount;
+    std::error_code error;
+    if (std::filesystem::exists(mapPath, error)) {
+        auto document = loadDocument(mapPath);
+        if (!document)
+            return std::unexpected(document.error());
+        for (pugi::xml_node row : childElements(documentRoot(**document))) {
+            RowAttributes attributes;
+            for (pugi::xml_attribute attribute : row.attributes())
+                attributes.emplace_back(attribute.name(), attribute.value());
+            map.rows.push_back(std::move(attributes));
+        }
+    }
+    loaded.table.linkMapRows(linkedCount(map));
+    return map;
+}
+
+bool linksAsLoaded(const FrameTable& table, const StoredByteMap& map)
+{
+    const std::size_t linked = linkedCount(map);
+    for (std::size_t row = 0; row < table.rowCount(); ++row) {
+        if (table.mapRow(row) != (row < linked ? row : NoMapRow))
+            return false;
+    }
+    return true;
+}
+
+std::vector<RowAttributes> linkedMapRows(const FrameTable& table, const StoredByteMap& map)
+{
+    std::vector<RowAttributes> rows;
+    const std::size_t frames = table.frameRowCount();
+    for (std::size_t row = 0; row < frames; ++row) {
+        const std::size_t stored = table.mapRow(row);
+        rows.push_back(stored < map.rows.size() ? map.rows[stored] : noneRow());
+    }
+    if (linksAsLoaded(table, map)) {
+        for (std::size_t extra = map.frameRecords; extra < map.rows.size(); ++extra)
+            rows.push_back(map.rows[extra]);
+    }
+    return rows;
+}
+
+Status saveFramesWithMap(const FrameTable& table, const std::string& framePath, const StoredByteMap& map,
+                         const ByteMapSide& mapSide, const std::string& mapPath)
+{
+    auto frames = frameDocumentBytes(table);
+    if (!frames)
+        return std::unexpected(frames.error());
+    const std::string bytes = renderRowDocument(mapSide.mapRoot, std::nullopt, linkedMapRows(table, map));
+    return saveFilesAtomically({{framePath, *frames}, {mapPath, bytes}});
+}
+
+} // namespace velmira
