@@ -8,6 +8,7 @@
 #include "core/documents/FrameTable.h"
 #include "gui/documents/GuiFrameTableView.h"
 #include "gui/documents/UCAN_Send_Frame.h"
+#include "GuiBenchSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,6 +23,9 @@
 namespace {
 
 using namespace velmira;
+using bench::millisecondsSince;
+using bench::PaintWatcher;
+using bench::waitForPaint;
 
 std::string cellText(std::size_t row, std::size_t column)
 {
@@ -41,38 +45,11 @@ std::string cellText(std::size_t row, std::size_t column)
     }
 }
 
-// Notes each paint of the watched widget; the paint is complete once the
-// event loop has returned from delivering it.
-class PaintWatcher : public QObject
-{
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-void waitForPaint(PaintWatcher& watcher)
-{
-    while (!watcher.painted)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
 double median(std::vector<double> values)
 {
     std::ranges::sort(values);
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double millisecondsSince(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
 } // namespace

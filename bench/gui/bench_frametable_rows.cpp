@@ -6,14 +6,13 @@
 // a display frame lasts 16 ms.
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_frametable_rows [ROUNDS]
+#include "GuiBenchSupport.h"
 #include "core/base/Comon.h"
 #include "core/documents/FrameTable.h"
 #include "gui/documents/GuiFrameTableView.h"
 #include "gui/documents/UCAN_Send_Frame.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -26,20 +25,7 @@
 namespace {
 
 using namespace velmira;
-
-class PaintWatcher : public QObject
-{
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-};
+using bench::PaintWatcher;
 
 double percentile(std::vector<double> values, double share)
 {
@@ -48,17 +34,25 @@ double percentile(std::vector<double> values, double share)
     return values[at];
 }
 
+struct Timing
+{
+    double command = 0; // the key handled: tables, map links, undo step, model signals
+    double painted = 0; // up to the end of the repaint it causes
+};
+
 // Sends the key to the grid as the keyboard would and waits for the repaint.
-double timeKey(gui::FrameTableView* grid, PaintWatcher& watcher, int key, Qt::KeyboardModifiers modifiers)
+Timing timeKey(gui::FrameTableView* grid, PaintWatcher& watcher, int key, Qt::KeyboardModifiers modifiers)
 {
     watcher.painted = false;
     QElapsedTimer timer;
     timer.start();
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QCoreApplication::sendEvent(grid, &press);
-    while (!watcher.painted)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    Timing timing;
+    timing.command = bench::millisecondsSince(timer);
+    bench::waitForPaint(watcher);
+    timing.painted = bench::millisecondsSince(timer);
+    return timing;
 }
 
 void report(const char* name, const std::vector<double>& values)
@@ -110,14 +104,15 @@ int main(int argc, char** argv)
     grid->viewport()->installEventFilter(&watcher);
     grid->setCurrentIndex(dialog.model()->index(0, 0));
 
-    std::vector<double> deletes;
-    std::vector<double> inserts;
+    std::vector<double> deletes, deletesPainted, inserts, insertsPainted;
     for (int round = 0; round < WarmUpRounds + rounds; ++round) {
-        const double removed = timeKey(grid, watcher, Qt::Key_Minus, Qt::ControlModifier);
-        const double inserted = timeKey(grid, watcher, Qt::Key_Insert, Qt::ControlModifier);
+        const Timing removed = timeKey(grid, watcher, Qt::Key_Minus, Qt::ControlModifier);
+        const Timing inserted = timeKey(grid, watcher, Qt::Key_Insert, Qt::ControlModifier);
         if (round >= WarmUpRounds) {
-            deletes.push_back(removed);
-            inserts.push_back(inserted);
+            deletes.push_back(removed.command);
+            deletesPainted.push_back(removed.painted);
+            inserts.push_back(inserted.command);
+            insertsPainted.push_back(inserted.painted);
         }
     }
     const FrameTable& table = dialog.model()->table();
@@ -129,8 +124,10 @@ int main(int argc, char** argv)
 
     std::printf("rounds                       %d (after %d warm-up), 500 frames with their map rows\n", rounds,
                 WarmUpRounds);
-    report("delete row 1 (Ctrl+-)", deletes);
-    report("insert above row 1 (Ctrl+Ins)", inserts);
+    report("delete (Ctrl+-), command", deletes);
+    report("delete, to repaint", deletesPainted);
+    report("insert (Ctrl+Ins), command", inserts);
+    report("insert, to repaint", insertsPainted);
     std::printf("undo steps held              %d\n", dialog.model()->undoStack()->count());
     return 0;
 }

@@ -218,6 +218,7 @@ private slots:
     void rowCommandsInMenuAndBar();
     void insertIntoFullTableIsRefused();
     void unreadableMapRefusesOk();
+    void appendedFramesAreOneStep();
     void lastOf500RowsInvalidWritesNothing();
     void checksShowTheirMessageAndKeepTheDialogOpen();
     void savesTextsAsTyped();
@@ -1036,6 +1037,38 @@ void TestFrameTables::unreadableMapRefusesOk()
         QVERIFY(f.dialog->isVisible());
         QCOMPARE(readFile(f.path()), frames);
         QCOMPARE(readFile(f.mapPath()), QByteArray("<" + c.mapRoot + "><row"));
+    }
+}
+
+// Rows entered from elsewhere (an import) follow the frames as one undoable step, each with a map row of none.
+void TestFrameTables::appendedFramesAreOneStep()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        f.writeFramesAndMap({"0x101", "0x102"});
+        f.dialog->show();
+        f.set(3, c.attributes.size() - 1, "below a blank row");
+        auto frame = [&](const char* cobId) {
+            std::vector<std::string> cells(std::size_t(c.attributes.size()));
+            cells[0] = cobId;
+            cells[1] = "2.0B (29 bits)";
+            cells[2] = "1";
+            cells[std::size_t(c.timeColumn)] = "0";
+            return cells;
+        };
+        QVERIFY(!f.dialog->model()->appendFrames(std::vector(499, frame("0x1")), "Import"));
+        QVERIFY(f.dialog->model()->appendFrames({frame("0x201"), frame("0x202")}, "Import"));
+        QCOMPARE(f.cobIds(6), QStringList({"0x101", "0x102", "0x201", "0x202", "", ""}));
+        QCOMPARE(f.cell(5, c.attributes.size() - 1), QString("below a blank row"));
+        QCOMPARE(f.dialog->model()->undoStack()->undoText(), QString("Import"));
+        f.dialog->model()->undoStack()->undo();
+        QCOMPARE(f.cobIds(4), QStringList({"0x101", "0x102", "", ""}));
+        f.dialog->model()->undoStack()->redo();
+        f.set(5, c.attributes.size() - 1, "");
+        f.clickOk();
+        QVERIFY2(f.boxes.errors.isEmpty() && f.boxes.questions.isEmpty(), qPrintable(f.boxes.errors.join('|')));
+        QCOMPARE(f.savedFrames(), QStringList({"0x101", "0x102", "0x201", "0x202"}));
+        QCOMPARE(f.savedMap(), QStringList({"0,1", "2,3", "none", "none"}));
     }
 }
 

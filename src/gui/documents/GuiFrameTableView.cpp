@@ -239,7 +239,8 @@ void FrameTableView::selectRows(const std::vector<std::size_t>& rows, int column
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
-void FrameTableView::insertRowAbove()
+void FrameTableView::runRowCommand(
+    const std::function<std::optional<std::vector<std::size_t>>(const std::vector<std::size_t>& rows)>& command)
 {
     if (!m_model)
         return;
@@ -248,40 +249,39 @@ void FrameTableView::insertRowAbove()
     if (rows.empty())
         return;
     const int column = currentIndex().column();
-    if (!m_model->insertRowAbove(static_cast<int>(rows.front()))) {
+    if (const auto selected = command(rows))
+        selectRows(*selected, column);
+}
+
+void FrameTableView::insertRowAbove()
+{
+    runRowCommand([this](const std::vector<std::size_t>& rows) -> std::optional<std::vector<std::size_t>> {
+        if (m_model->insertRowAbove(static_cast<int>(rows.front())))
+            return std::vector<std::size_t>{rows.front()};
         messageBoxes().showMessage(
             this, QStringLiteral("The table is full: row %1 is in use. Delete a row first.").arg(m_model->rowCount()));
-        return;
-    }
-    selectRows({rows.front()}, column);
+        return std::nullopt;
+    });
 }
 
 void FrameTableView::deleteSelectedRows()
 {
-    if (!m_model)
-        return;
-    commitOpenEditor();
-    const std::vector<std::size_t> rows = commandRows();
-    if (rows.empty())
-        return;
-    const int column = currentIndex().column();
-    m_model->removeTableRows(rows);
-    selectRows({rows.front()}, column);
+    runRowCommand([this](const std::vector<std::size_t>& rows) -> std::optional<std::vector<std::size_t>> {
+        m_model->removeTableRows(rows);
+        return std::vector<std::size_t>{rows.front()};
+    });
 }
 
 void FrameTableView::moveSelectedRows(int step)
 {
-    if (!m_model)
-        return;
-    commitOpenEditor();
-    const std::vector<std::size_t> rows = commandRows();
-    const int column = currentIndex().column();
-    if (!m_model->moveTableRows(rows, step))
-        return;
-    std::vector<std::size_t> moved;
-    for (std::size_t row : rows)
-        moved.push_back(row + static_cast<std::size_t>(step));
-    selectRows(moved, column);
+    runRowCommand([this, step](const std::vector<std::size_t>& rows) -> std::optional<std::vector<std::size_t>> {
+        if (!m_model->moveTableRows(rows, step))
+            return std::nullopt;
+        std::vector<std::size_t> moved;
+        for (std::size_t row : rows)
+            moved.push_back(row + static_cast<std::size_t>(step));
+        return moved;
+    });
 }
 
 void FrameTableView::undo()

@@ -12,6 +12,8 @@
 
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -80,6 +82,9 @@ private:
     void moveCurrent(int rowStep);
     void endOpenEdit(bool commit);
     void selectRows(const std::vector<std::size_t>& rows, int column);
+    // Ends an open edit and runs the command on the command rows; selects the rows it returns.
+    void runRowCommand(
+        const std::function<std::optional<std::vector<std::size_t>>(const std::vector<std::size_t>& rows)>& command);
     void showRowMenu(const QPoint& at);
 
     FrameTableModel* m_model = nullptr;
