@@ -11,6 +11,7 @@ packages=(
     xvfb xauth fonts-dejavu-core
     clang-16 libclang-rt-16-dev
     time
+    python3-canmatrix  # tests only: an independent DBC reader to compare with
 )
 
 missing=()

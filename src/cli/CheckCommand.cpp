@@ -1,5 +1,4 @@
 #include "cli/Commands.h"
-
 #include "core/documents/ProjectCheck.h"
 
 #include <filesystem>

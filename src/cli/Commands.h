@@ -14,5 +14,7 @@ int runCompile(Arguments args, std::ostream& out, std::ostream& err);
 int runDump(Arguments args, std::ostream& out, std::ostream& err);
 int runCheck(Arguments args, std::ostream& out, std::ostream& err);
 int runMap(Arguments args, std::ostream& out, std::ostream& err);
+int runImport(Arguments args, std::ostream& out, std::ostream& err);
+int runExportTags(Arguments args, std::ostream& out, std::ostream& err);
 
 } // namespace velmira::cli

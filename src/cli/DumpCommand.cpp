@@ -1,5 +1,4 @@
 #include "cli/Commands.h"
-
 #include "core/compiler/ImageLayout.h"
 
 #include <algorithm>
@@ -28,11 +27,21 @@ std::string jsonString(std::string_view text)
     std::string quoted = "\"";
     for (char c : text) {
         switch (c) {
-        case '"': quoted += "\\\""; break;
-        case '\\': quoted += "\\\\"; break;
-        case '\n': quoted += "\\n"; break;
-        case '\r': quoted += "\\r"; break;
-        case '\t': quoted += "\\t"; break;
+        case '"':
+            quoted += "\\\"";
+            break;
+        case '\\':
+            quoted += "\\\\";
+            break;
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        case '\t':
+            quoted += "\\t";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 char escaped[8];
@@ -62,17 +71,16 @@ Field numberField(std::size_t offset, std::string name, std::uint32_t value)
 
 Field addressField(std::size_t offset, std::string name, const IpBytes& bytes)
 {
-    std::string dotted = std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." +
-                         std::to_string(bytes[2]) + "." + std::to_string(bytes[3]);
+    std::string dotted = std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) +
+                         "." + std::to_string(bytes[3]);
     return {offset, std::move(name), dotted, jsonString(dotted)};
 }
 
-template <std::size_t N>
-Field reservedField(std::size_t offset, const std::array<std::uint8_t, N>& bytes)
+template <std::size_t N> Field reservedField(std::size_t offset, const std::array<std::uint8_t, N>& bytes)
 {
     auto set = std::count_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; });
-    std::string text = set == 0 ? std::string("zero") : std::to_string(set) + " of " + std::to_string(N) +
-                                                           " bytes not zero";
+    std::string text =
+        set == 0 ? std::string("zero") : std::to_string(set) + " of " + std::to_string(N) + " bytes not zero";
     return {offset, "reserved", text, jsonString(text)};
 }
 
@@ -122,7 +130,8 @@ int dumpParamBlock(const std::string& name, const std::vector<std::uint8_t>& byt
         out << "{\"file\": " << jsonString(name) << ", \"image\": \"bank1\", \"size\": " << bytes.size()
             << ", \"fields\": [";
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            out << (i ? ", " : "") << "{\"offset\": " << jsonString(hex(static_cast<std::uint32_t>(fields[i].offset), 3))
+            out << (i ? ", " : "")
+                << "{\"offset\": " << jsonString(hex(static_cast<std::uint32_t>(fields[i].offset), 3))
                 << ", \"name\": " << jsonString(fields[i].name) << ", \"value\": " << fields[i].json << '}';
         }
         out << "], \"checksum\": {\"stored\": " << block.Checksum << ", \"computed\": " << computed
@@ -169,8 +178,8 @@ int dumpFrameRecords(const std::string& name, const std::vector<std::uint8_t>& b
 {
     if (bytes.size() % FrameRecordSize != 0 || bytes.size() > FrameTableCapacity * FrameRecordSize) {
         err << "velmira-cli: " << name << ": wrong size for a frame tables image: " << bytes.size()
-            << " bytes is not a whole number of " << FrameRecordSize << "-byte records up to "
-            << FrameTableCapacity << '\n';
+            << " bytes is not a whole number of " << FrameRecordSize << "-byte records up to " << FrameTableCapacity
+            << '\n';
         return 1;
     }
     const std::size_t count = bytes.size() / FrameRecordSize;

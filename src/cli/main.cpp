@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::string_view Usage = R"(Usage: velmira-cli COMMAND [OPTIONS] ARGUMENT
+constexpr std::string_view Usage = R"(Usage: velmira-cli COMMAND [OPTIONS] ARGUMENT...
 
 Commands:
   compile PROJECT_DIR      compile the project's documents and write
@@ -23,6 +23,15 @@ Commands:
                            unmapped frame byte the lowest free image byte and
                            saves both maps; --csv writes the table (- for
                            stdout), --svg the picture
+  import PROJECT_DIR FILE --received|--sent [--node NAME]
+                           append the frames of a DBC file, a candump -l log
+                           or a CSV of a frame table to the received or sent
+                           frames, with a byte-map row of none each; --node
+                           keeps a DBC node's sent or received messages
+  export-tags PROJECT_DIR --format csv|rockwell-csv|l5x|plcopen
+              [--module NAME] [-o FILE]
+                           write one PLC tag per byte of both EtherNet/IP
+                           images (module CanGw unless named) to FILE or stdout
 
 Options:
   -h, --help               show this help and exit
@@ -60,6 +69,10 @@ int main(int argc, char** argv)
         status = velmira::cli::runCheck(rest, std::cout, std::cerr);
     else if (command == "map")
         status = velmira::cli::runMap(rest, std::cout, std::cerr);
+    else if (command == "import")
+        status = velmira::cli::runImport(rest, std::cout, std::cerr);
+    else if (command == "export-tags")
+        status = velmira::cli::runExportTags(rest, std::cout, std::cerr);
     else
         std::cerr << "velmira-cli: unknown command '" << command << "'\n\n";
 

@@ -10,15 +10,13 @@ class ByteWriter
 public:
     explicit ByteWriter(std::span<std::uint8_t> out) : m_out(out) {}
 
-    template <typename T>
-    void put(T value)
+    template <typename T> void put(T value)
     {
         for (std::size_t i = 0; i < sizeof(T); ++i)
             m_out[m_at++] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i));
     }
 
-    template <std::size_t N>
-    void put(const std::array<std::uint8_t, N>& bytes)
+    template <std::size_t N> void put(const std::array<std::uint8_t, N>& bytes)
     {
         for (std::uint8_t byte : bytes)
             m_out[m_at++] = byte;
@@ -34,8 +32,7 @@ class ByteReader
 public:
     explicit ByteReader(std::span<const std::uint8_t> in) : m_in(in) {}
 
-    template <typename T>
-    void get(T& value)
+    template <typename T> void get(T& value)
     {
         std::uint64_t result = 0;
         for (std::size_t i = 0; i < sizeof(T); ++i)
@@ -43,8 +40,7 @@ public:
         value = static_cast<T>(result);
     }
 
-    template <std::size_t N>
-    void get(std::array<std::uint8_t, N>& bytes)
+    template <std::size_t N> void get(std::array<std::uint8_t, N>& bytes)
     {
         for (std::uint8_t& byte : bytes)
             byte = m_in[m_at++];
@@ -56,8 +52,7 @@ private:
 };
 
 // One list of the fields in device order serves both directions.
-template <typename Block, typename Io>
-void visitParamBlock(Block& block, Io& io)
+template <typename Block, typename Io> void visitParamBlock(Block& block, Io& io)
 {
     io.put_or_get(block.CanBitRate);
     io.put_or_get(block.Reserved004);
@@ -83,8 +78,7 @@ void visitParamBlock(Block& block, Io& io)
     io.put_or_get(block.Checksum);
 }
 
-template <typename Record, typename Io>
-void visitFrameRecord(Record& record, Io& io)
+template <typename Record, typename Io> void visitFrameRecord(Record& record, Io& io)
 {
     io.put_or_get(record.CobId);
     io.put_or_get(record.TimerSend);
@@ -100,31 +94,16 @@ void visitFrameRecord(Record& record, Io& io)
 struct Encoder : ByteWriter
 {
     using ByteWriter::ByteWriter;
-    template <typename T>
-    void put_or_get(const T& value)
-    {
-        put(value);
-    }
+    template <typename T> void put_or_get(const T& value) { put(value); }
 };
 
 struct Decoder : ByteReader
 {
     using ByteReader::ByteReader;
-    template <typename T>
-    void put_or_get(T& value)
-    {
-        get(value);
-    }
+    template <typename T> void put_or_get(T& value) { get(value); }
 };
 
 } // namespace
-
-std::uint32_t canBitRateOf(std::int32_t position)
-{
-    if (position < 0 || static_cast<std::size_t>(position) >= CanBitRateTable.size())
-        return FallbackCanBitRate;
-    return CanBitRateTable[static_cast<std::size_t>(position)];
-}
 
 TParamBlock::Bytes TParamBlock::toBytes() const
 {

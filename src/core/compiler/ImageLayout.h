@@ -7,6 +7,8 @@
 // exactly the record's size, which the caller checks.
 #pragma once
 
+#include "core/documents/ParGen.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -24,14 +26,6 @@ inline constexpr std::uint32_t ExtendedFrameBit = 0x80000000u;
 inline constexpr std::uint16_t NoBytePosition = 0xFFFF;
 
 using IpBytes = std::array<std::uint8_t, 4>;
-
-// CAN bit rate in bit/s for each position of the settings dialog's bit rate list.
-inline constexpr std::array<std::uint32_t, 10> CanBitRateTable{10000,  20000,  50000,  62500,  100000,
-                                                               125000, 250000, 500000, 800000, 1000000};
-inline constexpr std::uint32_t FallbackCanBitRate = 250000;
-
-// The bit rate of a Can_Baud position; positions outside the list give the fallback.
-std::uint32_t canBitRateOf(std::int32_t position);
 
 // The parameter block, field by field in device order; the reserved areas are
 // zero in every block the compiler builds. The layout has no padding, so the

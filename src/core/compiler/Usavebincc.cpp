@@ -1,8 +1,8 @@
 #include "core/compiler/Usavebincc.h"
 
 #include "core/base/AtomicFile.h"
-#include "core/documents/ByteMapDocument.h"
 #include "core/base/TextToInt.h"
+#include "core/documents/ByteMapDocument.h"
 #include "core/documents/XmlDocument.h"
 
 #include <filesystem>
@@ -26,7 +26,10 @@ bool exists(const std::string& path)
     return fs::exists(path, error);
 }
 
-std::uint8_t low8(std::int32_t value) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu); }
+std::uint8_t low8(std::int32_t value)
+{
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu);
+}
 
 // The two frame documents differ in names and in the one time field they carry.
 struct FrameSide
@@ -223,8 +226,8 @@ Result<std::int32_t> Usavebincc::Compile_Frames()
     }
 
     for (std::size_t i = 0; i < k; ++i) {
-        m_FrameTable[i].writeTo(std::span<std::uint8_t, FrameRecordSize>(m_Bank2Image.data() + m_Bank2Length,
-                                                                         FrameRecordSize));
+        m_FrameTable[i].writeTo(
+            std::span<std::uint8_t, FrameRecordSize>(m_Bank2Image.data() + m_Bank2Length, FrameRecordSize));
         m_Bank2Length += FrameRecordSize;
     }
     return static_cast<std::int32_t>(k);
@@ -289,8 +292,7 @@ Status Usavebincc::Compile_Param_Block(std::int32_t frameCount)
                 block.CanPolls = static_cast<std::uint32_t>(Text_To_Int(*position, 0)) + 1u;
         }
 
-        auto baud = number("Can_Baud");
-        block.CanBitRate = baud ? canBitRateOf(*baud) : FallbackCanBitRate;
+        block.CanBitRate = compiledCanBitRate(root);
     }
 
     auto sealed = Seal_Param_Block(0, m_Bank1Image);

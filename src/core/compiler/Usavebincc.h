@@ -14,8 +14,8 @@
 #pragma once
 
 #include "core/base/Comon.h"
-#include "core/compiler/ImageLayout.h"
 #include "core/base/Error.h"
+#include "core/compiler/ImageLayout.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "core/documents/FrameTable.h"
 
 #include "core/base/AtomicFile.h"
+#include "core/base/DelimitedText.h"
 #include "core/base/TextToInt.h"
 #include "core/base/Trim.h"
 
@@ -46,90 +47,6 @@ bool inRange(std::optional<std::int32_t> value, std::int32_t low, std::int32_t h
 std::string rowMessage(std::size_t row, std::string_view tail)
 {
     return "Error row " + std::to_string(row + 1) + std::string(tail);
-}
-
-// A cell holding a tab, a line break or a leading quote would not survive the
-// tab-separated form as it is: such a cell goes in double quotes, inner quotes
-// doubled, the way spreadsheets exchange it.
-bool needsQuotes(std::string_view text)
-{
-    return text.find_first_of("\t\r\n") != std::string_view::npos || (!text.empty() && text.front() == '"');
-}
-
-void appendCopied(std::string& out, std::string_view text)
-{
-    if (!needsQuotes(text)) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
-// The text from `at` up to the next tab or line end, or to the end of `text`;
-// a carriage return before a line end belongs to the line end.
-std::string_view plainField(std::string_view text, std::size_t at, std::size_t& end)
-{
-    end = std::min(text.find_first_of("\t\n", at), text.size());
-    std::string_view field = text.substr(at, end - at);
-    if ((end == text.size() || text[end] == '\n') && !field.empty() && field.back() == '\r')
-        field.remove_suffix(1);
-    return field;
-}
-
-// Reads the quoted field that starts at `at`; `end` receives the position of
-// the tab or line end after it. Nothing when the quote is never closed: the
-// field is then plain text.
-std::optional<std::string> quotedField(std::string_view text, std::size_t at, std::size_t& end)
-{
-    std::string field;
-    for (std::size_t i = at + 1; i < text.size(); ++i) {
-        if (text[i] != '"') {
-            field += text[i];
-        } else if (i + 1 < text.size() && text[i + 1] == '"') {
-            field += '"';
-            ++i;
-        } else {
-            // Anything between the closing quote and the separator is kept, as spreadsheets do.
-            field += plainField(text, i + 1, end);
-            return field;
-        }
-    }
-    return std::nullopt;
-}
-
-// Tab-separated lines into rows of fields; a line end at the very end closes the last row.
-std::vector<std::vector<std::string>> splitRows(std::string_view text)
-{
-    std::vector<std::vector<std::string>> rows;
-    bool rowOpen = false;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (!rowOpen) {
-            rows.emplace_back();
-            rowOpen = true;
-        }
-        std::size_t end = 0;
-        std::optional<std::string> field;
-        if (text[at] == '"')
-            field = quotedField(text, at, end);
-        if (!field)
-            field = std::string(plainField(text, at, end));
-        rows.back().push_back(std::move(*field));
-        if (end == text.size())
-            break;
-        at = end + 1;
-        if (text[end] == '\n')
-            rowOpen = false;
-        else if (at == text.size())
-            rows.back().emplace_back(); // a tab at the very end leaves an empty last field
-    }
-    return rows;
 }
 
 } // namespace
@@ -312,7 +229,7 @@ std::string FrameTable::copyText(const CellRange& range) const
         for (std::size_t column = range.left; column <= range.right && column < columnCount(); ++column) {
             if (column != range.left)
                 text += '\t';
-            appendCopied(text, cell(row, column));
+            appendDelimitedCell(text, cell(row, column), '\t');
         }
         text += '\n';
     }
@@ -324,7 +241,7 @@ std::vector<RefusedCell> FrameTable::pasteText(std::size_t row, std::size_t colu
 {
     std::vector<RefusedCell> refused;
     std::optional<CellRange> written;
-    const auto lines = splitRows(text);
+    const auto lines = splitDelimitedRows(text, '\t');
     for (std::size_t i = 0; i < lines.size() && row + i < rowCount(); ++i) {
         const auto& fields = lines[i];
         for (std::size_t j = 0; j < fields.size() && column + j < columnCount(); ++j) {

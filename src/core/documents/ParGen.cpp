@@ -119,6 +119,24 @@ Result<ParGen> loadParGen(const std::string& path)
     return readParGen(documentRoot(**document));
 }
 
+std::uint32_t compiledCanBitRate(const pugi::xml_node& root)
+{
+    auto text = valueText(root, "Can_Baud");
+    auto position = text ? Text_To_Int(*text) : std::nullopt;
+    return position ? canBitRateOf(*position) : FallbackCanBitRate;
+}
+
+Result<std::uint32_t> readCompiledCanBitRate(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return FallbackCanBitRate;
+    auto document = loadDocument(path);
+    if (!document)
+        return std::unexpected(document.error());
+    return compiledCanBitRate(documentRoot(**document));
+}
+
 std::optional<std::string> validateParGen(const ParGen& settings)
 {
     for (const RangeCheck& check : OctetAndPortChecks) {

@@ -32,6 +32,20 @@ inline constexpr std::array<std::string_view, 10> CanBaudEntries = {"10K",  "20K
 inline constexpr std::int32_t DefaultCanBaud = 9;
 inline constexpr std::int32_t NoCanBaud = -1;
 
+// CAN bit rate in bit/s for each position of the bit rate list.
+inline constexpr std::array<std::uint32_t, 10> CanBitRateTable{10000,  20000,  50000,  62500,  100000,
+                                                               125000, 250000, 500000, 800000, 1000000};
+// What the device runs at when the settings name no listed bit rate, or there are no settings.
+inline constexpr std::uint32_t FallbackCanBitRate = 250000;
+
+// The bit rate of a Can_Baud position; positions outside the list give the fallback.
+constexpr std::uint32_t canBitRateOf(std::int32_t position)
+{
+    if (position < 0 || static_cast<std::size_t>(position) >= CanBitRateTable.size())
+        return FallbackCanBitRate;
+    return CanBitRateTable[static_cast<std::size_t>(position)];
+}
+
 struct ParGen
 {
     std::string Eth_IP1 = "192";
@@ -60,6 +74,13 @@ struct ParGen
 // The values held in an already loaded document, each element read on its own:
 // a missing or unusable element leaves that value at its default.
 ParGen readParGen(const pugi::xml_node& root);
+
+// The bit rate the image compiler gives the device for an already loaded
+// document: Can_Baud read as a number, the fallback when it is missing or not one.
+std::uint32_t compiledCanBitRate(const pugi::xml_node& root);
+
+// compiledCanBitRate() for the file at `path`; the fallback when there is no file.
+Result<std::uint32_t> readCompiledCanBitRate(const std::string& path);
 
 // The values of the file at `path`; the defaults when there is no file.
 Result<ParGen> loadParGen(const std::string& path);

@@ -1,6 +1,7 @@
 #include "core/documents/ProjectCheck.h"
 
 #include "core/base/Comon.h"
+#include "core/documents/BusLoad.h"
 #include "core/documents/ByteMap.h"
 #include "core/documents/FrameTableCheck.h"
 #include "core/documents/ParGen.h"
@@ -55,6 +56,8 @@ std::vector<CheckLine> checkProject(const std::string& projectDir)
     // Receive_Frame.xml, Send_Frame.xml, Receive_Info.xml, Send_Info.xml.
     append(lines, checkFrameDocument(projectDir, ReceiveFrameTable));
     append(lines, checkFrameDocument(projectDir, SendFrameTable));
+    if (auto busLoad = checkSendBusLoad(projectDir))
+        lines.push_back(std::move(*busLoad));
     append(lines, checkByteMapDocument(projectDir, ReceiveByteMap, true));
     append(lines, checkByteMapDocument(projectDir, SendByteMap, false));
 

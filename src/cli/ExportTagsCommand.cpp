@@ -1,0 +1,105 @@
+#include "cli/Commands.h"
+#include "core/base/AtomicFile.h"
+#include "core/exchange/TagExport.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace velmira::cli {
+
+namespace {
+
+// The moment written into the exports: now, or SOURCE_DATE_EPOCH when set, so
+// that an export can be made again byte for byte.
+std::string exportTimestamp()
+{
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH")) {
+        char* end = nullptr;
+        const long long seconds = std::strtoll(fixed, &end, 10);
+        if (end != fixed && *end == '\0' && seconds >= 0)
+            now = static_cast<std::time_t>(seconds);
+    }
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+} // namespace
+
+int runExportTags(Arguments args, std::ostream& out, std::ostream& err)
+{
+    std::optional<std::string> projectDir;
+    std::optional<TagFormat> format;
+    std::optional<std::string> output;
+    TagExportOptions options;
+    bool moduleGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--format" && hasValue && !format) {
+            format = tagFormatOf(args[++i]);
+            if (!format) {
+                err << "velmira-cli: export-tags: unknown format '" << args[i]
+                    << "'; one of csv, rockwell-csv, l5x, plcopen\n\n";
+                return 2;
+            }
+        } else if (arg == "--module" && hasValue && !moduleGiven) {
+            options.module = std::string(args[++i]);
+            moduleGiven = true;
+        } else if (arg == "-o" && hasValue && !output) {
+            output = std::string(args[++i]);
+        } else if (!projectDir && !arg.empty() && arg.front() != '-') {
+            projectDir = std::string(arg);
+        } else {
+            err << "velmira-cli: export-tags: unexpected argument '" << arg << "'\n\n";
+            return 2;
+        }
+    }
+    if (!projectDir || !format) {
+        err << "velmira-cli: export-tags needs the project folder and --format\n\n";
+        return 2;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(*projectDir, error)) {
+        err << "velmira-cli: " << *projectDir << " is not a folder\n";
+        return 1;
+    }
+
+    auto tags = buildProjectTags(*projectDir);
+    if (!tags) {
+        err << "velmira-cli: " << tags.error().message << '\n';
+        return 1;
+    }
+    options.timestamp = exportTimestamp();
+    auto text = renderTags(*tags, *format, options);
+    if (!text) {
+        err << "velmira-cli: " << text.error().message << '\n';
+        return 1;
+    }
+    for (const std::string& warning : tags->warnings)
+        err << "velmira-cli: warning: " << warning << '\n';
+
+    // Without -o the tags go to stdout, so the sizes go to stderr.
+    std::ostream& report = output ? out : err;
+    if (output) {
+        if (Status saved = saveFileAtomically(*output, *text); !saved) {
+            err << "velmira-cli: " << saved.error().message << '\n';
+            return 1;
+        }
+    } else {
+        out << *text;
+    }
+    report << options.module << ": input " << tags->input.bytes.size() << " bytes, output " << tags->output.bytes.size()
+           << " bytes (the sizes of the generic EtherNet/IP module's connection)\n";
+    return 0;
+}
+
+} // namespace velmira::cli

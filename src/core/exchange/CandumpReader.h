@@ -1,0 +1,57 @@
+// A reader for bus logs written by `candump -l`: one frame per line,
+// "(1436509052.249713) can0 18FEF100#0102030405060708".
+//
+// Every distinct identifier and format seen becomes one frame, with the
+// largest data length seen and the median gap between its frames as its
+// period. Remote frames ("123#R") and error frames are counted but give no
+// frame; CAN FD frames ("123##1...") are left out with a warning. The bits
+// each interface carried are summed at their worst-case length, so the bus
+// load can be told for any bit rate. A line that is none of these is an
+// error naming the file and the line.
+#pragma once
+
+#include "core/base/Error.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmira {
+
+struct LoggedFrame
+{
+    std::uint32_t id = 0;
+    bool extended = false;
+    int dlc = 0;                // the largest seen
+    std::uint32_t periodMs = 0; // the median gap in whole milliseconds; 0 when seen once
+    std::size_t count = 0;
+};
+
+struct InterfaceTraffic
+{
+    std::string name;
+    std::size_t frames = 0; // every frame on the wire, remote frames included
+    std::uint64_t bits = 0; // worst-case bits of those frames
+    std::int64_t firstUs = 0;
+    std::int64_t lastUs = 0;
+};
+
+struct CandumpLog
+{
+    std::vector<LoggedFrame> frames; // in the order they first appear
+    std::vector<InterfaceTraffic> interfaces;
+    std::size_t remoteFrames = 0;
+    std::vector<std::string> warnings;
+};
+
+// True when the first line that is not empty looks like a candump -l line.
+bool looksLikeCandump(std::string_view text);
+
+Result<CandumpLog> readCandump(std::string_view text, const std::string& fileName);
+
+// "can0: 1200 frames in 12.000 s, bus load 34.5% of 500 kbit/s (worst case)".
+std::string busLoadText(const InterfaceTraffic& traffic, std::uint32_t bitRate);
+
+} // namespace velmira

@@ -1,0 +1,508 @@
+#include "core/exchange/DbcReader.h"
+
+#include "core/exchange/TextEncoding.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace velmira {
+
+namespace {
+
+constexpr std::uint32_t ExtendedFlag = 0x80000000u;
+constexpr std::uint32_t Max29Bits = 0x1FFFFFFFu;
+constexpr std::uint32_t Max11Bits = 0x7FFu;
+
+enum class TokenKind
+{
+    Word,
+    String,
+    Punct,
+    End
+};
+
+struct Token
+{
+    TokenKind kind = TokenKind::End;
+    std::string text;
+    std::size_t line = 0;
+    bool firstOnLine = false;
+    bool indented = false;
+};
+
+bool isWordChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == '-' || c == '+' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+class Lexer
+{
+public:
+    explicit Lexer(std::string_view text) : m_text(text) {}
+
+    Token next()
+    {
+        bool indented = false;
+        while (m_at < m_text.size()) {
+            const char c = m_text[m_at];
+            if (c == '\n') {
+                ++m_line;
+                m_lineStart = true;
+                indented = false;
+                ++m_at;
+            } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+                indented = true;
+                ++m_at;
+            } else if (c == '/' && m_at + 1 < m_text.size() && m_text[m_at + 1] == '/') {
+                while (m_at < m_text.size() && m_text[m_at] != '\n')
+                    ++m_at;
+            } else {
+                break;
+            }
+        }
+        Token token;
+        token.line = m_line;
+        token.firstOnLine = m_lineStart;
+        token.indented = indented && m_lineStart;
+        m_lineStart = false;
+        if (m_at >= m_text.size())
+            return token;
+
+        const char c = m_text[m_at];
+        if (c == '"') {
+            token.kind = TokenKind::String;
+            ++m_at;
+            while (m_at < m_text.size() && m_text[m_at] != '"') {
+                if (m_text[m_at] == '\\' && m_at + 1 < m_text.size() &&
+                    (m_text[m_at + 1] == '"' || m_text[m_at + 1] == '\\'))
+                    ++m_at;
+                if (m_text[m_at] == '\n')
+                    ++m_line;
+                token.text += m_text[m_at];
+                ++m_at;
+            }
+            ++m_at; // the closing quote, when there is one
+        } else if (isWordChar(c)) {
+            token.kind = TokenKind::Word;
+            while (m_at < m_text.size() && isWordChar(m_text[m_at]))
+                token.text += m_text[m_at++];
+        } else {
+            token.kind = TokenKind::Punct;
+            token.text = std::string(1, c);
+            ++m_at;
+        }
+        return token;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_at = 0;
+    std::size_t m_line = 1;
+    bool m_lineStart = true;
+};
+
+std::optional<std::uint64_t> unsignedNumber(std::string_view text)
+{
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> realNumber(std::string_view text)
+{
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// Statements the reader knows; any of them at the start of a line ends a
+// statement the reader skips, so one without its closing ';' cannot swallow the next.
+bool isStatementKeyword(std::string_view word)
+{
+    static constexpr std::string_view Keywords[] = {
+        "VERSION",     "NS_",        "BS_",          "BU_",         "BO_",     "SG_",
+        "CM_",         "BA_DEF_",    "BA_DEF_DEF_",  "BA_",         "VAL_",    "VAL_TABLE_",
+        "EV_",         "BO_TX_BU_",  "SIG_VALTYPE_", "BA_DEF_REL_", "BA_REL_", "BA_DEF_DEF_REL_",
+        "SG_MUL_VAL_", "SIG_GROUP_", "BU_SG_REL_"};
+    return std::ranges::find(Keywords, word) != std::end(Keywords);
+}
+
+// An attribute value as written: a number or a quoted text.
+struct AttributeValue
+{
+    std::string text;
+    bool quoted = false;
+};
+
+struct AttributeDefinition
+{
+    std::vector<std::string> enumValues;
+    std::optional<AttributeValue> defaultValue;
+};
+
+class Parser
+{
+public:
+    Parser(std::string_view text, const std::string& fileName) : m_lexer(text), m_fileName(fileName) { advance(); }
+
+    Result<DbcFile> run()
+    {
+        while (m_token.kind != TokenKind::End) {
+            if (m_token.kind != TokenKind::Word) {
+                advance();
+                continue;
+            }
+            const std::string keyword = m_token.text;
+            if (keyword == "NS_")
+                skipNewSymbols();
+            else if (keyword == "BU_")
+                readNodes();
+            else if (keyword == "BO_") {
+                if (Status read = readMessage(); !read)
+                    return std::unexpected(read.error());
+            } else if (keyword == "BO_TX_BU_")
+                readTransmitters();
+            else if (keyword == "BA_DEF_")
+                readAttributeDefinition();
+            else if (keyword == "BA_DEF_DEF_")
+                readAttributeDefault();
+            else if (keyword == "BA_")
+                readAttribute();
+            else if (keyword == "CM_" || keyword == "VERSION" || keyword == "BS_")
+                skipStatement(keyword != "CM_");
+            else
+                skipStatement(false);
+        }
+        return finish();
+    }
+
+private:
+    void advance() { m_token = m_lexer.next(); }
+
+    bool atPunct(char c) const
+    {
+        return m_token.kind == TokenKind::Punct && m_token.text.size() == 1 && m_token.text[0] == c;
+    }
+
+    bool atStatementStart() const
+    {
+        return m_token.kind == TokenKind::End ||
+               (m_token.firstOnLine && m_token.kind == TokenKind::Word && isStatementKeyword(m_token.text));
+    }
+
+    // Skips to just after the next ';', or to the next statement at a line
+    // start. A statement without ';' (VERSION, BS_) ends with its line.
+    void skipStatement(bool endsWithLine)
+    {
+        const std::size_t line = m_token.line;
+        advance();
+        while (!atStatementStart()) {
+            if (endsWithLine && m_token.line != line && m_token.firstOnLine)
+                return;
+            const bool end = atPunct(';');
+            advance();
+            if (end)
+                return;
+        }
+    }
+
+    // The symbol list after NS_ is indented and may name statement keywords.
+    void skipNewSymbols()
+    {
+        advance();
+        while (m_token.kind != TokenKind::End && !(m_token.firstOnLine && !m_token.indented))
+            advance();
+    }
+
+    // Words up to the end of the current line.
+    std::vector<Token> restOfLine(std::size_t line)
+    {
+        std::vector<Token> tokens;
+        while (m_token.kind != TokenKind::End && m_token.line == line && !(m_token.firstOnLine && !tokens.empty())) {
+            tokens.push_back(m_token);
+            advance();
+        }
+        return tokens;
+    }
+
+    void readNodes()
+    {
+        m_hasNodes = true;
+        const std::size_t line = m_token.line;
+        advance();
+        for (const Token& token : restOfLine(line)) {
+            if (token.kind == TokenKind::Word)
+                m_file.nodes.push_back(token.text);
+        }
+    }
+
+    Status readMessage()
+    {
+        const std::size_t line = m_token.line;
+        advance();
+        auto tokens = restOfLine(line);
+        // BO_ <id> <name> : <dlc> <sender>
+        std::vector<std::string> words;
+        for (const Token& token : tokens) {
+            if (token.kind == TokenKind::Word)
+                words.push_back(token.text);
+        }
+        auto rawId = words.size() >= 1 ? unsignedNumber(words[0]) : std::nullopt;
+        auto dlc = words.size() >= 3 ? unsignedNumber(words[2]) : std::nullopt;
+        if (!rawId || words.size() < 3 || !dlc || *rawId > 0xFFFFFFFFu) {
+            m_file.warnings.push_back(m_fileName + ": line " + std::to_string(line) +
+                                      ": a message that cannot be read: skipped");
+            skipSignals();
+            return {};
+        }
+        Pending message;
+        message.rawId = static_cast<std::uint32_t>(*rawId);
+        message.message.name = words[1];
+        message.message.dlc = static_cast<int>(std::min<std::uint64_t>(*dlc, 1000));
+        message.message.line = line;
+        if (words.size() >= 4 && words[3] != "Vector__XXX")
+            message.message.transmitters.push_back(words[3]);
+        readSignals(message.message);
+        m_pending.push_back(std::move(message));
+        return {};
+    }
+
+    void skipSignals()
+    {
+        while (m_token.kind == TokenKind::Word && m_token.text == "SG_") {
+            const std::size_t line = m_token.line;
+            advance();
+            restOfLine(line);
+        }
+    }
+
+    // SG_ <name> [mux] : <start>|<len>@<order><sign> (<factor>,<offset>) [<min>|<max>] "<unit>" <receivers>
+    void readSignals(DbcMessage& message)
+    {
+        while (m_token.kind == TokenKind::Word && m_token.text == "SG_") {
+            const std::size_t line = m_token.line;
+            advance();
+            auto tokens = restOfLine(line);
+            auto unit = std::ranges::find_if(tokens, [](const Token& t) { return t.kind == TokenKind::String; });
+            if (unit == tokens.end())
+                continue;
+            for (auto it = std::next(unit); it != tokens.end(); ++it) {
+                if (it->kind == TokenKind::Word && it->text != "Vector__XXX" &&
+                    std::ranges::find(message.receivers, it->text) == message.receivers.end())
+                    message.receivers.push_back(it->text);
+            }
+        }
+    }
+
+    // BO_TX_BU_ <id> : <node>,<node>... ;
+    void readTransmitters()
+    {
+        advance();
+        std::optional<std::uint64_t> id;
+        if (m_token.kind == TokenKind::Word)
+            id = unsignedNumber(m_token.text);
+        std::vector<std::string> nodes;
+        while (!atStatementStart() && !atPunct(';')) {
+            if (m_token.kind == TokenKind::Word && !unsignedNumber(m_token.text))
+                nodes.push_back(m_token.text);
+            advance();
+        }
+        if (atPunct(';'))
+            advance();
+        if (id)
+            m_extraTransmitters[*id] = std::move(nodes);
+    }
+
+    // BA_DEF_ [BU_|BO_|SG_|EV_] "<name>" <type> [...] ;
+    void readAttributeDefinition()
+    {
+        advance();
+        if (m_token.kind == TokenKind::Word)
+            advance(); // the object kind
+        if (m_token.kind != TokenKind::String) {
+            skipRest();
+            return;
+        }
+        const std::string name = m_token.text;
+        advance();
+        AttributeDefinition& definition = m_definitions[name];
+        if (m_token.kind == TokenKind::Word && m_token.text == "ENUM") {
+            advance();
+            definition.enumValues.clear();
+            while (!atStatementStart() && !atPunct(';')) {
+                if (m_token.kind == TokenKind::String)
+                    definition.enumValues.push_back(m_token.text);
+                advance();
+            }
+        }
+        skipRest();
+    }
+
+    // The quoted attribute name after the keyword, or nothing (the statement is then skipped).
+    std::optional<std::string> attributeName()
+    {
+        advance();
+        if (m_token.kind != TokenKind::String) {
+            skipRest();
+            return std::nullopt;
+        }
+        std::string name = m_token.text;
+        advance();
+        return name;
+    }
+
+    // A number or a quoted text, taken when the current token is one.
+    std::optional<AttributeValue> takeValue()
+    {
+        if (m_token.kind != TokenKind::String && m_token.kind != TokenKind::Word)
+            return std::nullopt;
+        AttributeValue value{m_token.text, m_token.kind == TokenKind::String};
+        advance();
+        return value;
+    }
+
+    // BA_DEF_DEF_ "<name>" <value> ;
+    void readAttributeDefault()
+    {
+        auto name = attributeName();
+        if (!name)
+            return;
+        if (auto value = takeValue())
+            m_definitions[*name].defaultValue = std::move(*value);
+        skipRest();
+    }
+
+    // BA_ "<name>" [BU_ <node> | BO_ <id> | SG_ <id> <signal> | EV_ <name>] <value> ;
+    void readAttribute()
+    {
+        auto name = attributeName();
+        if (!name)
+            return;
+        if (m_token.kind == TokenKind::Word && m_token.text == "BO_") {
+            advance();
+            auto id = m_token.kind == TokenKind::Word ? unsignedNumber(m_token.text) : std::nullopt;
+            advance();
+            auto value = takeValue();
+            if (id && value)
+                m_messageAttributes[{*id, *name}] = std::move(*value);
+        }
+        skipRest();
+    }
+
+    void skipRest()
+    {
+        while (!atStatementStart()) {
+            const bool end = atPunct(';');
+            advance();
+            if (end)
+                return;
+        }
+    }
+
+    std::optional<AttributeValue> attribute(std::uint32_t rawId, const std::string& name) const
+    {
+        if (auto found = m_messageAttributes.find({rawId, name}); found != m_messageAttributes.end())
+            return found->second;
+        if (auto definition = m_definitions.find(name); definition != m_definitions.end())
+            return definition->second.defaultValue;
+        return std::nullopt;
+    }
+
+    // An enumeration value may be written as its index or as its text.
+    std::string enumText(const std::string& name, const AttributeValue& value) const
+    {
+        auto definition = m_definitions.find(name);
+        if (!value.quoted && definition != m_definitions.end()) {
+            if (auto index = unsignedNumber(value.text); index && *index < definition->second.enumValues.size())
+                return definition->second.enumValues[*index];
+        }
+        return value.text;
+    }
+
+    Result<DbcFile> finish()
+    {
+        for (Pending& pending : m_pending) {
+            DbcMessage& message = pending.message;
+            const std::string where =
+                m_fileName + ": line " + std::to_string(message.line) + ": message " + message.name;
+            if (message.name == "VECTOR__INDEPENDENT_SIG_MSG")
+                continue;
+
+            message.extended = (pending.rawId & ExtendedFlag) != 0;
+            message.id = message.extended ? pending.rawId & ~ExtendedFlag : pending.rawId;
+            bool fd = false;
+            if (auto format = attribute(pending.rawId, "VFrameFormat")) {
+                const std::string text = enumText("VFrameFormat", *format);
+                fd = text.ends_with("_FD");
+                if (text.starts_with("Extended") || text == "J1939PG")
+                    message.extended = true;
+            }
+            if (!message.extended && message.id > Max11Bits)
+                return fail(where + ": standard identifier " + std::to_string(message.id) +
+                            " is above 0x7FF; an extended identifier has bit 31 set");
+            if (message.id > Max29Bits)
+                return fail(where + ": identifier " + std::to_string(message.id) + " is above 0x1FFFFFFF");
+
+            if (fd) {
+                m_file.warnings.push_back(where + " is a CAN FD frame: skipped");
+                continue;
+            }
+            if (message.dlc < 1 || message.dlc > 8) {
+                m_file.warnings.push_back(where + " has " + std::to_string(message.dlc) +
+                                          " data bytes: skipped (a frame carries 1 to 8)");
+                continue;
+            }
+            if (auto cycle = attribute(pending.rawId, "GenMsgCycleTime")) {
+                if (auto value = realNumber(cycle->text); value && *value > 0 && *value < 4.0e9)
+                    message.cycleTimeMs = static_cast<std::uint32_t>(std::lround(*value));
+            }
+            if (auto longName = attribute(pending.rawId, "SystemMessageLongSymbol");
+                longName && longName->quoted && !longName->text.empty())
+                message.name = longName->text;
+            if (auto extra = m_extraTransmitters.find(pending.rawId); extra != m_extraTransmitters.end()) {
+                for (const std::string& node : extra->second) {
+                    if (std::ranges::find(message.transmitters, node) == message.transmitters.end())
+                        message.transmitters.push_back(node);
+                }
+            }
+            m_file.messages.push_back(std::move(message));
+        }
+        if (!m_hasNodes)
+            m_file.nodes.clear();
+        return std::move(m_file);
+    }
+
+    struct Pending
+    {
+        std::uint32_t rawId = 0;
+        DbcMessage message;
+    };
+
+    Lexer m_lexer;
+    Token m_token;
+    std::string m_fileName;
+    DbcFile m_file;
+    bool m_hasNodes = false;
+    std::vector<Pending> m_pending;
+    std::map<std::string, AttributeDefinition> m_definitions;
+    std::map<std::pair<std::uint64_t, std::string>, AttributeValue> m_messageAttributes;
+    std::map<std::uint64_t, std::vector<std::string>> m_extraTransmitters;
+};
+
+} // namespace
+
+Result<DbcFile> readDbc(std::string_view bytes, const std::string& fileName)
+{
+    const std::string text = toUtf8(bytes);
+    return Parser(text, fileName).run();
+}
+
+} // namespace velmira

@@ -1,0 +1,392 @@
+#include "core/exchange/FrameImport.h"
+
+#include "core/base/AtomicFile.h"
+#include "core/base/Comon.h"
+#include "core/base/DelimitedText.h"
+#include "core/base/TextToInt.h"
+#include "core/base/Trim.h"
+#include "core/documents/FrameMapLink.h"
+#include "core/documents/ParGen.h"
+#include "core/documents/XmlDocument.h"
+#include "core/exchange/CandumpReader.h"
+#include "core/exchange/DbcReader.h"
+#include "core/exchange/TextEncoding.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+namespace velmira {
+
+namespace {
+
+constexpr std::uint32_t MaxTimeMs = 10000000;
+
+std::string hexId(std::uint32_t id)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", id);
+    return text;
+}
+
+std::size_t columnOf(const FrameTableSide& side, std::string_view attribute)
+{
+    for (std::size_t column = 0; column < side.columns.size(); ++column) {
+        if (side.columns[column].attribute == attribute)
+            return column;
+    }
+    return side.columns.size();
+}
+
+void setCell(std::vector<std::string>& cells, const FrameTableSide& side, std::string_view attribute, std::string text)
+{
+    if (const std::size_t column = columnOf(side, attribute); column < cells.size())
+        cells[column] = std::move(text);
+}
+
+// One frame as a row of the side's table.
+ImportCandidate makeCandidate(const FrameTableSide& side, std::uint32_t id, bool extended, int dlc,
+                              std::uint32_t periodMs, std::string name, std::vector<std::string>& notes)
+{
+    ImportCandidate candidate;
+    candidate.id = id;
+    candidate.extended = extended;
+    candidate.cells.resize(side.columns.size());
+    const std::string label = hexId(id) + (name.empty() ? "" : " " + name);
+    setCell(candidate.cells, side, "Cob_Id", hexId(id));
+    setCell(candidate.cells, side, "Type", std::string(extended ? FrameType29Bits : FrameType11Bits));
+    setCell(candidate.cells, side, "Dimension", std::to_string(dlc));
+    if (columnOf(side, "TimeOut") < side.columns.size()) {
+        std::uint64_t timeout = 3ull * periodMs;
+        if (timeout > MaxTimeMs) {
+            notes.push_back(label + ": TimeOut " + std::to_string(timeout) + " ms cut to " + std::to_string(MaxTimeMs));
+            timeout = MaxTimeMs;
+        }
+        setCell(candidate.cells, side, "TimeOut", std::to_string(timeout));
+    }
+    if (columnOf(side, "Send_Type") < side.columns.size()) {
+        if (periodMs > MaxTimeMs) {
+            notes.push_back(label + ": period " + std::to_string(periodMs) + " ms cut to " + std::to_string(MaxTimeMs));
+            periodMs = MaxTimeMs;
+        }
+        setCell(candidate.cells, side, "Send_Type", std::string(periodMs > 0 ? SendOnTimer : SendOnDataChange));
+        setCell(candidate.cells, side, "Timer_Send", std::to_string(periodMs));
+    }
+    setCell(candidate.cells, side, "Mnemonic", std::move(name));
+    return candidate;
+}
+
+// The identifier and format of a Cob-ID and Type text, read as the editor's check reads them.
+std::optional<std::pair<std::uint32_t, bool>> keyOf(std::string_view cobId, std::string_view type)
+{
+    auto value = Text_To_Int(cobId);
+    if (!value || *value < 0)
+        return std::nullopt;
+    std::string capital(trimBlanksAndControls(type));
+    for (char& c : capital) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return std::pair{static_cast<std::uint32_t>(*value), capital != "2.0A (11 BITS)"};
+}
+
+std::string_view firstLine(std::string_view text)
+{
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!trimBlanksAndControls(line).empty())
+            return line;
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return {};
+}
+
+bool looksLikeDbc(std::string_view text)
+{
+    for (std::string_view keyword : {"VERSION", "NS_", "BS_", "BU_", "BO_"}) {
+        if (text.starts_with(keyword) || text.find("\n" + std::string(keyword)) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+std::optional<ImportKind> kindOf(std::string_view text, const std::string& fileName)
+{
+    if (looksLikeCandump(text))
+        return ImportKind::Candump;
+    if (firstLine(text).find("Cob-ID") != std::string_view::npos)
+        return ImportKind::Csv;
+    if (looksLikeDbc(text))
+        return ImportKind::Dbc;
+    std::string extension = std::filesystem::path(fileName).extension().string();
+    std::ranges::transform(extension, extension.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+    if (extension == ".dbc")
+        return ImportKind::Dbc;
+    return std::nullopt;
+}
+
+Result<ImportSource> fromDbc(std::string_view bytes, const std::string& fileName, const FrameTableSide& side,
+                             const ImportOptions& options)
+{
+    auto dbc = readDbc(bytes, fileName);
+    if (!dbc)
+        return std::unexpected(dbc.error());
+    ImportSource source;
+    source.kind = ImportKind::Dbc;
+    source.notes = dbc->warnings;
+    if (options.node && !dbc->nodes.empty() && std::ranges::find(dbc->nodes, *options.node) == dbc->nodes.end()) {
+        std::string list;
+        for (const std::string& node : dbc->nodes)
+            list += (list.empty() ? "" : ", ") + node;
+        return fail(fileName + ": no node " + *options.node + "; its nodes are " + list);
+    }
+    const bool sent = &side == &SendFrameTable;
+    for (DbcMessage& message : dbc->messages) {
+        if (options.node) {
+            const auto& nodes = sent ? message.transmitters : message.receivers;
+            if (std::ranges::find(nodes, *options.node) == nodes.end())
+                continue;
+        }
+        source.frames.push_back(makeCandidate(side, message.id, message.extended, message.dlc, message.cycleTimeMs,
+                                              std::move(message.name), source.notes));
+    }
+    return source;
+}
+
+Result<ImportSource> fromCandump(std::string_view bytes, const std::string& fileName, const FrameTableSide& side,
+                                 const ImportOptions& options)
+{
+    auto log = readCandump(bytes, fileName);
+    if (!log)
+        return std::unexpected(log.error());
+    ImportSource source;
+    source.kind = ImportKind::Candump;
+    source.notes = log->warnings;
+    for (const LoggedFrame& frame : log->frames) {
+        if (frame.dlc < 1) {
+            source.notes.push_back(fileName + ": " + hexId(frame.id) + " has no data bytes: skipped");
+            continue;
+        }
+        source.frames.push_back(
+            makeCandidate(side, frame.id, frame.extended, frame.dlc, frame.periodMs, {}, source.notes));
+    }
+    if (options.bitRate > 0) {
+        for (const InterfaceTraffic& traffic : log->interfaces)
+            source.notes.push_back(busLoadText(traffic, options.bitRate));
+    }
+    return source;
+}
+
+Result<ImportSource> fromCsv(std::string_view bytes, const std::string& fileName, const FrameTableSide& side)
+{
+    const std::string text = toUtf8(bytes);
+    const std::string_view header = firstLine(text);
+    const char separator = header.find('\t') != std::string_view::npos ? '\t'
+                           : header.find(',') == std::string_view::npos && header.find(';') != std::string_view::npos
+                               ? ';'
+                               : ',';
+    auto rows = splitDelimitedRows(text.substr(static_cast<std::size_t>(header.data() - text.data())), separator);
+    std::vector<std::size_t> target; // the table column of each file column
+    for (const std::string& title : rows.front()) {
+        auto column = std::ranges::find(side.columns, trimBlanksAndControls(title), &FrameColumn::title);
+        target.push_back(static_cast<std::size_t>(column - side.columns.begin()));
+    }
+    const std::size_t cobIdAt = static_cast<std::size_t>(std::ranges::find(target, CobIdColumn) - target.begin());
+    if (cobIdAt == target.size())
+        return fail(fileName + ": the header has no Cob-ID column");
+
+    ImportSource source;
+    source.kind = ImportKind::Csv;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const auto& fields = rows[r];
+        if (std::ranges::all_of(fields, [](const std::string& f) { return f.empty(); }))
+            continue;
+        ImportCandidate candidate;
+        candidate.cells.resize(side.columns.size());
+        for (std::size_t f = 0; f < fields.size() && f < target.size(); ++f) {
+            if (target[f] < side.columns.size())
+                candidate.cells[target[f]] = fields[f];
+        }
+        const std::string where = fileName + ": row " + std::to_string(r) + ": ";
+        for (std::size_t column = 0; column < side.columns.size(); ++column) {
+            if (!side.columns[column].accepts(candidate.cells[column]))
+                return fail(where + std::string(side.columns[column].title) + " \"" + candidate.cells[column] +
+                            "\" is not one of its entries");
+        }
+        auto key = keyOf(candidate.cells[CobIdColumn], candidate.cells[TypeColumn]);
+        if (!key)
+            return fail(where + "Cob-ID \"" + candidate.cells[CobIdColumn] + "\" is not an identifier");
+        candidate.id = key->first;
+        candidate.extended = key->second;
+        source.frames.push_back(std::move(candidate));
+    }
+    return source;
+}
+
+Result<std::string> readWholeFile(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return fail(path + ": no such file");
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (!in && !in.eof())
+        return fail(path + ": cannot be read");
+    return content.str();
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+} // namespace
+
+std::string ImportCandidate::label() const
+{
+    std::string text;
+    for (std::size_t column : {CobIdColumn, TypeColumn}) {
+        if (column < cells.size())
+            text += (text.empty() ? "" : " ") + cells[column];
+    }
+    if (!cells.empty() && !cells.back().empty())
+        text += " " + cells.back();
+    return text;
+}
+
+const ByteMapSide& byteMapSideOf(const FrameTableSide& side)
+{
+    return &side == &SendFrameTable ? SendByteMap : ReceiveByteMap;
+}
+
+Result<ImportSource> readImportText(std::string_view bytes, const std::string& fileName, const FrameTableSide& side,
+                                    const ImportOptions& options)
+{
+    auto kind = kindOf(bytes, fileName);
+    if (!kind)
+        return fail(fileName + ": not a DBC file, a candump -l log or a CSV of a frame table");
+    if (options.node && *kind != ImportKind::Dbc)
+        return fail(fileName + ": a node can be chosen only in a DBC file");
+    switch (*kind) {
+    case ImportKind::Dbc:
+        return fromDbc(bytes, fileName, side, options);
+    case ImportKind::Candump:
+        return fromCandump(bytes, fileName, side, options);
+    case ImportKind::Csv:
+        break;
+    }
+    return fromCsv(bytes, fileName, side);
+}
+
+Result<ImportSource> readImportFile(const std::string& path, const FrameTableSide& side, const ImportOptions& options)
+{
+    auto bytes = readWholeFile(path);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    return readImportText(*bytes, fileNameOf(path), side, options);
+}
+
+std::optional<std::pair<std::uint32_t, bool>> frameKey(const FrameTable& table, std::size_t row)
+{
+    return keyOf(table.cell(row, CobIdColumn), table.cell(row, TypeColumn));
+}
+
+void markDuplicates(std::vector<ImportCandidate>& candidates, const FrameTable& table)
+{
+    std::set<std::pair<std::uint32_t, bool>> seen;
+    for (std::size_t row = 0; row < table.frameRowCount(); ++row) {
+        if (auto key = frameKey(table, row))
+            seen.insert(*key);
+    }
+    for (ImportCandidate& candidate : candidates)
+        candidate.duplicate = !seen.insert({candidate.id, candidate.extended}).second;
+}
+
+Status appendCandidates(FrameTable& table, const std::vector<ImportCandidate>& candidates)
+{
+    const std::size_t first = table.frameRowCount();
+    if (first + candidates.size() > table.rowCount())
+        return fail(std::string(table.side().fileName) + ": " + std::to_string(first) + " frames and " +
+                    std::to_string(candidates.size()) + " new ones make " + std::to_string(first + candidates.size()) +
+                    ", more than the " + std::to_string(table.rowCount()) + " rows the table holds; nothing imported");
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        for (std::size_t column = 0; column < table.columnCount(); ++column)
+            table.setCell(first + i, column, candidates[i].cells[column]);
+    }
+    return {};
+}
+
+Result<ImportReport> importFrames(const std::string& projectDir, const std::string& path, const FrameTableSide& side,
+                                  const ImportOptions& options)
+{
+    const std::string tablePath = joinPath(projectDir, side.fileName);
+    auto loaded = loadFrameTable(tablePath, side);
+    if (!loaded)
+        return std::unexpected(loaded.error());
+    const std::string mapPath = joinPath(projectDir, byteMapSideOf(side).mapFileName);
+    auto map = loadLinkedByteMap(mapPath, *loaded);
+    if (!map)
+        return std::unexpected(map.error());
+    // Stored map rows beyond the file's frames belong to no frame; the new
+    // frames take those positions with rows of none instead.
+    if (map->rows.size() > map->frameRecords)
+        map->rows.resize(map->frameRecords);
+    FrameTable& table = loaded->table;
+    const std::size_t framesBefore = table.frameRowCount();
+    if (loaded->recordCount > framesBefore)
+        return fail(std::string(side.fileName) + ": row " + std::to_string(framesBefore + 1) +
+                    " has an empty Cob_Id, so the rows from there on would be lost; correct the table first");
+
+    ImportOptions readOptions = options;
+    if (readOptions.bitRate == 0) {
+        auto bitRate = readCompiledCanBitRate(joinPath(projectDir, ParGenFileName));
+        if (!bitRate)
+            return std::unexpected(bitRate.error());
+        readOptions.bitRate = *bitRate;
+    }
+    auto source = readImportFile(path, side, readOptions);
+    if (!source)
+        return std::unexpected(source.error());
+    markDuplicates(source->frames, table);
+
+    ImportReport report;
+    report.kind = source->kind;
+    report.notes = std::move(source->notes);
+    std::vector<ImportCandidate> fresh;
+    for (ImportCandidate& candidate : source->frames) {
+        if (candidate.duplicate)
+            report.duplicates.push_back(candidate.label());
+        else
+            fresh.push_back(std::move(candidate));
+    }
+    report.firstRow = framesBefore + 1;
+    report.added = fresh.size();
+    if (fresh.empty())
+        return report;
+
+    // New rows must pass the editor's check on their own, or the table could no longer be saved.
+    FrameTable alone(side);
+    if (Status appended = appendCandidates(alone, fresh); !appended)
+        return std::unexpected(appended.error());
+    if (auto message = checkFrameTable(alone))
+        return fail(fileNameOf(path) +
+                    ": the frames read do not pass the table's check (rows counted from the "
+                    "first new frame): " +
+                    *message);
+
+    if (Status appended = appendCandidates(table, fresh); !appended)
+        return std::unexpected(appended.error());
+    if (Status saved = saveFramesWithMap(table, tablePath, *map, byteMapSideOf(side), mapPath); !saved)
+        return std::unexpected(saved.error());
+    return report;
+}
+
+} // namespace velmira

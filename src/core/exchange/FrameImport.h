@@ -1,0 +1,96 @@
+// Frames brought into a frame table from a DBC file, a candump -l log or a
+// CSV of a frame table.
+//
+// readImportFile() tells the kind of file from its content (its extension
+// decides only between kinds the content leaves open) and turns every frame
+// the converter can carry into a candidate row of the side's table: Cob_Id as
+// "0x" and capital hexadecimal digits, the Type entry, the data length, the
+// period (received: TimeOut three times the period; sent: Timer_Send and
+// Send_Type) and the name as Mnemonic. markDuplicates() flags candidates whose
+// identifier and format a table holds already. importFrames() appends the
+// chosen rows to the project's table and a byte-map row of none per new frame
+// to the side's map, saving both documents as a pair (FrameMapLink).
+//
+// Errors name the file and, where known, its line; a refused import writes nothing.
+#pragma once
+
+#include "core/base/Error.h"
+#include "core/documents/ByteMapDocument.h"
+#include "core/documents/FrameTable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmira {
+
+enum class ImportKind
+{
+    Dbc,
+    Candump,
+    Csv
+};
+
+struct ImportCandidate
+{
+    std::vector<std::string> cells; // one per column of the side's table
+    std::uint32_t id = 0;
+    bool extended = false;
+    bool duplicate = false; // the identifier and format are in the table, or earlier in the file
+
+    // "0x181 2.0A (11 bits) EngineSpeed", for lists and messages.
+    std::string label() const;
+};
+
+struct ImportSource
+{
+    ImportKind kind = ImportKind::Dbc;
+    std::vector<ImportCandidate> frames;
+    std::vector<std::string> notes; // frames left out, measured bus load
+};
+
+struct ImportOptions
+{
+    std::optional<std::string> node; // DBC only: the messages this node sends (sent side) or receives
+    std::uint32_t bitRate = 0;       // for the bus load of a log; 0 leaves it out
+};
+
+// The frame-table side's map document.
+const ByteMapSide& byteMapSideOf(const FrameTableSide& side);
+
+// Reads the file at `path` into candidates for `side`; duplicates are not yet marked.
+Result<ImportSource> readImportFile(const std::string& path, const FrameTableSide& side, const ImportOptions& options);
+
+// The same for text already in memory; `fileName` labels messages and gives the extension.
+Result<ImportSource> readImportText(std::string_view bytes, const std::string& fileName, const FrameTableSide& side,
+                                    const ImportOptions& options);
+
+// The identifier and format of a table row, read as the editor's check reads
+// them; nothing when the Cob-ID is not a number.
+std::optional<std::pair<std::uint32_t, bool>> frameKey(const FrameTable& table, std::size_t row);
+
+// Flags every candidate whose identifier and format stand in the frame rows of
+// `table` or in an earlier candidate.
+void markDuplicates(std::vector<ImportCandidate>& candidates, const FrameTable& table);
+
+// Appends the candidates to the frame rows of `table`. Refused, with the
+// counts, when the rows would pass the table's 500 rows; nothing is changed then.
+Status appendCandidates(FrameTable& table, const std::vector<ImportCandidate>& candidates);
+
+struct ImportReport
+{
+    ImportKind kind = ImportKind::Dbc;
+    std::size_t firstRow = 0; // 1-based row of the first frame added
+    std::size_t added = 0;
+    std::vector<std::string> duplicates; // labels of the candidates skipped
+    std::vector<std::string> notes;
+};
+
+// The whole import into the project in `projectDir`: reads the file, skips
+// duplicates, checks the new rows as the editor would, appends and saves.
+Result<ImportReport> importFrames(const std::string& projectDir, const std::string& path, const FrameTableSide& side,
+                                  const ImportOptions& options);
+
+} // namespace velmira

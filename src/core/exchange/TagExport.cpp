@@ -1,0 +1,424 @@
+#include "core/exchange/TagExport.h"
+
+#include "core/base/Comon.h"
+#include "core/base/DelimitedText.h"
+#include "core/base/TextToInt.h"
+#include "core/documents/ByteMapDocument.h"
+#include "core/documents/FrameTable.h"
+#include "core/documents/ParGen.h"
+#include "core/documents/XmlDocument.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+namespace velmira {
+
+namespace {
+
+constexpr std::int32_t MaxImageBytes = 500;
+
+struct Owner
+{
+    std::size_t row = 0; // 0-based frame row
+    int frameByte = 0;   // 1 to 8
+    std::string cobId;
+    std::string type;
+    std::string mnemonic;
+};
+
+std::string lower(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::string cutName(std::string name, std::size_t length)
+{
+    if (name.size() > length)
+        name.resize(length);
+    while (!name.empty() && name.back() == '_')
+        name.pop_back();
+    return name;
+}
+
+// Gives `base` a suffix _2, _3, ... until no name taken so far equals it, ignoring case.
+std::string uniqueName(const std::string& base, std::set<std::string>& taken)
+{
+    std::string name = base;
+    for (int suffix = 2; !taken.insert(lower(name)).second; ++suffix) {
+        const std::string tail = "_" + std::to_string(suffix);
+        name = cutName(base, MaxTagNameLength - tail.size()) + tail;
+    }
+    return name;
+}
+
+std::string ownerText(const Owner& owner)
+{
+    std::string text = "Cob_Id " + owner.cobId + " " + owner.type + ", frame row " + std::to_string(owner.row + 1) +
+                       " byte " + std::to_string(owner.frameByte);
+    if (!owner.mnemonic.empty())
+        text += " (" + owner.mnemonic + ")";
+    return text;
+}
+
+std::string ownerTagBase(const Owner& owner)
+{
+    std::string base = owner.mnemonic;
+    if (tagName(base).empty()) {
+        auto id = Text_To_Int(owner.cobId);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%X", id ? static_cast<std::uint32_t>(*id) : 0u);
+        base = "F" + std::to_string(owner.row + 1) + "_" + hex;
+    }
+    return base + "_B" + std::to_string(owner.frameByte);
+}
+
+struct SideDocuments
+{
+    const FrameTableSide* table;
+    const ByteMapSide* map;
+    std::string_view sizeElement;
+};
+
+Result<std::int32_t> imageSize(const pugi::xml_node& root, bool present, std::string_view element)
+{
+    // The sizes the image compiler gives the device: none without settings, 20 for an unusable value.
+    if (!present)
+        return 0;
+    auto text = valueText(root, element);
+    const std::int32_t size = text ? Text_To_Int(*text).value_or(20) : 20;
+    if (size < 0 || size > MaxImageBytes)
+        return fail(std::string(ParGenFileName) + ": " + std::string(element) + " " + std::to_string(size) +
+                    " is not an image size from 0 to " + std::to_string(MaxImageBytes));
+    return size;
+}
+
+Result<std::vector<std::vector<Owner>>> readOwners(const std::string& projectDir, const SideDocuments& side,
+                                                   std::int32_t size, std::vector<std::string>& warnings)
+{
+    std::vector<std::vector<Owner>> owners(static_cast<std::size_t>(size));
+    auto frames = readMappedFrames(joinPath(projectDir, side.map->frameFileName), *side.map);
+    if (!frames)
+        return std::unexpected(frames.error());
+    std::vector<TRecInfo> entries;
+    for (const MappedFrame& frame : *frames)
+        entries.push_back(frame.info);
+    if (Status read = readByteMap(joinPath(projectDir, side.map->mapFileName), entries); !read)
+        return std::unexpected(read.error());
+    auto table = loadFrameTable(joinPath(projectDir, side.table->fileName), *side.table);
+    if (!table)
+        return std::unexpected(table.error());
+    const std::size_t mnemonicColumn = side.table->columns.size() - 1;
+
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        for (int n = 1; n <= 8; ++n) {
+            const std::uint16_t position = entries[k].PosB[static_cast<std::size_t>(n - 1)];
+            if (!entries[k].inUse(n) || position == NoImageByte)
+                continue;
+            Owner owner{k, n, (*frames)[k].cobId, table->table.cell(k, TypeColumn),
+                        table->table.cell(k, mnemonicColumn)};
+            if (position >= owners.size()) {
+                warnings.push_back(std::string(side.map->mapFileName) + ": " + ownerText(owner) + " is at byte " +
+                                   std::to_string(position) + ", beyond the image of " + std::to_string(owners.size()) +
+                                   " bytes: no tag");
+                continue;
+            }
+            owners[position].push_back(std::move(owner));
+        }
+    }
+    return owners;
+}
+
+std::string imageWord(bool input)
+{
+    return input ? "input" : "output";
+}
+
+// The image's bytes as tags; used bytes take names from `taken`.
+ImageTags nameImage(bool input, const std::vector<std::vector<Owner>>& owners, std::optional<std::size_t> pollByte,
+                    std::set<std::string>& taken)
+{
+    ImageTags image{input, {}};
+    for (std::size_t byte = 0; byte < owners.size(); ++byte) {
+        ImageTag tag;
+        const std::string where = imageWord(input) + " byte " + std::to_string(byte);
+        const bool poll = pollByte && *pollByte == byte;
+        if (owners[byte].empty() && !poll) {
+            tag.name = "Spare_" + std::to_string(byte);
+            tag.description = where + ": free";
+        } else {
+            tag.used = true;
+            tag.name =
+                uniqueName(tagName(owners[byte].empty() ? "CAN_Polls" : ownerTagBase(owners[byte].front())), taken);
+            tag.description = where + ":";
+            for (std::size_t i = 0; i < owners[byte].size(); ++i)
+                tag.description += (i ? "; " : " ") + ownerText(owners[byte][i]);
+            if (poll)
+                tag.description += std::string(owners[byte].empty() ? " " : "; ") + "CAN poll byte";
+        }
+        image.bytes.push_back(std::move(tag));
+    }
+    return image;
+}
+
+// --- formats ----------------------------------------------------------------
+
+std::string renderCsv(const ProjectTags& tags)
+{
+    std::string out = "image,byte,tag,description\n";
+    for (const ImageTags* image : {&tags.input, &tags.output}) {
+        for (std::size_t byte = 0; byte < image->bytes.size(); ++byte) {
+            out += imageWord(image->input) + "," + std::to_string(byte) + ",";
+            appendDelimitedCell(out, image->bytes[byte].name, ',');
+            out += ',';
+            appendDelimitedCell(out, image->bytes[byte].description, ',');
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+std::string renderLogixCsv(const ProjectTags& tags, const TagExportOptions& options)
+{
+    std::string out;
+    auto line = [&out](std::string text) { out += text + "\r\n"; };
+    line("remark,\"CSV-Import-Export\"");
+    line("remark,\"Date = " + options.timestamp + "\"");
+    line("remark,\"Tags of the EtherNet/IP images of project " + tags.projectName + ", module " + options.module +
+         "\"");
+    line("0.3");
+    line("TYPE,SCOPE,NAME,DESCRIPTION,DATATYPE,SPECIFIER,ATTRIBUTES");
+    for (const ImageTags* image : {&tags.input, &tags.output}) {
+        const std::string base = options.module + (image->input ? ":I" : ":O");
+        for (std::size_t byte = 0; byte < image->bytes.size(); ++byte) {
+            const ImageTag& tag = image->bytes[byte];
+            if (!tag.used)
+                continue;
+            std::string row = "ALIAS,," + tag.name + ",";
+            appendQuotedCell(row, tag.description);
+            row += ",\"\",\"" + base + ".Data[" + std::to_string(byte) +
+                   "]\",\"(RADIX := Decimal, ExternalAccess := Read/Write)\"";
+            line(row);
+        }
+        for (std::size_t byte = 0; byte < image->bytes.size(); ++byte) {
+            const ImageTag& tag = image->bytes[byte];
+            std::string row = "COMMENT,," + base + ",";
+            appendQuotedCell(row, tag.name + ": " + tag.description);
+            row += ",\"SINT\",\"" + base + ".Data[" + std::to_string(byte) + "]\",";
+            line(row);
+        }
+    }
+    return out;
+}
+
+std::string xmlText(const pugi::xml_document& document)
+{
+    std::ostringstream out;
+    document.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
+    return out.str();
+}
+
+void addDeclaration(pugi::xml_document& document, bool standalone)
+{
+    pugi::xml_node declaration = document.prepend_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    if (standalone)
+        declaration.append_attribute("standalone") = "yes";
+}
+
+std::string userTypeName(const TagExportOptions& options, bool input)
+{
+    return options.module + (input ? "_In" : "_Out");
+}
+
+std::string renderL5x(const ProjectTags& tags, const TagExportOptions& options)
+{
+    pugi::xml_document document;
+    addDeclaration(document, true);
+    pugi::xml_node content = document.append_child("RSLogix5000Content");
+    content.append_attribute("SchemaRevision") = "1.0";
+    content.append_attribute("TargetName") = userTypeName(options, true).c_str();
+    content.append_attribute("TargetType") = "DataType";
+    content.append_attribute("ContainsContext") = "true";
+    content.append_attribute("ExportDate") = options.timestamp.c_str();
+    content.append_attribute("ExportOptions") = "References NoRawData L5KData DecoratedData Context Dependencies";
+    pugi::xml_node controller = content.append_child("Controller");
+    controller.append_attribute("Use") = "Context";
+    const std::string controllerName = tagName(tags.projectName).empty() ? "Project" : tagName(tags.projectName);
+    controller.append_attribute("Name") = controllerName.c_str();
+    pugi::xml_node types = controller.append_child("DataTypes");
+    types.append_attribute("Use") = "Context";
+    for (const ImageTags* image : {&tags.input, &tags.output}) {
+        pugi::xml_node type = types.append_child("DataType");
+        type.append_attribute("Name") = userTypeName(options, image->input).c_str();
+        type.append_attribute("Family") = "NoFamily";
+        type.append_attribute("Class") = "User";
+        const std::string about = "The EtherNet/IP " + imageWord(image->input) + " image of project " +
+                                  tags.projectName + ", " + std::to_string(image->bytes.size()) + " bytes";
+        type.append_child("Description").append_child(pugi::node_cdata).set_value(about.c_str());
+        pugi::xml_node members = type.append_child("Members");
+        for (const ImageTag& tag : image->bytes) {
+            pugi::xml_node member = members.append_child("Member");
+            member.append_attribute("Name") = tag.name.c_str();
+            member.append_attribute("DataType") = "SINT";
+            member.append_attribute("Dimension") = "0";
+            member.append_attribute("Radix") = "Decimal";
+            member.append_attribute("Hidden") = "false";
+            member.append_attribute("ExternalAccess") = "Read/Write";
+            member.append_child("Description").append_child(pugi::node_cdata).set_value(tag.description.c_str());
+        }
+    }
+    return xmlText(document);
+}
+
+std::string renderPlcOpen(const ProjectTags& tags, const TagExportOptions& options)
+{
+    pugi::xml_document document;
+    addDeclaration(document, false);
+    pugi::xml_node project = document.append_child("project");
+    project.append_attribute("xmlns") = "http://www.plcopen.org/xml/tc6_0201";
+    project.append_attribute("xmlns:xhtml") = "http://www.w3.org/1999/xhtml";
+    pugi::xml_node header = project.append_child("fileHeader");
+    header.append_attribute("companyName") = "";
+    header.append_attribute("productName") = "velmira-cli";
+    header.append_attribute("productVersion") = VELMIRA_VERSION;
+    header.append_attribute("creationDateTime") = options.timestamp.c_str();
+    pugi::xml_node content = project.append_child("contentHeader");
+    content.append_attribute("name") = tags.projectName.c_str();
+    pugi::xml_node coordinates = content.append_child("coordinateInfo");
+    for (const char* language : {"fbd", "ld", "sfc"}) {
+        pugi::xml_node scaling = coordinates.append_child(language).append_child("scaling");
+        scaling.append_attribute("x") = "1";
+        scaling.append_attribute("y") = "1";
+    }
+    pugi::xml_node types = project.append_child("types");
+    pugi::xml_node dataTypes = types.append_child("dataTypes");
+    for (const ImageTags* image : {&tags.input, &tags.output}) {
+        pugi::xml_node type = dataTypes.append_child("dataType");
+        type.append_attribute("name") = userTypeName(options, image->input).c_str();
+        pugi::xml_node members = type.append_child("baseType").append_child("struct");
+        for (const ImageTag& tag : image->bytes) {
+            pugi::xml_node variable = members.append_child("variable");
+            variable.append_attribute("name") = tag.name.c_str();
+            variable.append_child("type").append_child("BYTE");
+            variable.append_child("documentation").append_child("xhtml:p").text() = tag.description.c_str();
+        }
+        const std::string about = "The EtherNet/IP " + imageWord(image->input) + " image of project " +
+                                  tags.projectName + ", " + std::to_string(image->bytes.size()) + " bytes";
+        type.append_child("documentation").append_child("xhtml:p").text() = about.c_str();
+    }
+    types.append_child("pous");
+    project.append_child("instances").append_child("configurations");
+    return xmlText(document);
+}
+
+} // namespace
+
+std::optional<TagFormat> tagFormatOf(std::string_view name)
+{
+    if (name == "csv")
+        return TagFormat::Csv;
+    if (name == "rockwell-csv")
+        return TagFormat::RockwellCsv;
+    if (name == "l5x")
+        return TagFormat::L5x;
+    if (name == "plcopen")
+        return TagFormat::PlcOpen;
+    return std::nullopt;
+}
+
+std::string tagName(std::string_view text)
+{
+    std::string name;
+    for (char c : text) {
+        const char kept = isAsciiLetter(c) || isAsciiDigit(c) ? c : '_';
+        if (kept == '_' && (name.empty() || name.back() == '_'))
+            continue;
+        name += kept;
+    }
+    if (!name.empty() && isAsciiDigit(name.front()))
+        name = "T_" + name;
+    return cutName(std::move(name), MaxTagNameLength);
+}
+
+Result<ProjectTags> buildProjectTags(const std::string& projectDir)
+{
+    ProjectTags tags;
+    tags.projectName = std::filesystem::path(projectDir).lexically_normal().filename().string();
+    if (tags.projectName.empty())
+        tags.projectName = std::filesystem::path(projectDir).lexically_normal().parent_path().filename().string();
+
+    const std::string parGenPath = joinPath(projectDir, ParGenFileName);
+    XmlDocument settings;
+    std::error_code error;
+    const bool present = std::filesystem::exists(parGenPath, error);
+    pugi::xml_node root;
+    if (present) {
+        auto loaded = loadDocument(parGenPath);
+        if (!loaded)
+            return std::unexpected(loaded.error());
+        settings = std::move(*loaded);
+        root = documentRoot(*settings);
+    }
+
+    const SideDocuments receive{&ReceiveFrameTable, &ReceiveByteMap, "Eth_NumByte_IN"};
+    const SideDocuments send{&SendFrameTable, &SendByteMap, "Eth_NumByte_OUT"};
+    std::set<std::string> taken;
+    for (const SideDocuments* side : {&receive, &send}) {
+        auto size = imageSize(root, present, side->sizeElement);
+        if (!size)
+            return std::unexpected(size.error());
+        auto owners = readOwners(projectDir, *side, *size, tags.warnings);
+        if (!owners)
+            return std::unexpected(owners.error());
+        std::optional<std::size_t> pollByte;
+        if (side == &send && present) {
+            const ParGen parGen = readParGen(root);
+            if (parGen.EtherNetIP_En_CAN_Polls) {
+                const auto position = Text_To_Int(parGen.EtherNetIP_CAN_Polls, 0);
+                if (position >= 0 && position < *size)
+                    pollByte = static_cast<std::size_t>(position);
+            }
+        }
+        (side == &receive ? tags.input : tags.output) = nameImage(side == &receive, *owners, pollByte, taken);
+    }
+    return tags;
+}
+
+Result<std::string> renderTags(const ProjectTags& tags, TagFormat format, const TagExportOptions& options)
+{
+    if (options.module.empty() || tagName(options.module) != options.module)
+        return fail("the module name \"" + options.module +
+                    "\" must start with a letter and hold only letters, digits and single underscores, at most " +
+                    std::to_string(MaxTagNameLength) + " characters");
+    switch (format) {
+    case TagFormat::Csv:
+        return renderCsv(tags);
+    case TagFormat::RockwellCsv:
+        return renderLogixCsv(tags, options);
+    case TagFormat::L5x:
+        return renderL5x(tags, options);
+    case TagFormat::PlcOpen:
+        break;
+    }
+    return renderPlcOpen(tags, options);
+}
+
+} // namespace velmira

@@ -1,0 +1,75 @@
+// PLC tags for the two EtherNet/IP images of a project, one per image byte.
+//
+// buildProjectTags() reads the project's documents by the rules the image
+// compiler uses (the image sizes it gives the device, the frames and their
+// byte maps) and names every byte: a byte filled or read by CAN frames after
+// its first frame ("<Mnemonic>_B<n>", or "F<row>_<id hex>_B<n>" when the
+// frame has no Mnemonic), a free byte "Spare_<byte>". Names keep to letters,
+// digits and single inner underscores, start with a letter, are at most 40
+// characters and unique ignoring case. Each description names every frame
+// byte that uses the image byte.
+//
+// renderTags() writes them in one of four formats for PLC programming tools.
+// Errors name the document and what is wrong; nothing is written here.
+#pragma once
+
+#include "core/base/Error.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmira {
+
+enum class TagFormat
+{
+    Csv,
+    RockwellCsv,
+    L5x,
+    PlcOpen
+};
+
+// "csv", "rockwell-csv", "l5x" or "plcopen"; nothing for another name.
+std::optional<TagFormat> tagFormatOf(std::string_view name);
+
+inline constexpr std::size_t MaxTagNameLength = 40;
+inline constexpr std::string_view DefaultModuleName = "CanGw";
+
+struct ImageTag
+{
+    std::string name;
+    std::string description;
+    bool used = false;
+};
+
+struct ImageTags
+{
+    bool input = true;
+    std::vector<ImageTag> bytes; // one per image byte, from byte 0
+};
+
+struct ProjectTags
+{
+    std::string projectName;
+    ImageTags input;
+    ImageTags output{false, {}};
+    std::vector<std::string> warnings; // positions beyond the image, which no tag can reach
+};
+
+Result<ProjectTags> buildProjectTags(const std::string& projectDir);
+
+// A name reduced to the tag rules (without the uniqueness, which needs the others).
+std::string tagName(std::string_view text);
+
+struct TagExportOptions
+{
+    std::string module = std::string(DefaultModuleName);
+    std::string timestamp = "1970-01-01T00:00:00Z"; // UTC, written where a format wants a date
+};
+
+// Refused when the module name does not keep to the tag rules.
+Result<std::string> renderTags(const ProjectTags& tags, TagFormat format, const TagExportOptions& options);
+
+} // namespace velmira

@@ -1,0 +1,81 @@
+// velmira-cli export-tags on the example project, against golden files.
+#include "CliTestSupport.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+using velmira::test::readFile;
+using velmira::test::runCli;
+using velmira::test::TempFolder;
+
+const std::string Golden = VELMIRA_TEST_DATA "/tags";
+
+std::string withVersion(std::string text)
+{
+    const std::string mark = "@VERSION@";
+    if (auto at = text.find(mark); at != std::string::npos)
+        text.replace(at, mark.size(), VELMIRA_VERSION);
+    return text;
+}
+
+// The first line where two texts differ, for a readable failure.
+std::string firstDifference(const std::string& a, const std::string& b)
+{
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    const std::size_t start = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
+    return "at byte " + std::to_string(at) + ": \"" + a.substr(start, 120) + "\" vs \"" + b.substr(start, 120) + "\"";
+}
+
+TEST(ExportTagsCommand, writesTheExampleProjectInEveryFormat)
+{
+    ::setenv("SOURCE_DATE_EPOCH", "1765670400", 1);
+    struct Case
+    {
+        std::string format;
+        std::string golden;
+    };
+    for (const Case& c : {Case{"csv", "Line1.csv"}, Case{"rockwell-csv", "Line1.rockwell.csv"},
+                          Case{"l5x", "Line1.L5X"}, Case{"plcopen", "Line1.plcopen.xml"}}) {
+        const std::string expected = withVersion(readFile(Golden + "/" + c.golden));
+        auto toStdout = runCli({"export-tags", VELMIRA_EXAMPLES "/Line1", "--format", c.format});
+        ASSERT_EQ(toStdout.status, 0) << c.format << ": " << toStdout.err;
+        EXPECT_EQ(toStdout.out, expected) << c.format << " " << firstDifference(toStdout.out, expected);
+        EXPECT_EQ(toStdout.err, "CanGw: input 16 bytes, output 8 bytes (the sizes of the generic EtherNet/IP "
+                                "module's connection)\n");
+
+        TempFolder folder;
+        const std::string file = (folder.path() / c.golden).string();
+        auto toFile = runCli({"export-tags", VELMIRA_EXAMPLES "/Line1", "--format", c.format, "-o", file});
+        ASSERT_EQ(toFile.status, 0) << c.format << ": " << toFile.err;
+        EXPECT_EQ(readFile(file), expected) << c.format;
+    }
+    ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
+TEST(ExportTagsCommand, refusesBadUse)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"export-tags", VELMIRA_EXAMPLES "/Line1"}, 2, "export-tags needs the project folder and --format"},
+        {{"export-tags", VELMIRA_EXAMPLES "/Line1", "--format", "xls"}, 2, "unknown format 'xls'"},
+        {{"export-tags", VELMIRA_EXAMPLES "/Line1", "--format", "csv", "--module", "Can Gw"},
+         1,
+         "the module name \"Can Gw\" must start with a letter"},
+    };
+    for (const Case& c : cases) {
+        auto run = runCli(c.args);
+        EXPECT_EQ(run.status, c.status) << c.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+}
+
+} // namespace

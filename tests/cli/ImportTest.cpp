@@ -1,0 +1,116 @@
+// velmira-cli import and the bus-load advice of check, through the real binary.
+#include "CliTestSupport.h"
+#include "core/documents/FrameTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using velmira::test::hasLine;
+using velmira::test::runCli;
+using velmira::test::TempFolder;
+
+const std::string DbcCases = VELMIRA_TEST_DATA "/dbc";
+
+TEST(ImportCommand, fillsAnEmptyProjectFromADbcOnBothSides)
+{
+    TempFolder project;
+    const std::string dir = project.path().string();
+    auto received = runCli({"import", dir, DbcCases + "/nodes.dbc", "--received", "--node", "Dash"});
+    ASSERT_EQ(received.status, 0) << received.err;
+    EXPECT_TRUE(hasLine(received.out, "Receive_Frame.xml: 2 frame(s) added as rows 1 to 2; Receive_Info.xml: 2 "
+                                      "row(s) of none added"))
+        << received.out;
+
+    auto sent = runCli({"import", dir, DbcCases + "/dlc-out-of-range.dbc", "--sent"});
+    ASSERT_EQ(sent.status, 0) << sent.err;
+    EXPECT_TRUE(hasLine(sent.out, "dlc-out-of-range.dbc: line 3: message Empty has 0 data bytes: skipped (a frame "
+                                  "carries 1 to 8)"))
+        << sent.out;
+
+    // Importing the same file again adds nothing and names what it skipped.
+    auto again = runCli({"import", dir, DbcCases + "/dlc-out-of-range.dbc", "--sent"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(hasLine(again.out, "Send_Frame.xml: skipped, already in the table: 0xB 2.0A (11 bits) Good"))
+        << again.out;
+    EXPECT_TRUE(hasLine(again.out, "Send_Frame.xml: no frames added; nothing written")) << again.out;
+
+    auto check = runCli({"check", dir});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_TRUE(hasLine(check.out, "Receive_Frame.xml: ok")) << check.out;
+    EXPECT_TRUE(hasLine(check.out, "Send_Frame.xml: ok")) << check.out;
+    EXPECT_TRUE(hasLine(check.out, "Send_Info.xml: ok")) << check.out;
+}
+
+TEST(ImportCommand, refusesBadUseAndBadFiles)
+{
+    TempFolder project;
+    const std::string dir = project.path().string();
+    project.write("bus.log", "(1.000000) can0 123#11\n");
+    struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"import", dir, DbcCases + "/twins.dbc"},
+         2,
+         "velmira-cli: import needs the project folder, the file and "
+         "--received or --sent"},
+        {{"import", dir, DbcCases + "/twins.dbc", "--sent", "--received"},
+         2,
+         "velmira-cli: import takes one of "
+         "--received and --sent"},
+        {{"import", dir, dir + "/bus.log", "--sent", "--node", "A"},
+         1,
+         "velmira-cli: bus.log: a node can be chosen "
+         "only in a DBC file"},
+        {{"import", dir, dir + "/missing.dbc", "--sent"}, 1, "velmira-cli: " + dir + "/missing.dbc: no such file"},
+        {{"import", dir, DbcCases + "/std-id-too-large.dbc", "--received"},
+         1,
+         "velmira-cli: std-id-too-large.dbc: line 5: message TooLarge: standard identifier 2048 is above 0x7FF; an "
+         "extended identifier has bit 31 set"},
+    };
+    for (const Case& c : cases) {
+        auto run = runCli(c.args);
+        EXPECT_EQ(run.status, c.status) << c.err;
+        EXPECT_NE(run.err.find(c.err + "\n"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(project.path() / "Send_Frame.xml"));
+    EXPECT_FALSE(fs::exists(project.path() / "Receive_Frame.xml"));
+}
+
+TEST(BusLoadCheck, warnsWhenThePeriodicFramesLoadTheBus)
+{
+    TempFolder project;
+    // 125 kbit/s; three extended 8-byte frames every 2, 4 and 5 ms and one every 10 ms on data change.
+    project.write("pargen.xml", "<Par_Gen><Can_Baud>5</Can_Baud></Par_Gen>");
+    project.write("Send_Frame.xml",
+                  "<EtherNetIP_to_Send_CAN><Send_Frames>"
+                  "<row Cob_Id=\"0x10\" Type=\"2.0B (29 bits)\" Dimension=\"8\" Send_Type=\"On Timer\" "
+                  "Timer_Send=\"4\" Mnemonic=\"\"/>"
+                  "<row Cob_Id=\"0x11\" Type=\"2.0B (29 bits)\" Dimension=\"8\" Send_Type=\"On Timer\" "
+                  "Timer_Send=\"2\" Mnemonic=\"\"/>"
+                  "<row Cob_Id=\"0x12\" Type=\"2.0A (11 bits)\" Dimension=\"1\" Send_Type=\"On Data Change\" "
+                  "Timer_Send=\"1\" Mnemonic=\"\"/>"
+                  "<row Cob_Id=\"0x13\" Type=\"2.0B (29 bits)\" Dimension=\"8\" Send_Type=\"On Timer\" "
+                  "Timer_Send=\"5\" Mnemonic=\"\"/>"
+                  "<row Cob_Id=\"0x14\" Type=\"2.0A (11 bits)\" Dimension=\"1\" Send_Type=\"On Timer\" "
+                  "Timer_Send=\"100\" Mnemonic=\"\"/>"
+                  "</Send_Frames></EtherNetIP_to_Send_CAN>");
+    auto check = runCli({"check", project.path().string()});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_TRUE(hasLine(check.out,
+                        "Send_Frame.xml: warning: the periodic frames load the CAN bus to 122.1% of 125 kbit/s (above "
+                        "50.0%, worst case); heaviest: row 2 Cob_Id 0x11 (160 bits every 2 ms, 64.0%), row 1 Cob_Id "
+                        "0x10 (160 bits every 4 ms, 32.0%), row 4 Cob_Id 0x13 (160 bits every 5 ms, 25.6%)"))
+        << check.out;
+
+    project.write("pargen.xml", "<Par_Gen><Can_Baud>9</Can_Baud></Par_Gen>");
+    auto fast = runCli({"check", project.path().string()});
+    EXPECT_EQ(fast.out.find("warning: the periodic frames"), std::string::npos) << fast.out;
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#include "core/exchange/TagExport.h"
+
+#include "CoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace velmira {
+namespace {
+
+using test::TempFolder;
+
+TEST(TagExport, reducesNamesToTheTagRules)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Engine Speed", "Engine_Speed"},
+        {"__a--b__c__", "a_b_c"},
+        {"3rd gear", "T_3rd_gear"},
+        {"Temp\xC3\xA9rature", "Temp_rature"},
+        {std::string(50, 'x'), std::string(40, 'x')},
+        {std::string(39, 'x') + "_y", std::string(39, 'x')},
+        {"", ""},
+        {"%%", ""},
+    };
+    for (const auto& [text, name] : cases)
+        EXPECT_EQ(tagName(text), name) << text;
+}
+
+// Names after the first frame of a byte, numbered when they meet another
+// ignoring case; a shared output byte names every frame; a byte beyond the
+// image is only a warning.
+TEST(TagExport, namesEveryImageByte)
+{
+    TempFolder project;
+    project.write("pargen.xml", "<Par_Gen><Eth_NumByte_IN>3</Eth_NumByte_IN><Eth_NumByte_OUT>2</Eth_NumByte_OUT>"
+                                "</Par_Gen>");
+    project.write("Receive_Frame.xml",
+                  "<EtherNetIP_to_Receive_CAN><Receive_Frames>"
+                  "<row Cob_Id=\"0x1A0\" Type=\"2.0A (11 bits)\" Dimension=\"2\" TimeOut=\"0\" Mnemonic=\"pump\"/>"
+                  "<row Cob_Id=\"$1b\" Type=\"2.0B (29 bits)\" Dimension=\"1\" TimeOut=\"0\" Mnemonic=\"\"/>"
+                  "<row Cob_Id=\"5\" Type=\"2.0A (11 bits)\" Dimension=\"1\" TimeOut=\"0\" Mnemonic=\"PUMP\"/>"
+                  "</Receive_Frames></EtherNetIP_to_Receive_CAN>");
+    project.write("Receive_Info.xml", "<Receive_Frames_Info>"
+                                      "<row B1=\"2\" B2=\"9\" B3=\"0\" B4=\"0\" B5=\"0\" B6=\"0\" B7=\"0\" B8=\"0\"/>"
+                                      "<row B1=\"0\" B2=\"0\" B3=\"0\" B4=\"0\" B5=\"0\" B6=\"0\" B7=\"0\" B8=\"0\"/>"
+                                      "<row B1=\"1\" B2=\"0\" B3=\"0\" B4=\"0\" B5=\"0\" B6=\"0\" B7=\"0\" B8=\"0\"/>"
+                                      "</Receive_Frames_Info>");
+    project.write("Send_Frame.xml",
+                  "<EtherNetIP_to_Send_CAN><Send_Frames>"
+                  "<row Cob_Id=\"0x10\" Type=\"2.0A (11 bits)\" Dimension=\"1\" Send_Type=\"\" Timer_Send=\"0\" "
+                  "Mnemonic=\"A\"/>"
+                  "<row Cob_Id=\"0x11\" Type=\"2.0A (11 bits)\" Dimension=\"1\" Send_Type=\"\" Timer_Send=\"0\" "
+                  "Mnemonic=\"B\"/>"
+                  "</Send_Frames></EtherNetIP_to_Send_CAN>");
+    project.write("Send_Info.xml", "<Send_Frames_Info>"
+                                   "<row B1=\"1\" B2=\"0\" B3=\"0\" B4=\"0\" B5=\"0\" B6=\"0\" B7=\"0\" B8=\"0\"/>"
+                                   "<row B1=\"1\" B2=\"0\" B3=\"0\" B4=\"0\" B5=\"0\" B6=\"0\" B7=\"0\" B8=\"0\"/>"
+                                   "</Send_Frames_Info>");
+    auto tags = buildProjectTags(project.path().string());
+    ASSERT_TRUE(tags) << tags.error().message;
+
+    ASSERT_EQ(tags->input.bytes.size(), 3u);
+    EXPECT_EQ(tags->input.bytes[0].name, "F2_1B_B1");
+    EXPECT_EQ(tags->input.bytes[1].name, "PUMP_B1");
+    EXPECT_EQ(tags->input.bytes[2].name, "pump_B1_2");
+    EXPECT_EQ(tags->input.bytes[2].description, "input byte 2: Cob_Id 0x1A0 2.0A (11 bits), frame row 1 byte 1 (pump)");
+    ASSERT_EQ(tags->output.bytes.size(), 2u);
+    EXPECT_EQ(tags->output.bytes[0].name, "Spare_0");
+    EXPECT_FALSE(tags->output.bytes[0].used);
+    EXPECT_EQ(tags->output.bytes[1].name, "A_B1");
+    EXPECT_EQ(tags->output.bytes[1].description, "output byte 1: Cob_Id 0x10 2.0A (11 bits), frame row 1 byte 1 (A); "
+                                                 "Cob_Id 0x11 2.0A (11 bits), frame row 2 byte 1 (B)");
+    ASSERT_EQ(tags->warnings.size(), 1u);
+    EXPECT_NE(tags->warnings[0].find("frame row 1 byte 2 (pump) is at byte 9, beyond the image of 3 bytes"),
+              std::string::npos)
+        << tags->warnings[0];
+}
+
+} // namespace
+} // namespace velmira
