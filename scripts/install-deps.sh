@@ -12,6 +12,7 @@ packages=(
     clang-16 libclang-rt-16-dev
     time
     python3-canmatrix  # tests only: an independent DBC reader to compare with
+    libxml2-utils      # tests only: xmllint checks the PLCopen export against its schema
 )
 
 missing=()

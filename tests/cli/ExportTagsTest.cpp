@@ -56,6 +56,37 @@ TEST(ExportTagsCommand, writesTheExampleProjectInEveryFormat)
     ::unsetenv("SOURCE_DATE_EPOCH");
 }
 
+// Every PLCopen export must be valid against the published schema: the
+// example project, and a project filled from a DBC file with long, odd and
+// clashing names and an empty output image.
+TEST(ExportTagsCommand, writesPlcOpenValidAgainstTheSchema)
+{
+    if (std::system("xmllint --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+    TempFolder project;
+    const std::string dir = project.path().string();
+    project.write("pargen.xml", "<Par_Gen><Eth_NumByte_IN>40</Eth_NumByte_IN><Eth_NumByte_OUT>0</Eth_NumByte_OUT>"
+                                "</Par_Gen>");
+    ASSERT_EQ(runCli({"import", dir, VELMIRA_TEST_DATA "/dbc/vehicle.dbc", "--received"}).status, 0);
+    std::string map = "<Receive_Frames_Info>";
+    for (int frame = 0; frame < 5; ++frame) {
+        map += "<row";
+        for (int n = 1; n <= 8; ++n)
+            map += " B" + std::to_string(n) + "=\"" + std::to_string((frame * 8 + n - 1) % 45) + "\"";
+        map += "/>";
+    }
+    project.write("Receive_Info.xml", map + "</Receive_Frames_Info>");
+
+    for (const std::string& source : {std::string(VELMIRA_EXAMPLES "/Line1"), dir}) {
+        const std::string file = dir + "/tags.xml";
+        auto run = runCli({"export-tags", source, "--format", "plcopen", "--module", "Gw_2", "-o", file});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string command =
+            "xmllint --noout --schema '" VELMIRA_TEST_DATA "/plcopen/tc6_xml_v201.xsd' '" + file + "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << source << ":\n" << readFile(file);
+    }
+}
+
 TEST(ExportTagsCommand, refusesBadUse)
 {
     struct Case
