@@ -3,10 +3,11 @@
 #include "core/base/Comon.h"
 #include "core/base/DelimitedText.h"
 #include "core/base/TextToInt.h"
-#include "core/documents/ByteMapDocument.h"
+#include "core/documents/ByteMap.h"
 #include "core/documents/FrameTable.h"
 #include "core/documents/ParGen.h"
 #include "core/documents/XmlDocument.h"
+#include "core/imagemap/ImageMap.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,13 +21,11 @@ namespace {
 
 constexpr std::int32_t MaxImageBytes = 500;
 
+// A frame byte that uses an image byte, with its frame's format for the description.
 struct Owner
 {
-    std::size_t row = 0; // 0-based frame row
-    int frameByte = 0;   // 1 to 8
-    std::string cobId;
+    ImageByteOwner frame;
     std::string type;
-    std::string mnemonic;
 };
 
 std::string lower(std::string_view text)
@@ -70,33 +69,33 @@ std::string uniqueName(const std::string& base, std::set<std::string>& taken)
 
 std::string ownerText(const Owner& owner)
 {
-    std::string text = "Cob_Id " + owner.cobId + " " + owner.type + ", frame row " + std::to_string(owner.row + 1) +
-                       " byte " + std::to_string(owner.frameByte);
-    if (!owner.mnemonic.empty())
-        text += " (" + owner.mnemonic + ")";
+    std::string text = "Cob_Id " + owner.frame.cobId + " " + owner.type + ", frame row " +
+                       std::to_string(owner.frame.frame + 1) + " byte " + std::to_string(owner.frame.frameByte);
+    if (!owner.frame.mnemonic.empty())
+        text += " (" + owner.frame.mnemonic + ")";
     return text;
 }
 
 std::string ownerTagBase(const Owner& owner)
 {
-    std::string base = owner.mnemonic;
+    std::string base = owner.frame.mnemonic;
     if (tagName(base).empty()) {
-        auto id = Text_To_Int(owner.cobId);
+        auto id = Text_To_Int(owner.frame.cobId);
         char hex[16];
         std::snprintf(hex, sizeof hex, "%X", id ? static_cast<std::uint32_t>(*id) : 0u);
-        base = "F" + std::to_string(owner.row + 1) + "_" + hex;
+        base = "F" + std::to_string(owner.frame.frame + 1) + "_" + hex;
     }
-    return base + "_B" + std::to_string(owner.frameByte);
+    return base + "_B" + std::to_string(owner.frame.frameByte);
 }
 
 struct SideDocuments
 {
+    const ImageSide* image;
     const FrameTableSide* table;
-    const ByteMapSide* map;
     std::string_view sizeElement;
 };
 
-Result<std::int32_t> imageSize(const pugi::xml_node& root, bool present, std::string_view element)
+Result<std::int32_t> compiledImageSize(const pugi::xml_node& root, bool present, std::string_view element)
 {
     // The sizes the image compiler gives the device: none without settings, 20 for an unusable value.
     if (!present)
@@ -109,37 +108,29 @@ Result<std::int32_t> imageSize(const pugi::xml_node& root, bool present, std::st
     return size;
 }
 
+// The image map of one side, at the size the device is compiled with, as owners per image byte.
 Result<std::vector<std::vector<Owner>>> readOwners(const std::string& projectDir, const SideDocuments& side,
                                                    std::int32_t size, std::vector<std::string>& warnings)
 {
-    std::vector<std::vector<Owner>> owners(static_cast<std::size_t>(size));
-    auto frames = readMappedFrames(joinPath(projectDir, side.map->frameFileName), *side.map);
-    if (!frames)
-        return std::unexpected(frames.error());
-    std::vector<TRecInfo> entries;
-    for (const MappedFrame& frame : *frames)
-        entries.push_back(frame.info);
-    if (Status read = readByteMap(joinPath(projectDir, side.map->mapFileName), entries); !read)
-        return std::unexpected(read.error());
+    auto state = openByteMap(imagePaths(projectDir, *side.image), *side.image->maps);
+    if (!state)
+        return std::unexpected(state.error());
+    state->Num_Byte_Max = size;
+    const ImageMap map = buildImageMap(*side.image, *state);
     auto table = loadFrameTable(joinPath(projectDir, side.table->fileName), *side.table);
     if (!table)
         return std::unexpected(table.error());
-    const std::size_t mnemonicColumn = side.table->columns.size() - 1;
 
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        for (int n = 1; n <= 8; ++n) {
-            const std::uint16_t position = entries[k].PosB[static_cast<std::size_t>(n - 1)];
-            if (!entries[k].inUse(n) || position == NoImageByte)
-                continue;
-            Owner owner{k, n, (*frames)[k].cobId, table->table.cell(k, TypeColumn),
-                        table->table.cell(k, mnemonicColumn)};
-            if (position >= owners.size()) {
-                warnings.push_back(std::string(side.map->mapFileName) + ": " + ownerText(owner) + " is at byte " +
-                                   std::to_string(position) + ", beyond the image of " + std::to_string(owners.size()) +
-                                   " bytes: no tag");
-                continue;
-            }
-            owners[position].push_back(std::move(owner));
+    std::vector<std::vector<Owner>> owners(map.size());
+    for (const ImageByte& byte : map.bytes) {
+        for (const ImageByteOwner& frame : byte.owners) {
+            Owner owner{frame, table->table.cell(frame.frame, TypeColumn)};
+            if (byte.position < owners.size())
+                owners[byte.position].push_back(std::move(owner));
+            else
+                warnings.push_back(std::string(side.image->maps->mapFileName) + ": " + ownerText(owner) +
+                                   " is at byte " + std::to_string(byte.position) + ", beyond the image of " +
+                                   std::to_string(owners.size()) + " bytes: no tag");
         }
     }
     return owners;
@@ -378,11 +369,11 @@ Result<ProjectTags> buildProjectTags(const std::string& projectDir)
         root = documentRoot(*settings);
     }
 
-    const SideDocuments receive{&ReceiveFrameTable, &ReceiveByteMap, "Eth_NumByte_IN"};
-    const SideDocuments send{&SendFrameTable, &SendByteMap, "Eth_NumByte_OUT"};
+    const SideDocuments receive{&InputImage, &ReceiveFrameTable, "Eth_NumByte_IN"};
+    const SideDocuments send{&OutputImage, &SendFrameTable, "Eth_NumByte_OUT"};
     std::set<std::string> taken;
     for (const SideDocuments* side : {&receive, &send}) {
-        auto size = imageSize(root, present, side->sizeElement);
+        auto size = compiledImageSize(root, present, side->sizeElement);
         if (!size)
             return std::unexpected(size.error());
         auto owners = readOwners(projectDir, *side, *size, tags.warnings);

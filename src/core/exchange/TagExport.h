@@ -1,8 +1,7 @@
 // PLC tags for the two EtherNet/IP images of a project, one per image byte.
 //
-// buildProjectTags() reads the project's documents by the rules the image
-// compiler uses (the image sizes it gives the device, the frames and their
-// byte maps) and names every byte: a byte filled or read by CAN frames after
+// buildProjectTags() takes each side's image map (core/imagemap) at the image
+// size the compiler gives the device and names every byte: a byte filled or read by CAN frames after
 // its first frame ("<Mnemonic>_B<n>", or "F<row>_<id hex>_B<n>" when the
 // frame has no Mnemonic), a free byte "Spare_<byte>". Names keep to letters,
 // digits and single inner underscores, start with a letter, are at most 40
