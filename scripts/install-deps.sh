@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need.
+# Installs the Debian packages the build, the tests and the benchmarks need;
+# with --fuzz also clang and its fuzzing runtime (only the fuzz preset uses them).
 # Only missing packages are installed; runs apt-get through sudo when not root.
 set -euo pipefail
 
@@ -9,11 +10,20 @@ packages=(
     libpugixml-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
-    clang-16 libclang-rt-16-dev
     time
     python3-canmatrix  # tests only: an independent DBC reader to compare with
     libxml2-utils      # tests only: xmllint checks the PLCopen export against its schema
 )
+
+for argument in "$@"; do
+    case "$argument" in
+    --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
+    *)
+        echo "usage: $0 [--fuzz]" >&2
+        exit 2
+        ;;
+    esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, compiles the example project with the
-# command line, dumps its images, and starts the program with its workspace
-# beside the built executable.
+# Installs what is missing, builds the two programs (no tests, no benchmarks),
+# compiles the example project with the command line, and starts the program
+# with its workspace beside the built executable and the example project open.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
+cmake --build --preset default -j "$(nproc)" --target velmira velmira-cli
 
 bin=build/default/src
 projects="$bin/PROJECTS"
@@ -19,6 +19,12 @@ for example in examples/*/; do
         mkdir -p "$projects/$name/bin"
     fi
 done
+
+# First run: the program restores the example project when it starts.
+settings="$bin/Velmira_R2OruzoDuzIZ.ini"
+if [[ ! -e "$settings" ]]; then
+    printf '[lastproj]\nprojectname=/Line1\n' >"$settings"
+fi
 
 "$bin/velmira-cli" compile "$projects/Line1"
 "$bin/velmira-cli" dump "$projects/Line1/bin/bank1.bin"
