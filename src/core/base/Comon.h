@@ -1,7 +1,9 @@
 // The workspace: the folders and paths every window and the command line share.
 //
 // One Workspace lives for the whole run. ExeDir is the executable's folder
-// without a trailing separator; MasterDir and ProjectsDir lie below it;
+// without a trailing separator; WorkspaceDir holds the settings file and has
+// MasterDir and ProjectsDir below it: ExeDir itself when that folder is
+// writable, a per-user data folder otherwise;
 // ProjectDir is the current project (ProjectsDir itself when none could be
 // restored, empty only in the invalid state after a cancelled Open project).
 // The five document paths are assigned together by set_files().
@@ -29,6 +31,7 @@ inline constexpr std::string_view Bank2FileName = "bank2.bin";
 struct Workspace
 {
     std::string ExeDir;
+    std::string WorkspaceDir; // empty: ExeDir
     std::string MasterDir;
     std::string ProjectsDir;
     std::string ProjectDir;
@@ -40,6 +43,9 @@ struct Workspace
     std::string ReceiveInfoPath;
     std::string SendFramePath;
     std::string SendInfoPath;
+
+    // The folder of the settings file, MASTER and PROJECTS.
+    const std::string& workspaceDir() const { return WorkspaceDir.empty() ? ExeDir : WorkspaceDir; }
 
     // Points the five document paths into the current ProjectDir.
     void set_files();

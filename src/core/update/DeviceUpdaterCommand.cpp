@@ -1,10 +1,30 @@
 #include "core/update/DeviceUpdaterCommand.h"
 
+#include "core/workspace/WorkspaceRules.h"
+
+#include <filesystem>
+#include <system_error>
+
 namespace velmira {
+
+namespace {
+
+// `inWorkspace`, unless only the same file beside the executable exists.
+std::string workspaceFirst(const std::string& inWorkspace, const std::string& besideExecutable)
+{
+    std::error_code error;
+    if (inWorkspace != besideExecutable && !std::filesystem::exists(inWorkspace, error) &&
+        std::filesystem::exists(besideExecutable, error))
+        return besideExecutable;
+    return inWorkspace;
+}
+
+} // namespace
 
 std::string updaterProgram(const Workspace& workspace)
 {
-    return joinPath(workspace.ExeDir, UpdaterProgramName);
+    return workspaceFirst(joinPath(workspace.workspaceDir(), UpdaterProgramName),
+                          joinPath(workspace.ExeDir, UpdaterProgramName));
 }
 
 std::vector<std::string> updaterArguments(std::string_view address, const UpdateOptions& options,
@@ -18,7 +38,8 @@ std::vector<std::string> updaterArguments(std::string_view address, const Update
         flag(options.readFirmware, "FR"),
         flag(options.project, "PW"),
         flag(options.readProject, "PR"),
-        joinPath(workspace.MasterDir, SimulatorFileName),
+        workspaceFirst(joinPath(workspace.MasterDir, SimulatorFileName),
+                       joinPath(joinPath(workspace.ExeDir, MasterFolderName), SimulatorFileName)),
         joinPath(workspace.ProjectDir, BinFolderName),
     };
 }

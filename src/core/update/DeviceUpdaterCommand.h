@@ -4,7 +4,9 @@
 // four option flags, the simulator file in the MASTER folder and the
 // project's bin folder. They are built here as a list and passed to the
 // program as such, so a folder with blanks in its name stays one argument.
-// Pure functions over the workspace; nothing is checked on disk.
+// The updater and the simulator file are looked up in the workspace first,
+// then beside the executable (where a portable copy keeps them); that is the
+// only look at the disk.
 #pragma once
 
 #include "core/base/Comon.h"
@@ -27,7 +29,8 @@ struct UpdateOptions
     bool readProject = true;  // read the project back when finished: PR
 };
 
-// ExeDir + the updater's file name.
+// The workspace folder + the updater's file name, or ExeDir + the name when
+// only that one exists.
 std::string updaterProgram(const Workspace& workspace);
 
 // The eight arguments, in order; a cleared option reads NO.

@@ -2,8 +2,12 @@
 
 #include "core/workspace/IniFile.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace velmira {
 
@@ -45,7 +49,75 @@ std::optional<std::string> suffixBelow(const std::string& base, const std::strin
     return std::nullopt;
 }
 
+// Copies every example project that is not there yet into `projects`; returns
+// the name of the first (in name order), or "" when none was copied.
+std::string copyExamples(const std::string& examples, const std::string& projects)
+{
+    std::error_code error;
+    std::vector<fs::path> folders;
+    for (fs::directory_iterator it(examples, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_directory(error))
+            folders.push_back(it->path());
+    }
+    std::ranges::sort(folders);
+    std::string first;
+    for (const auto& folder : folders) {
+        const auto target = fs::path(projects) / folder.filename();
+        if (fs::exists(target, error))
+            continue;
+        fs::copy(folder, target, fs::copy_options::recursive, error);
+        if (error)
+            continue; // tolerated like the other workspace folders: the program starts without it
+        fs::create_directories(target / BinFolderName, error);
+        if (first.empty())
+            first = folder.filename().string();
+    }
+    return first;
+}
+
 } // namespace
+
+bool folderWritable(const std::string& folder)
+{
+    return ::faccessat(AT_FDCWD, folder.empty() ? "/" : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+std::string installedExamplesFolder(std::string_view exeFolder)
+{
+    const auto exe = fs::path(exeDirFromFolder(exeFolder));
+    if (exe.filename() != "bin")
+        return {};
+    const auto examples = (exe.parent_path() / "share" / DataFolderName / "examples").string();
+    return isFolder(examples) ? examples : std::string();
+}
+
+WorkspacePlacement WorkspacePlacement::fromEnvironment(std::string_view exeFolder)
+{
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    WorkspacePlacement placement;
+    placement.writable = folderWritable;
+    placement.xdgDataHome = variable("XDG_DATA_HOME");
+    placement.home = variable("HOME");
+    placement.examplesFolder = installedExamplesFolder(exeFolder);
+    placement.installed = !placement.examplesFolder.empty();
+    return placement;
+}
+
+std::string chooseWorkspaceFolder(std::string_view exeFolder, const WorkspacePlacement& placement)
+{
+    const auto exeDir = exeDirFromFolder(exeFolder);
+    if (!placement.installed && placement.writable(exeDir.empty() ? std::string(1, PathSeparator) : exeDir))
+        return exeDir;
+    // A relative XDG_DATA_HOME is invalid and ignored, as the base-directory rules say.
+    if (placement.xdgDataHome.starts_with(PathSeparator))
+        return joinPath(exeDirFromFolder(placement.xdgDataHome), DataFolderName);
+    if (placement.home.starts_with(PathSeparator))
+        return joinPath(joinPath(exeDirFromFolder(placement.home), ".local/share"), DataFolderName);
+    return exeDir; // no user folder known: the executable's folder is all there is
+}
 
 std::string mainTitle()
 {
@@ -77,7 +149,7 @@ std::string exeDirFromFolder(std::string_view folder)
 
 std::string settingsPath(const Workspace& workspace)
 {
-    return joinPath(workspace.ExeDir, SettingsFileName);
+    return joinPath(workspace.workspaceDir(), SettingsFileName);
 }
 
 std::string storedProjectName(std::string_view text)
@@ -108,15 +180,34 @@ bool leavesFolder(std::string_view name)
 
 bool startWorkspace(Workspace& workspace, std::string_view exeFolder)
 {
-    workspace.ExeDir = exeDirFromFolder(exeFolder);
-    workspace.MasterDir = joinPath(workspace.ExeDir, MasterFolderName);
+    return startWorkspace(workspace, exeFolder, WorkspacePlacement::fromEnvironment(exeFolder));
+}
+
+bool startWorkspace(Workspace& workspace, std::string_view exeFolder, const WorkspacePlacement& placement)
+{
+    // Callers pass workspace.ExeDir itself: take the folder before ExeDir is replaced.
+    const std::string exe = exeDirFromFolder(exeFolder);
+    workspace.ExeDir = exe;
+    workspace.WorkspaceDir = chooseWorkspaceFolder(exe, placement);
+    const bool perUser = workspace.WorkspaceDir != workspace.ExeDir;
+    std::error_code error;
+    if (perUser)
+        fs::create_directories(workspace.WorkspaceDir, error); // tolerated like the folders below
+    workspace.MasterDir = joinPath(workspace.WorkspaceDir, MasterFolderName);
     createFolderIfMissing(workspace.MasterDir);
-    workspace.ProjectsDir = joinPath(workspace.ExeDir, ProjectsFolderName);
+    workspace.ProjectsDir = joinPath(workspace.WorkspaceDir, ProjectsFolderName);
+    const bool firstStart = perUser && !isFolder(workspace.ProjectsDir);
     createFolderIfMissing(workspace.ProjectsDir);
+    const auto firstExample = firstStart && !placement.examplesFolder.empty()
+                                  ? copyExamples(placement.examplesFolder, workspace.ProjectsDir)
+                                  : std::string();
 
     // An unreadable settings file counts as a missing one: start-up goes on.
+    const bool settingsFound = fs::exists(settingsPath(workspace), error);
     const auto settings = IniFile::load(settingsPath(workspace)).value_or(IniFile{});
     workspace.ProjectName = storedProjectName(settings.value(LastProjectSection, ProjectNameKey, ""));
+    if (!settingsFound && !firstExample.empty())
+        workspace.ProjectName = storedProjectName(firstExample); // a new user's first start opens the example
     workspace.DeviceIp = settings.value(SettingsSection, DeviceIpKey, "");
 
     // A stored name that climbs out of PROJECTS is kept (and written back) but never opened.

@@ -56,10 +56,44 @@ std::string storedProjectName(std::string_view text);
 // True when a relative name would leave the folder it is joined to.
 bool leavesFolder(std::string_view name);
 
-// Start-up: sets ExeDir, MasterDir and ProjectsDir (creating the two folders
-// when missing), reads the settings file, restores the last project when its
-// folder still exists and assigns the document paths. Returns whether a
-// project was restored (the caption then shows its name).
+inline constexpr std::string_view DataFolderName = "velmira";
+
+// What decides where the workspace lives. An installed program cannot write
+// beside its executable (or must not, when it lies in the package layout), so
+// its workspace moves to the user's data folder; a folder the user can write
+// (a build tree, a portable copy) keeps everything beside the executable.
+struct WorkspacePlacement
+{
+    std::function<bool(const std::string& folder)> writable;
+    std::string xdgDataHome;    // $XDG_DATA_HOME; used when absolute
+    std::string home;           // $HOME; the data folder is then ~/.local/share
+    std::string examplesFolder; // example projects copied into a new per-user workspace
+    bool installed = false;     // the executable lies in an installed program's layout
+
+    // The running process: its environment and the real writability test,
+    // with the examples of an installed program (<prefix>/share/velmira/examples).
+    static WorkspacePlacement fromEnvironment(std::string_view exeFolder);
+};
+
+// True when the current user may create files in the folder.
+bool folderWritable(const std::string& folder);
+
+// The examples of a program installed as <prefix>/bin/<program>; empty when
+// the executable does not lie in that layout.
+std::string installedExamplesFolder(std::string_view exeFolder);
+
+// The folder of the settings file, MASTER and PROJECTS: the executable's
+// folder when writable and not installed, else
+// $XDG_DATA_HOME/velmira or ~/.local/share/velmira.
+std::string chooseWorkspaceFolder(std::string_view exeFolder, const WorkspacePlacement& placement);
+
+// Start-up: sets ExeDir, WorkspaceDir, MasterDir and ProjectsDir (creating
+// the folders when missing), reads the settings file, restores the last
+// project when its folder still exists and assigns the document paths.
+// Returns whether a project was restored (the caption then shows its name).
+// A per-user workspace started for the first time receives the example
+// projects and opens the first of them.
+bool startWorkspace(Workspace& workspace, std::string_view exeFolder, const WorkspacePlacement& placement);
 bool startWorkspace(Workspace& workspace, std::string_view exeFolder);
 
 // Close: writes the last project name and device address, keeping every
@@ -69,7 +103,8 @@ Status saveSettings(const Workspace& workspace);
 // The editor commands refuse to run only when ProjectDir is empty.
 bool projectValid(const Workspace& workspace);
 
-enum class OpenProjectOutcome {
+enum class OpenProjectOutcome
+{
     Opened,    // a folder was confirmed; the caption shows the new name
     Cancelled, // the chooser was cancelled; the name was recomputed
     Refused,   // a folder outside ProjectsDir: nothing changed, show message
