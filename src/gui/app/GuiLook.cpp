@@ -7,12 +7,19 @@
 
 namespace velmira::gui {
 
-QFont uiFont(int pointSize)
+QFont designFont(const QString& family, int pointSize)
 {
-    QFont font(QStringLiteral("Verdana"));
+    QFont font;
+    // A font missing here would otherwise be replaced by the wider DejaVu Sans and clip the designed texts.
+    font.setFamilies({family, FallbackFamily});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(pointSize);
     return font;
+}
+
+QFont uiFont(int pointSize)
+{
+    return designFont(QStringLiteral("Verdana"), pointSize);
 }
 
 void applyWindowLook(QWidget* window)

@@ -16,7 +16,14 @@ inline const QColor WindowBackground{248, 247, 237};
 inline const QColor WindowText{51, 51, 51};
 inline const QColor StepLabelText{128, 128, 128};
 
-// Verdana at the given size where installed, else the nearest sans font.
+// The family that stands in for the layout's Windows fonts where they are
+// not installed: narrow enough that every text fits the designed widths.
+inline const QString FallbackFamily = QStringLiteral("DejaVu Sans Condensed");
+
+// `family` where installed, else the fallback family, at the given size.
+QFont designFont(const QString& family, int pointSize);
+
+// Verdana at the given size where installed, else the fallback family.
 QFont uiFont(int pointSize = 8);
 
 // Background, text colour and font on a window and everything in it.

@@ -1,7 +1,7 @@
 #include "gui/app/UAbout.h"
 
-#include "gui/app/GuiLook.h"
 #include "core/workspace/WorkspaceRules.h"
+#include "gui/app/GuiLook.h"
 
 #include <QDesktopServices>
 #include <QPushButton>
@@ -22,8 +22,8 @@ QLabel* textLabel(QWidget* parent, const QString& name, const QString& text, int
 
 } // namespace
 
-TFAbout::TFAbout(Workspace&, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+TFAbout::TFAbout(Workspace& workspace, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_workspace(workspace)
 {
     setObjectName(QStringLiteral("FAbout"));
     setWindowTitle(QStringLiteral("About..."));
@@ -50,6 +50,12 @@ TFAbout::TFAbout(Workspace&, QWidget* parent)
     textLabel(this, QStringLiteral("Label10"), QStringLiteral("1.009"), 240, 77);
     textLabel(this, QStringLiteral("Label8"), QStringLiteral("Document Code :"), 128, 93);
     textLabel(this, QStringLiteral("Label12"), QStringLiteral("RO49261"), 240, 93);
+    textLabel(this, QStringLiteral("WorkspaceTitle"), QStringLiteral("Workspace :"), 128, 108);
+    // Filled at each showing: a long folder is elided in the middle, and shown whole in the tooltip.
+    auto* folder = new QLabel(this);
+    folder->setObjectName(QStringLiteral("WorkspaceFolder"));
+    folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    folder->setGeometry(128, 122, width() - 128 - 8, 15);
 
     auto* link = new ClickLabel(QString::fromStdString(makerWebAddress()), this);
     link->setObjectName(QStringLiteral("Label4"));
@@ -72,6 +78,15 @@ TFAbout::TFAbout(Workspace&, QWidget* parent)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(link, &ClickLabel::clicked, this, &TFAbout::Label4Click);
     connect(logo, &ClickLabel::clicked, this, &TFAbout::Label4Click);
+}
+
+void TFAbout::showEvent(QShowEvent* event)
+{
+    auto* folder = findChild<QLabel*>(QStringLiteral("WorkspaceFolder"));
+    const auto path = QString::fromStdString(m_workspace.workspaceDir());
+    folder->setText(folder->fontMetrics().elidedText(path, Qt::ElideMiddle, folder->width()));
+    folder->setToolTip(path);
+    QDialog::showEvent(event);
 }
 
 void TFAbout::Label4Click()

@@ -1,4 +1,5 @@
-// The About window: program name, codes, version and the link to the web page.
+// The About window: program name, codes, version, the workspace folder and
+// the link to the web page.
 #pragma once
 
 #include <QDialog>
@@ -16,6 +17,12 @@ public:
     TFAbout(Workspace& workspace, QWidget* parent);
 
     void Label4Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    Workspace& m_workspace;
 };
 
 } // namespace velmira::gui

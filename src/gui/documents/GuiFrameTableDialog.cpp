@@ -1,6 +1,7 @@
 #include "gui/documents/GuiFrameTableDialog.h"
 
 #include "gui/app/GuiDialogs.h"
+#include "gui/app/GuiLook.h"
 #include "gui/documents/GuiFrameTableView.h"
 
 #include <QHBoxLayout>
@@ -34,9 +35,7 @@ FrameTableDialog::FrameTableDialog(Workspace& workspace, const FrameTableLook& l
 {
     setWindowTitle(QString::fromUtf8(look.caption));
     setSizeGripEnabled(true);
-    QFont windowFont(QStringLiteral("MS Sans Serif"), 8);
-    windowFont.setStyleHint(QFont::SansSerif);
-    setFont(windowFont);
+    setFont(designFont(QStringLiteral("MS Sans Serif"), 8));
     resize(look.width, look.height);
 
     m_grid->setObjectName(QStringLiteral("sga"));

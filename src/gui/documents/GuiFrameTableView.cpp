@@ -1,6 +1,7 @@
 #include "gui/documents/GuiFrameTableView.h"
 
 #include "gui/app/GuiDialogs.h"
+#include "gui/app/GuiLook.h"
 #include "gui/documents/GuiFrameTableModel.h"
 
 #include <QAbstractButton>
@@ -24,11 +25,10 @@ constexpr int RowHeight = 21;
 constexpr int NumberColumnWidth = 64;
 const QString NumberTitle = QStringLiteral("N\u00B0");
 
-// Tahoma where installed, else the nearest sans font.
+// Tahoma where installed, else the fallback family.
 QFont gridFont(bool bold)
 {
-    QFont font(QStringLiteral("Tahoma"), 8);
-    font.setStyleHint(QFont::SansSerif);
+    QFont font = designFont(QStringLiteral("Tahoma"), 8);
     font.setBold(bold);
     return font;
 }

@@ -1,9 +1,10 @@
 #include "gui/update/UBootTCP.h"
 
 #include "core/base/Comon.h"
-#include "gui/app/GuiDialogs.h"
 #include "core/update/DeviceUpdaterCommand.h"
 #include "core/update/ValidIp.h"
+#include "gui/app/GuiDialogs.h"
+#include "gui/app/GuiLook.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -81,9 +82,7 @@ TFBootTCP::TFBootTCP(velmira::Workspace& workspace, QWidget* parent, Echo& echo,
     setObjectName(QStringLiteral("FBootTCP"));
     setWindowTitle(QStringLiteral("Update Firmware from Etherner (TCP)"));
     setFixedSize(326, 209);
-    QFont verdana(QStringLiteral("Verdana"));
-    verdana.setPointSize(8);
-    setFont(verdana);
+    setFont(uiFont());
 
     Label1 = label(this, "Label1", AddressPrompt, 24, 8);
     E_IP1 = addressField(this, "E_IP1", 24);
