@@ -93,6 +93,12 @@ struct SideCase
     const ByteMapSide* side;
 };
 
+// GoogleTest prints the parameter of a failed or listed case by this, not as raw bytes.
+void PrintTo(const SideCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ByteMapSides : public ::testing::TestWithParam<SideCase>
 {
 protected:

@@ -319,8 +319,9 @@ TEST_P(FrameTableSides, ACellTheDocumentCannotHoldIsRefusedNotCutShort)
     table.setCell(1, mnemonic, std::string("ab\0cd", 5));
     auto saved = saveFrameTable(table, path().string());
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error().message, std::string(side().fileName) +
-                                         ": row 2: Mnemonic holds a control character, which the document cannot store");
+    EXPECT_EQ(saved.error().message,
+              std::string(side().fileName) +
+                  ": row 2: Mnemonic holds a control character, which the document cannot store");
     EXPECT_EQ(readFile(path()), "old content");
 
     table.setCell(1, mnemonic, "tab\tand\nline");
@@ -368,14 +369,10 @@ TEST_P(FrameTableSides, CopyQuotesCellsThatTabSeparatedLinesCannotHold)
         std::string cell;
         std::string copied;
     } cases[] = {
-        {"plain", "Speed rpm", "Speed rpm"},
-        {"empty", "", ""},
-        {"tab", "Speed\trpm", "\"Speed\trpm\""},
-        {"line break", "Speed\nrpm", "\"Speed\nrpm\""},
-        {"CRLF", "Speed\r\nrpm", "\"Speed\r\nrpm\""},
-        {"lone CR", "Speed\rrpm", "\"Speed\rrpm\""},
-        {"quote inside", "say \"hi\"", "say \"hi\""},
-        {"leading quote", "\"hi\" there", "\"\"\"hi\"\" there\""},
+        {"plain", "Speed rpm", "Speed rpm"},          {"empty", "", ""},
+        {"tab", "Speed\trpm", "\"Speed\trpm\""},      {"line break", "Speed\nrpm", "\"Speed\nrpm\""},
+        {"CRLF", "Speed\r\nrpm", "\"Speed\r\nrpm\""}, {"lone CR", "Speed\rrpm", "\"Speed\rrpm\""},
+        {"quote inside", "say \"hi\"", "say \"hi\""}, {"leading quote", "\"hi\" there", "\"\"\"hi\"\" there\""},
         {"tab and quotes", "a\"\tb", "\"a\"\"\tb\""},
     };
     // The last two columns are text cells on both sides.
