@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev libgl-dev
     libpugixml-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth fonts-dejavu-core
+    xvfb xauth fonts-dejavu-core fonts-dejavu-extra
     time
     python3-canmatrix  # tests only: an independent DBC reader to compare with
     libxml2-utils      # tests only: xmllint checks the PLCopen export against its schema
