@@ -4,6 +4,7 @@
 #include "core/documents/ByteMap.h"
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -11,16 +12,32 @@ namespace velmira::cli {
 
 int runCompile(Arguments args, std::ostream& out, std::ostream& err)
 {
-    if (args.size() != 1 || args[0].empty() || (args[0].size() > 1 && args[0].front() == '-')) {
-        err << "velmira-cli: compile takes one argument, the project folder\n\n";
+    bool force = false;
+    std::optional<std::string_view> folder;
+    for (std::string_view arg : args) {
+        if (arg == "--force" && !force)
+            force = true;
+        else if (!folder && !arg.empty() && !(arg.size() > 1 && arg.front() == '-'))
+            folder = arg;
+        else
+            folder = std::string_view();
+    }
+    if (!folder || folder->empty()) {
+        err << "velmira-cli: compile takes one argument, the project folder, and an optional --force\n\n";
         return 2;
     }
 
     Workspace workspace;
-    workspace.ProjectDir = std::string(args[0]);
+    workspace.ProjectDir = std::string(*folder);
     std::error_code error;
     if (!std::filesystem::is_directory(workspace.ProjectDir, error)) {
         err << "velmira-cli: " << workspace.ProjectDir << " is not a folder\n";
+        return 1;
+    }
+    // A folder such as / would have its images written into whatever its bin leads to.
+    if (!force && !holdsProject(workspace.ProjectDir)) {
+        err << "velmira-cli: " << workspace.ProjectDir
+            << " holds none of the project documents and no bin folder; give --force to compile it anyway\n";
         return 1;
     }
     workspace.set_files();
@@ -30,12 +47,8 @@ int runCompile(Arguments args, std::ostream& out, std::ostream& err)
         err << "warning: " << warning << '\n';
 
     Usavebincc compiler(workspace);
-    if (Status compiled = compiler.Compile_Project(); !compiled) {
-        err << "velmira-cli: " << compiled.error().message << '\n';
-        return 1;
-    }
-    if (Status written = compiler.Write_Images(); !written) {
-        err << "velmira-cli: " << written.error().message << '\n';
+    if (Status built = compiler.compileAndWrite(); !built) {
+        err << "velmira-cli: " << built.error().message << '\n';
         return 1;
     }
 

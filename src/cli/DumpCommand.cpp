@@ -1,11 +1,13 @@
 #include "cli/Commands.h"
+#include "core/base/AtomicFile.h"
+#include "core/base/Comon.h"
+#include "core/base/InputFile.h"
+#include "core/base/MessageText.h"
 #include "core/compiler/ImageLayout.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,35 +24,36 @@ std::string hex(std::uint32_t value, int digits)
     return text;
 }
 
+// A JSON string of any bytes: control characters (C0, DEL, C1) as \u escapes,
+// and every byte that is not part of valid UTF-8 (a file name may hold any)
+// as the replacement character, so the output always parses.
 std::string jsonString(std::string_view text)
 {
     std::string quoted = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '"':
-            quoted += "\\\"";
-            break;
-        case '\\':
-            quoted += "\\\\";
-            break;
-        case '\n':
-            quoted += "\\n";
-            break;
-        case '\r':
-            quoted += "\\r";
-            break;
-        case '\t':
-            quoted += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
-                quoted += escaped;
-            } else {
-                quoted += c;
-            }
+    char escaped[8];
+    for (std::size_t at = 0; at < text.size();) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        const std::size_t length = utf8SequenceLength(text, at);
+        if (length == 0) {
+            quoted += "\\uFFFD";
+            ++at;
+            continue;
         }
+        unsigned control = 0x100;
+        if (length == 1 && (c < 0x20 || c == 0x7F))
+            control = c;
+        else if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0)
+            control = static_cast<unsigned char>(text[at + 1]);
+        if (c == '"')
+            quoted += "\\\"";
+        else if (c == '\\')
+            quoted += "\\\\";
+        else if (control != 0x100) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", control);
+            quoted += escaped;
+        } else
+            quoted.append(text.substr(at, length));
+        at += length;
     }
     return quoted + "\"";
 }
@@ -115,11 +118,6 @@ std::vector<Field> paramBlockFields(const TParamBlock& block)
 int dumpParamBlock(const std::string& name, const std::vector<std::uint8_t>& bytes, bool json, std::ostream& out,
                    std::ostream& err)
 {
-    if (bytes.size() != ParamBlockSize) {
-        err << "velmira-cli: " << name << ": wrong size for a parameter block: " << bytes.size() << " bytes instead of "
-            << ParamBlockSize << '\n';
-        return 1;
-    }
     std::span<const std::uint8_t, ParamBlockSize> image(bytes.data(), ParamBlockSize);
     const TParamBlock block = TParamBlock::fromBytes(image);
     const std::uint32_t computed = paramBlockChecksum(image);
@@ -173,15 +171,8 @@ RecordView describe(const TFrameRecord& record)
     return view;
 }
 
-int dumpFrameRecords(const std::string& name, const std::vector<std::uint8_t>& bytes, bool json, std::ostream& out,
-                     std::ostream& err)
+int dumpFrameRecords(const std::string& name, const std::vector<std::uint8_t>& bytes, bool json, std::ostream& out)
 {
-    if (bytes.size() % FrameRecordSize != 0 || bytes.size() > FrameTableCapacity * FrameRecordSize) {
-        err << "velmira-cli: " << name << ": wrong size for a frame tables image: " << bytes.size()
-            << " bytes is not a whole number of " << FrameRecordSize << "-byte records up to " << FrameTableCapacity
-            << '\n';
-        return 1;
-    }
     const std::size_t count = bytes.size() / FrameRecordSize;
     if (json)
         out << "{\"file\": " << jsonString(name) << ", \"image\": \"bank2\", \"size\": " << bytes.size()
@@ -225,18 +216,18 @@ int dumpFrameRecords(const std::string& name, const std::vector<std::uint8_t>& b
     return 0;
 }
 
-std::optional<std::vector<std::uint8_t>> readImage(const std::string& path)
+// The size an image must have, checked before anything is read: a parameter
+// block is 2048 bytes, a frame tables image at most 1024 records.
+std::optional<std::string> wrongSize(const std::string& name, std::size_t size, bool parameterBlock)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
+    if (parameterBlock && size != ParamBlockSize)
+        return name + ": wrong size for a parameter block: " + std::to_string(size) + " bytes instead of " +
+               std::to_string(ParamBlockSize);
+    if (!parameterBlock && (size % FrameRecordSize != 0 || size > FrameTableCapacity * FrameRecordSize))
+        return name + ": wrong size for a frame tables image: " + std::to_string(size) +
+               " bytes is not a whole number of " + std::to_string(FrameRecordSize) + "-byte records up to " +
+               std::to_string(FrameTableCapacity);
+    return std::nullopt;
 }
 
 } // namespace
@@ -260,20 +251,43 @@ int runDump(Arguments args, std::ostream& out, std::ostream& err)
         return 2;
     }
 
-    auto bytes = readImage(*path);
-    if (!bytes) {
+    const std::filesystem::path image(*path);
+    const std::string name = image.filename().string();
+    if (name == Bank1FileName || name == Bank2FileName) {
+        auto interrupted = interruptedSavePending(image.parent_path() / Bank1FileName);
+        if (!interrupted || *interrupted) {
+            err << "velmira-cli: " << name << ": "
+                << (interrupted ? std::string(InterruptedImagesMessage) : interrupted.error().message) << '\n';
+            return 1;
+        }
+    }
+
+    auto present = inputExists(*path);
+    if (present && !*present) {
         err << "velmira-cli: cannot read " << *path << '\n';
         return 1;
     }
-    const std::string name = std::filesystem::path(*path).filename().string();
-    bool parameterBlock = bytes->size() == ParamBlockSize;
+    auto file = present ? InputFile::open(*path) : Result<InputFile>(std::unexpected(present.error()));
+    if (!file) {
+        err << "velmira-cli: " << file.error().message << '\n';
+        return 1;
+    }
+    bool parameterBlock = file->size() == ParamBlockSize;
     if (name.find("bank1") != std::string::npos)
         parameterBlock = true;
     else if (name.find("bank2") != std::string::npos)
         parameterBlock = false;
+    if (auto problem = wrongSize(name, file->size(), parameterBlock)) {
+        err << "velmira-cli: " << *problem << '\n';
+        return 1;
+    }
+    std::vector<std::uint8_t> bytes(file->size());
+    if (auto read = file->read({reinterpret_cast<char*>(bytes.data()), bytes.size()}); !read) {
+        err << "velmira-cli: " << read.error().message << '\n';
+        return 1;
+    }
 
-    return parameterBlock ? dumpParamBlock(name, *bytes, json, out, err)
-                          : dumpFrameRecords(name, *bytes, json, out, err);
+    return parameterBlock ? dumpParamBlock(name, bytes, json, out, err) : dumpFrameRecords(name, bytes, json, out);
 }
 
 } // namespace velmira::cli

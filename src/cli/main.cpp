@@ -1,8 +1,12 @@
 // velmira-cli: the headless front end over the core library.
 
 #include "cli/Commands.h"
+#include "core/base/MessageText.h"
 
-#include <iostream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,8 +15,11 @@ namespace {
 constexpr std::string_view Usage = R"(Usage: velmira-cli COMMAND [OPTIONS] ARGUMENT...
 
 Commands:
-  compile PROJECT_DIR      compile the project's documents and write
-                           PROJECT_DIR/bin/bank1.bin and bank2.bin
+  compile [--force] PROJECT_DIR
+                           compile the project's documents and write
+                           PROJECT_DIR/bin/bank1.bin and bank2.bin; a folder
+                           holding none of the documents and no bin folder
+                           is refused unless --force is given
   check PROJECT_DIR        validate every document of the project as its
                            editor does when OK is pressed; writes nothing
   dump [--json] FILE       decode a bank1.bin or bank2.bin image
@@ -40,43 +47,75 @@ Options:
 Exit status: 0 success, 1 failure, 2 usage error.
 )";
 
-} // namespace
-
-int main(int argc, char** argv)
+// Writes everything to the stream; false when it could not be written.
+bool writeAll(std::FILE* stream, std::string_view text)
 {
-    std::vector<std::string_view> args(argv + 1, argv + argc);
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
+// What the command produced, with control characters made visible (a value
+// of a document must not retitle or clear the terminal). Standard output is
+// checked to the end: output that cannot be written is a failure, never a
+// success.
+int finish(int status, const std::string& out, const std::string& err)
+{
+    writeAll(stderr, velmira::printableMessage(err));
+    std::fflush(stderr);
+    errno = 0;
+    const bool written = writeAll(stdout, velmira::printableMessage(out)) && std::fflush(stdout) == 0;
+    if (!written || std::ferror(stdout)) {
+        const int error = errno;
+        std::fprintf(stderr, "velmira-cli: cannot write output: %s\n", error ? std::strerror(error) : "write error");
+        return 1;
+    }
+    return status;
+}
+
+int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err)
+{
     if (args.empty()) {
-        std::cerr << Usage;
+        err << Usage;
         return 2;
     }
     const std::string_view command = args.front();
     if (command == "-h" || command == "--help" || command == "help") {
-        std::cout << Usage;
+        out << Usage;
         return 0;
     }
     if (command == "--version") {
-        std::cout << "velmira-cli " << VELMIRA_VERSION << '\n';
+        out << "velmira-cli " << VELMIRA_VERSION << '\n';
         return 0;
     }
 
     velmira::cli::Arguments rest(args.data() + 1, args.size() - 1);
     int status = 2;
     if (command == "compile")
-        status = velmira::cli::runCompile(rest, std::cout, std::cerr);
+        status = velmira::cli::runCompile(rest, out, err);
     else if (command == "dump")
-        status = velmira::cli::runDump(rest, std::cout, std::cerr);
+        status = velmira::cli::runDump(rest, out, err);
     else if (command == "check")
-        status = velmira::cli::runCheck(rest, std::cout, std::cerr);
+        status = velmira::cli::runCheck(rest, out, err);
     else if (command == "map")
-        status = velmira::cli::runMap(rest, std::cout, std::cerr);
+        status = velmira::cli::runMap(rest, out, err);
     else if (command == "import")
-        status = velmira::cli::runImport(rest, std::cout, std::cerr);
+        status = velmira::cli::runImport(rest, out, err);
     else if (command == "export-tags")
-        status = velmira::cli::runExportTags(rest, std::cout, std::cerr);
+        status = velmira::cli::runExportTags(rest, out, err);
     else
-        std::cerr << "velmira-cli: unknown command '" << command << "'\n\n";
+        err << "velmira-cli: unknown command '" << command << "'\n\n";
 
     if (status == 2)
-        std::cerr << Usage;
+        err << Usage;
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = run(args, out, err);
+    return finish(status, out.str(), err.str());
 }

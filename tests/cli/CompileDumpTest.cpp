@@ -238,7 +238,7 @@ TEST_F(CompileDumpCli, UsageErrorsExitTwoWithTheUsage)
         {},
         {"compile"},
         {"compile", m_dir.string(), m_dir.string()},
-        {"compile", "--force", m_dir.string()},
+        {"compile", "--force", "--force", m_dir.string()},
         {"dump"},
         {"dump", "--json"},
         {"dump", "--xml", image},

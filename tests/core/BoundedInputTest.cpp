@@ -1,11 +1,13 @@
 // Hostile documents end in an error or a normal result, within bounded time
 // and memory, and never make the readers fetch or read anything else.
 #include "CoreTestSupport.h"
+#include "core/base/AtomicFile.h"
 #include "core/compiler/Usavebincc.h"
 #include "core/documents/ByteMap.h"
 #include "core/documents/FrameTable.h"
 #include "core/documents/ParGen.h"
 #include "core/documents/XmlDocument.h"
+#include "core/workspace/IniFile.h"
 
 #include <chrono>
 #include <csignal>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -216,6 +219,82 @@ TEST(BoundedInput, DocumentsOverTheLimitAreRefusedBeforeReading)
     auto atLimit = loadDocument(path);
     if (!atLimit) {
         EXPECT_EQ(atLimit.error().message.find("MiB"), std::string::npos) << "a document at the limit is parsed";
+    }
+}
+
+// What a project folder may hold in place of a file the program reads.
+struct HostileFile
+{
+    const char* name;
+    std::function<void(const fs::path&)> make;
+};
+
+const HostileFile hostileFiles[] = {
+    {"named pipe", [](const fs::path& path) { ::mkfifo(path.c_str(), 0644); }},
+    {"link to /dev/zero", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }},
+    {"1 GiB sparse file",
+     [](const fs::path& path) {
+         writeFile(path, "");
+         fs::resize_file(path, 1u << 30);
+     }},
+    {"folder", [](const fs::path& path) { fs::create_directory(path); }},
+};
+
+// A reader of the program over one file it may meet: true when it refused the
+// file with a message naming it.
+struct FileReader
+{
+    const char* name;
+    const char* file;
+    std::function<bool(const fs::path& folder, const fs::path& file)> refuses;
+};
+
+bool names(const Error& error, const fs::path& file)
+{
+    return error.message.find(file.filename().string()) != std::string::npos;
+}
+
+const FileReader fileReaders[] = {
+    {"journal of a pair of images", ".bank1.bin.pending",
+     [](const fs::path& folder, const fs::path& file) {
+         auto saved = saveFilesAtomically({{folder / "bank1.bin", "new 1"}, {folder / "bank2.bin", "new 2"}});
+         return !saved && names(saved.error(), file);
+     }},
+    {"journal of a document", ".pargen.xml.pending",
+     [](const fs::path& folder, const fs::path& file) {
+         auto saved = saveFileAtomically(folder / "pargen.xml", "<Par_Gen/>");
+         return !saved && names(saved.error(), file);
+     }},
+    {"document", "Send_Frame.xml",
+     [](const fs::path&, const fs::path& file) {
+         auto loaded = loadDocument(file);
+         return !loaded && names(loaded.error(), file);
+     }},
+    {"settings file", "Velmira_R2OruzoDuzIZ.ini",
+     [](const fs::path&, const fs::path& file) {
+         auto loaded = IniFile::load(file);
+         return !loaded && names(loaded.error(), file);
+     }},
+};
+
+TEST(BoundedInput, SpecialFilesAreRefusedWithoutWaitingAndLeftInPlace)
+{
+    for (const FileReader& reader : fileReaders) {
+        for (const HostileFile& hostile : hostileFiles) {
+            const std::string label = std::string(reader.name) + " as " + hostile.name;
+            SCOPED_TRACE(label);
+            TempFolder folder;
+            const fs::path file = folder.path() / reader.file;
+            hostile.make(file);
+
+            const Outcome outcome =
+                runBounded([&] { return reader.refuses(folder.path(), file); }, std::chrono::seconds(10));
+            EXPECT_TRUE(outcome.finished) << label << ": still waiting after " << outcome.seconds << " s";
+            EXPECT_EQ(outcome.exitCode, 0) << label << ": not refused with a message naming the file";
+            EXPECT_LT(outcome.peakKiB, 128L << 10) << label << ": peak memory " << outcome.peakKiB << " KiB";
+            std::error_code error;
+            EXPECT_TRUE(fs::exists(fs::symlink_status(file, error))) << label << ": the file was removed";
+        }
     }
 }
 

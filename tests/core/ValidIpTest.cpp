@@ -2,6 +2,7 @@
 
 #include <array>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 namespace velmira {
@@ -51,6 +52,26 @@ TEST(ValidIp, AcceptsFourNumbersUpTo255AndHandsBackTheParts)
         for (std::size_t i = 0; i < parts.size(); ++i)
             EXPECT_EQ(parts[i], c.parts[i]) << c.name << ": part " << i + 1;
     }
+}
+
+TEST(ValidIp, TheUpdaterReceivesThePlainDottedNumbers)
+{
+    const struct
+    {
+        const char* text;
+        std::optional<std::string> address;
+    } cases[] = {
+        {"192.168.2.205", "192.168.2.205"},
+        {"-0.0.0.1", "0.0.0.1"},
+        {"+1.2.3.4", "1.2.3.4"},
+        {"0001.2.3.4", "1.2.3.4"},
+        {"192.168.002.010", "192.168.2.10"},
+        {" 10 . 0 . 0 . 1 ", "10.0.0.1"},
+        {"-1.0.0.1", std::nullopt},
+        {"10.0.0.1.5", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dottedAddress(c.text), c.address) << c.text;
 }
 
 } // namespace

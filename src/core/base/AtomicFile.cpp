@@ -1,10 +1,11 @@
 #include "core/base/AtomicFile.h"
 
+#include "core/base/FolderLock.h"
+#include "core/base/InputFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,9 @@ namespace {
 
 std::optional<std::size_t> g_writeFaultAfter;
 std::optional<std::size_t> g_crashAfterRenames;
+
+// A journal names a few files; anything larger was not written by a save.
+constexpr std::size_t MaxJournalBytes = 64 * 1024;
 
 // Exit code of a process ended by the crash seam.
 constexpr int SimulatedCrash = 86;
@@ -173,20 +177,22 @@ Status storeJournal(const std::filesystem::path& journal, std::string_view text,
 Status completeInterruptedSave(const std::filesystem::path& firstPath)
 {
     const std::filesystem::path journal = journalOf(firstPath);
-    std::ifstream in(journal, std::ios::binary);
-    if (in) {
-        std::ostringstream content;
-        content << in.rdbuf();
-        in.close();
+    auto present = inputExists(journal);
+    if (!present)
+        return fail("Cannot save " + firstPath.string() + ": " + present.error().message);
+    if (*present) {
+        // Anything but a journal this program wrote is refused and left for the user to look at.
+        auto text = readInputFile(journal, MaxJournalBytes);
+        if (!text)
+            return fail("Cannot save " + firstPath.string() + ": " + text.error().message);
         // The journal is stored only once every temporary is complete, so the
         // renames it lists can all be done; those already done are gone.
         std::vector<std::string> names;
-        std::string text = std::move(content).str();
-        for (std::size_t start = 0; start < text.size();) {
-            std::size_t end = text.find('\0', start);
+        for (std::size_t start = 0; start < text->size();) {
+            std::size_t end = text->find('\0', start);
             if (end == std::string::npos)
                 break;
-            names.push_back(text.substr(start, end - start));
+            names.push_back(text->substr(start, end - start));
             start = end + 1;
         }
         const std::filesystem::path folder = folderOf(journal);
@@ -219,6 +225,26 @@ void setCrashAfterRenames(std::optional<std::size_t> renames)
 Status saveFileAtomically(const std::filesystem::path& path, std::string_view bytes)
 {
     return saveFilesAtomically({{path, bytes}});
+}
+
+Status saveFileLocked(const std::filesystem::path& path, std::string_view bytes)
+{
+    return saveFilesLocked({{path, bytes}});
+}
+
+Status saveFilesLocked(const std::vector<FileContent>& files)
+{
+    if (files.empty())
+        return {};
+    auto lock = FolderLock::acquire(folderOf(files.front().path));
+    if (!lock)
+        return fail("Cannot save " + files.front().path.string() + ": " + lock.error().message);
+    return saveFilesAtomically(files);
+}
+
+Result<bool> interruptedSavePending(const std::filesystem::path& firstPath)
+{
+    return inputExists(journalOf(firstPath));
 }
 
 Status saveFilesAtomically(const std::vector<FileContent>& files)

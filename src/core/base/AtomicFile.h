@@ -41,6 +41,19 @@ Status saveFilesAtomically(const std::vector<FileContent>& files);
 // of crashed saves of these files are removed.
 Status completeInterruptedSave(const std::filesystem::path& firstPath);
 
+// saveFileAtomically while holding the lock of the file's folder (FolderLock),
+// for files another program may save at the same time; fails without saving
+// when the lock cannot be taken.
+Status saveFileLocked(const std::filesystem::path& path, std::string_view bytes);
+
+// saveFilesAtomically under the lock of the first file's folder.
+Status saveFilesLocked(const std::vector<FileContent>& files);
+
+// Whether the journal of an interrupted group save of which `firstPath` is
+// the first file is left, so the files may be from different saves. An
+// unreadable journal is an error naming it.
+Result<bool> interruptedSavePending(const std::filesystem::path& firstPath);
+
 // Test seam: ends the process at once, as a crash would, after this many
 // renames of the next group save, until reset with std::nullopt.
 void setCrashAfterRenames(std::optional<std::size_t> renames);

@@ -28,6 +28,17 @@ inline constexpr std::string_view BinFolderName = "bin";
 inline constexpr std::string_view Bank1FileName = "bank1.bin";
 inline constexpr std::string_view Bank2FileName = "bank2.bin";
 
+// Said by every reader of the two images while bin holds the journal of a
+// write of them that a crash interrupted: they may be from different compiles
+// until the next compile completes the write.
+inline constexpr std::string_view InterruptedImagesMessage =
+    "an interrupted write of bank1.bin and bank2.bin was found; compile again";
+
+// Whether the folder holds any of the five documents or a bin folder (in any
+// form, even a link that leads nowhere). A folder that holds none is not a
+// project, and compiling it would write into whatever its bin is.
+bool holdsProject(std::string_view projectDir);
+
 struct Workspace
 {
     std::string ExeDir;

@@ -1,6 +1,8 @@
 #include "core/compiler/Usavebincc.h"
 
 #include "core/base/AtomicFile.h"
+#include "core/base/FolderLock.h"
+#include "core/base/MessageText.h"
 #include "core/base/TextToInt.h"
 #include "core/documents/ByteMapDocument.h"
 #include "core/documents/XmlDocument.h"
@@ -19,12 +21,6 @@ namespace {
 constexpr std::string_view NoProjectMessage = "Project not valid";
 constexpr std::string_view ExtendedTypeText = "2.0B (29 bits)";
 constexpr std::string_view OnDataChangeText = "ON DATA CHANGE";
-
-bool exists(const std::string& path)
-{
-    std::error_code error;
-    return fs::exists(path, error);
-}
 
 std::uint8_t low8(std::int32_t value)
 {
@@ -55,7 +51,10 @@ Result<FrameRows> loadFrameRows(const std::string& projectDir, const FrameSide& 
 {
     FrameRows frames;
     const std::string path = joinPath(projectDir, side.frameFile);
-    if (!exists(path))
+    auto present = documentExists(path);
+    if (!present)
+        return std::unexpected(present.error());
+    if (!*present)
         return frames;
     auto document = loadDocument(path);
     if (!document)
@@ -93,7 +92,7 @@ public:
             return std::unexpected(value.error());
         auto number = Text_To_Int(*value);
         if (!number)
-            return fail(m_prefix + std::string(name) + " \"" + *value + "\" is not a number");
+            return fail(m_prefix + std::string(name) + " " + quotedValue(*value) + " is not a number");
         return *number;
     }
 
@@ -256,7 +255,10 @@ Status Usavebincc::Compile_Param_Block(std::int32_t frameCount)
     block.FrameCount = static_cast<std::uint32_t>(frameCount);
 
     const std::string path = joinPath(m_workspace.ProjectDir, ParGenFileName);
-    if (exists(path)) {
+    auto present = documentExists(path);
+    if (!present)
+        return std::unexpected(present.error());
+    if (*present) {
         auto document = loadDocument(path);
         if (!document)
             return std::unexpected(document.error());
@@ -315,10 +317,51 @@ Result<std::int32_t> Usavebincc::Seal_Param_Block(std::int32_t position, std::sp
     return position + static_cast<std::int32_t>(ParamBlockSize);
 }
 
+namespace {
+
+// The images' folder, or the project folder while it has no bin folder yet.
+// Without either nothing can be written, and the write says why.
+Result<std::optional<FolderLock>> lockImages(const std::string& projectDir)
+{
+    const std::string binDir = joinPath(projectDir, BinFolderName);
+    std::error_code error;
+    const std::string folder = fs::is_directory(binDir, error) ? binDir : projectDir;
+    if (!fs::is_directory(folder, error))
+        return std::nullopt;
+    auto lock = FolderLock::acquire(folder);
+    if (!lock)
+        return std::unexpected(lock.error());
+    return std::optional<FolderLock>(std::move(*lock));
+}
+
+} // namespace
+
+Status Usavebincc::compileAndWrite()
+{
+    return underImagesLock(true);
+}
+
 Status Usavebincc::Write_Images()
+{
+    return underImagesLock(false);
+}
+
+Status Usavebincc::underImagesLock(bool compileFirst)
 {
     if (m_workspace.ProjectDir.empty())
         return fail(std::string(NoProjectMessage));
+    auto lock = lockImages(m_workspace.ProjectDir);
+    if (!lock)
+        return std::unexpected(lock.error());
+    if (compileFirst) {
+        if (auto compiled = Compile_Project(); !compiled)
+            return compiled;
+    }
+    return writeImagesLocked();
+}
+
+Status Usavebincc::writeImagesLocked()
+{
     const std::string binDir = joinPath(m_workspace.ProjectDir, BinFolderName);
     const std::string bank1 = joinPath(binDir, Bank1FileName);
     const std::string bank2 = joinPath(binDir, Bank2FileName);

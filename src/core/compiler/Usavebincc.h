@@ -36,6 +36,12 @@ public:
     // creating the bin folder when it is missing.
     Status Write_Images();
 
+    // Compile_Project and Write_Images while holding the lock of the bin
+    // folder (of the project folder while there is no bin), so a second
+    // program compiling into the same images waits for this one; after a
+    // bounded wait it fails with "FOLDER is being written by another program".
+    Status compileAndWrite();
+
     // Builds FrameTable, Bank2Image and Bank2Length from the four frame
     // documents; returns the number of records (received first, then sent).
     Result<std::int32_t> Compile_Frames();
@@ -67,6 +73,10 @@ public:
     bool hasImages() const { return m_hasImages; }
 
 private:
+    // Takes the images' lock, compiles when asked, and writes.
+    Status underImagesLock(bool compileFirst);
+    Status writeImagesLocked();
+
     const Workspace& m_workspace;
 
     TParamBlock m_ParamBlock;

@@ -4,6 +4,7 @@
 #include "core/base/Comon.h"
 #include "core/base/TextToInt.h"
 #include "core/base/Trim.h"
+#include "core/documents/XmlDocument.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -24,12 +25,6 @@ bool isNone(std::string_view text)
 std::string fileNameOf(const std::string& path)
 {
     return std::filesystem::path(path).filename().string();
-}
-
-bool exists(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::exists(path, error);
 }
 
 std::string rowCountText(const ByteMapPaths& paths, std::size_t rows, std::size_t frames)
@@ -115,7 +110,7 @@ std::optional<std::string> findByteCollision(const std::vector<std::string>& lin
 
 Status saveByteMap(const std::string& mapPath, const ByteMapSide& side, const std::vector<TRecInfo>& entries)
 {
-    return saveFileAtomically(mapPath, renderByteMap(side, entries));
+    return saveFileLocked(mapPath, renderByteMap(side, entries));
 }
 
 Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const ByteMapSide& side, bool checkCollisions)
@@ -129,7 +124,10 @@ Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const B
     }
 
     std::vector<std::string> warnings;
-    if (!exists(paths.map))
+    auto present = documentExists(paths.map);
+    if (!present)
+        return std::unexpected(present.error());
+    if (!*present)
         return warnings;
     auto rows = countByteMapRows(paths.map);
     if (!rows)
@@ -154,7 +152,9 @@ Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const B
 
 std::optional<std::string> mapRowCountWarning(const ByteMapPaths& paths, const ByteMapSide& side)
 {
-    if (!exists(paths.map))
+    // A map that cannot be read is reported by the compile itself.
+    auto present = documentExists(paths.map);
+    if (!present || !*present)
         return std::nullopt;
     auto rows = countByteMapRows(paths.map);
     auto frames = readMappedFrames(paths.frames, side);

@@ -1,5 +1,6 @@
 #include "core/documents/ByteMapDocument.h"
 
+#include "core/base/MessageText.h"
 #include "core/base/TextToInt.h"
 #include "core/documents/XmlDocument.h"
 
@@ -12,12 +13,6 @@ const ByteMapSide ReceiveByteMap{"Receive_Frame.xml", "Receive_Frames", "Receive
                                  "Eth_NumByte_IN"};
 
 namespace {
-
-bool exists(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::exists(path, error);
-}
 
 std::string fileNameOf(const std::string& path)
 {
@@ -33,7 +28,10 @@ std::string rowPrefix(const std::string& file, std::size_t index)
 
 Result<std::int32_t> readNumByteMax(const std::string& parGenPath, const ByteMapSide& side)
 {
-    if (!exists(parGenPath))
+    auto present = documentExists(parGenPath);
+    if (!present)
+        return std::unexpected(present.error());
+    if (!*present)
         return DefaultNumByteMax;
     auto document = loadDocument(parGenPath);
     if (!document)
@@ -47,7 +45,10 @@ Result<std::int32_t> readNumByteMax(const std::string& parGenPath, const ByteMap
 Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, const ByteMapSide& side)
 {
     std::vector<MappedFrame> frames;
-    if (!exists(framePath))
+    auto present = documentExists(framePath);
+    if (!present)
+        return std::unexpected(present.error());
+    if (!*present)
         return frames;
     auto document = loadDocument(framePath);
     if (!document)
@@ -68,7 +69,7 @@ Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, 
             return fail(rowPrefix(file, k) + "the attribute Dimension is missing");
         auto dimension = Text_To_Int(*dimensionText);
         if (!dimension)
-            return fail(rowPrefix(file, k) + "Dimension \"" + *dimensionText + "\" is not a number");
+            return fail(rowPrefix(file, k) + "Dimension " + quotedValue(*dimensionText) + " is not a number");
         MappedFrame frame;
         frame.cobId = *cobId;
         if (auto mnemonic = attributeText(records[k], "Mnemonic"))
@@ -81,7 +82,12 @@ Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, 
 
 Status readByteMap(const std::string& mapPath, std::vector<TRecInfo>& entries)
 {
-    if (entries.empty() || !exists(mapPath))
+    if (entries.empty())
+        return {};
+    auto present = documentExists(mapPath);
+    if (!present)
+        return std::unexpected(present.error());
+    if (!*present)
         return {};
     auto document = loadDocument(mapPath);
     if (!document)
@@ -103,7 +109,7 @@ Status readByteMap(const std::string& mapPath, std::vector<TRecInfo>& entries)
                 return fail(rowPrefix(file, q) + "the attribute " + name + " is missing");
             auto value = Text_To_Int(*text);
             if (!value)
-                return fail(rowPrefix(file, q) + name + " \"" + *text + "\" is not a number");
+                return fail(rowPrefix(file, q) + name + " " + quotedValue(*text) + " is not a number");
             position = static_cast<std::uint16_t>(static_cast<std::uint32_t>(*value) & 0xFFFFu);
         }
     }
@@ -112,7 +118,10 @@ Status readByteMap(const std::string& mapPath, std::vector<TRecInfo>& entries)
 
 Result<std::size_t> countByteMapRows(const std::string& mapPath)
 {
-    if (!exists(mapPath))
+    auto present = documentExists(mapPath);
+    if (!present)
+        return std::unexpected(present.error());
+    if (!*present)
         return std::size_t{0};
     auto document = loadDocument(mapPath);
     if (!document)

@@ -29,8 +29,10 @@ Result<StoredByteMap> loadLinkedByteMap(const std::string& mapPath, LoadedFrameT
 {
     StoredByteMap map;
     map.frameRecords = loaded.recordCount;
-    std::error_code error;
-    if (std::filesystem::exists(mapPath, error)) {
+    auto present = documentExists(mapPath);
+    if (!present)
+        return std::unexpected(present.error());
+    if (*present) {
         auto document = loadDocument(mapPath);
         if (!document)
             return std::unexpected(document.error());
@@ -77,7 +79,7 @@ Status saveFramesWithMap(const FrameTable& table, const std::string& framePath, 
     if (!frames)
         return std::unexpected(frames.error());
     const std::string bytes = renderRowDocument(mapSide.mapRoot, std::nullopt, linkedMapRows(table, map));
-    return saveFilesAtomically({{framePath, *frames}, {mapPath, bytes}});
+    return saveFilesLocked({{framePath, *frames}, {mapPath, bytes}});
 }
 
 } // namespace velmira

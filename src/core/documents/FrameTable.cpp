@@ -2,8 +2,10 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/DelimitedText.h"
+#include "core/base/MessageText.h"
 #include "core/base/TextToInt.h"
 #include "core/base/Trim.h"
+#include "core/documents/XmlDocument.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -314,8 +316,10 @@ std::vector<RowAttributes> FrameTable::records() const
 Result<LoadedFrameTable> loadFrameTable(const std::string& path, const FrameTableSide& side)
 {
     LoadedFrameTable loaded{FrameTable(side), 0};
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
+    auto present = documentExists(path);
+    if (!present)
+        return std::unexpected(present.error());
+    if (!*present)
         return loaded;
 
     auto document = loadDocument(path);
@@ -395,7 +399,7 @@ Status saveFrameTable(const FrameTable& table, const std::string& path)
     auto bytes = frameDocumentBytes(table);
     if (!bytes)
         return std::unexpected(bytes.error());
-    return saveFileAtomically(path, *bytes);
+    return saveFileLocked(path, *bytes);
 }
 
 std::vector<std::string> frameTableWarnings(const LoadedFrameTable& loaded)
@@ -409,9 +413,9 @@ std::vector<std::string> frameTableWarnings(const LoadedFrameTable& loaded)
     for (std::size_t row = 0; row < frames; ++row) {
         const std::string& type = table.cell(row, TypeColumn);
         if (type != FrameType29Bits && withoutBlanks(capitals(type)) == Loose29Bits)
-            warnings.push_back("row " + std::to_string(row + 1) + ": Type \"" + type +
-                               "\" is checked as 29-bit but compiled as 11-bit; only \"" +
-                               std::string(FrameType29Bits) + "\" is compiled as 29-bit");
+            warnings.push_back("row " + std::to_string(row + 1) + ": Type " + quotedValue(type) +
+                               " is checked as 29-bit but compiled as 11-bit; only \"" + std::string(FrameType29Bits) +
+                               "\" is compiled as 29-bit");
     }
 
     // The row scan stops at the first empty Cob-ID: that record and all below it are not written back.

@@ -2,6 +2,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/TextToInt.h"
+#include "core/documents/XmlDocument.h"
 
 #include <filesystem>
 #include <vector>
@@ -110,8 +111,10 @@ ParGen readParGen(const pugi::xml_node& root)
 
 Result<ParGen> loadParGen(const std::string& path)
 {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
+    auto present = documentExists(path);
+    if (!present)
+        return std::unexpected(present.error());
+    if (!*present)
         return ParGen{};
     auto document = loadDocument(path);
     if (!document)
@@ -194,7 +197,7 @@ Status saveParGen(const std::string& path, const ParGen& settings)
         return fail(std::filesystem::path(path).filename().string() + ": " + std::string(*element) +
                     " holds a control character, which the document cannot store");
     }
-    return saveFileAtomically(path, renderParGen(settings));
+    return saveFileLocked(path, renderParGen(settings));
 }
 
 } // namespace velmira

@@ -1,10 +1,12 @@
 #include "core/documents/ProjectCheck.h"
 
+#include "core/base/AtomicFile.h"
 #include "core/base/Comon.h"
 #include "core/documents/BusLoad.h"
 #include "core/documents/ByteMap.h"
 #include "core/documents/FrameTableCheck.h"
 #include "core/documents/ParGen.h"
+#include "core/documents/XmlDocument.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -31,8 +33,10 @@ std::vector<CheckLine> checkParGen(const std::string& projectDir)
 {
     const std::string file(ParGenFileName);
     const std::string path = joinPath(projectDir, ParGenFileName);
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
+    auto present = documentExists(path);
+    if (!present)
+        return {{file, withoutFilePrefix(present.error().message, file), true, false}};
+    if (!*present) {
         return {{file,
                  "the file is missing, so the device will receive the compiler's built-in settings "
                  "(address 192.168.2.205, image sizes 0, 250 kbit/s), which differ from the defaults the "
@@ -60,6 +64,13 @@ std::vector<CheckLine> checkProject(const std::string& projectDir)
         lines.push_back(std::move(*busLoad));
     append(lines, checkByteMapDocument(projectDir, ReceiveByteMap, true));
     append(lines, checkByteMapDocument(projectDir, SendByteMap, false));
+
+    const std::string bin(BinFolderName);
+    auto interrupted = interruptedSavePending(joinPath(joinPath(projectDir, BinFolderName), Bank1FileName));
+    if (!interrupted)
+        lines.push_back({bin, interrupted.error().message, true, false});
+    else if (*interrupted)
+        lines.push_back({bin, std::string(InterruptedImagesMessage), false, true});
 
     return lines;
 }

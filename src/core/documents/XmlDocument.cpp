@@ -1,7 +1,7 @@
 #include "core/documents/XmlDocument.h"
 
-#include <fstream>
-#include <iterator>
+#include "core/base/InputFile.h"
+
 #include <sstream>
 
 namespace velmira {
@@ -53,32 +53,34 @@ Result<XmlDocument> parseDocument(std::string_view bytes, std::string_view name)
     return document;
 }
 
+Result<bool> documentExists(const std::filesystem::path& path)
+{
+    auto present = inputExists(path);
+    if (!present)
+        return fail(path.filename().string() + ": " + present.error().message);
+    return present;
+}
+
 Result<XmlDocument> loadDocument(const std::filesystem::path& path)
 {
     const std::string name = path.filename().string();
-    std::error_code error;
-    auto size = std::filesystem::file_size(path, error);
-    if (error)
-        return fail(name + ": cannot read " + path.string() + ": " + error.message());
-    if (size > MaxDocumentBytes)
+    auto file = InputFile::open(path);
+    if (!file)
+        return fail(name + ": " + file.error().message);
+    const std::size_t length = file->size();
+    if (length > MaxDocumentBytes)
         return parseDocument(std::string_view("", MaxDocumentBytes + 1), name);
-
-    if (size == 0)
+    if (length == 0)
         return parseDocument({}, name);
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return fail(name + ": cannot read " + path.string());
     // Read straight into a buffer the document takes over, so a document is
     // copied once from the file and parsed in place.
-    const std::size_t length = static_cast<std::size_t>(size);
     void* buffer = pugi::get_memory_allocation_function()(length);
     if (!buffer)
-        return fail(name + ": cannot read " + path.string() + ": out of memory");
-    in.read(static_cast<char*>(buffer), static_cast<std::streamsize>(length));
-    if (static_cast<std::size_t>(in.gcount()) != length) {
+        return fail(name + ": " + cannotRead(path, "out of memory"));
+    if (auto read = file->read({static_cast<char*>(buffer), length}); !read) {
         pugi::get_memory_deallocation_function()(buffer);
-        return fail(name + ": cannot read " + path.string());
+        return fail(name + ": " + read.error().message);
     }
 
     auto document = std::make_unique<pugi::xml_document>();
@@ -88,8 +90,10 @@ Result<XmlDocument> loadDocument(const std::filesystem::path& path)
         return document;
 
     // Parsing in place has altered the buffer; read the file again to say where it went wrong.
-    std::ifstream again(path, std::ios::binary);
-    std::string content((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    document.reset();
+    std::string content(length, '\0');
+    if (auto read = file->read(content); !read)
+        return fail(name + ": " + read.error().message);
     return parseDocument(content, name);
 }
 

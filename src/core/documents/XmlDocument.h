@@ -38,6 +38,11 @@ using XmlDocument = std::unique_ptr<pugi::xml_document>;
 // with byte order mark, CRLF or LF line ends, with or without declaration.
 Result<XmlDocument> loadDocument(const std::filesystem::path& path);
 
+// Whether the document file is there. Only "no such file" means absent; a
+// link that cannot be followed or a folder that may not be searched is an
+// error naming the file, never a missing document.
+Result<bool> documentExists(const std::filesystem::path& path);
+
 // Parses bytes already in memory; `name` is used in error messages.
 Result<XmlDocument> parseDocument(std::string_view bytes, std::string_view name);
 

@@ -151,7 +151,7 @@ Result<ProjectAutoMap> autoMapProject(const std::string& projectDir)
     std::vector<FileContent> files;
     for (const auto& [paths, text] : documents)
         files.push_back({paths.map, text});
-    if (auto saved = saveFilesAtomically(files); !saved)
+    if (auto saved = saveFilesLocked(files); !saved)
         return std::unexpected(saved.error());
     return counts;
 }

@@ -1,5 +1,7 @@
 #include "core/update/Echo.h"
 
+#include "core/base/MessageText.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -94,7 +96,7 @@ Result<sockaddr_in> resolve(const std::string& host)
     addrinfo* found = nullptr;
     const int status = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
     if (status != 0 || found == nullptr)
-        return fail("Cannot resolve \"" + host + "\": " + ::gai_strerror(status));
+        return fail("Cannot resolve " + quotedValue(host) + ": " + ::gai_strerror(status));
     sockaddr_in address{};
     std::memcpy(&address, found->ai_addr, sizeof address);
     ::freeaddrinfo(found);
@@ -161,7 +163,7 @@ Result<EchoOutcome> IcmpEcho::ping(const std::string& host, const std::string& d
 
     if (::sendto(socket.fd(), request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&*target),
                  sizeof *target) < 0)
-        return fail("Cannot send an echo request to \"" + host + "\": " + std::strerror(errno));
+        return fail("Cannot send an echo request to " + quotedValue(host) + ": " + std::strerror(errno));
 
     if (!raw) {
         sockaddr_in bound{};
@@ -183,7 +185,7 @@ Result<EchoOutcome> IcmpEcho::ping(const std::string& host, const std::string& d
         pollfd waiting{socket.fd(), POLLIN, 0};
         const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()) + 1);
         if (ready < 0 && errno != EINTR)
-            return fail("Cannot wait for the echo reply from \"" + host + "\": " + std::strerror(errno));
+            return fail("Cannot wait for the echo reply from " + quotedValue(host) + ": " + std::strerror(errno));
         if (ready <= 0)
             continue;
         sockaddr_in sender{};

@@ -60,6 +60,15 @@ bool Valid_IP(std::string_view IP, std::string& ip1, std::string& ip2, std::stri
     return true;
 }
 
+std::optional<std::string> dottedAddress(std::string_view IP)
+{
+    std::string ip1, ip2, ip3, ip4;
+    if (!Valid_IP(IP, ip1, ip2, ip3, ip4))
+        return std::nullopt;
+    return std::to_string(partValue(ip1)) + '.' + std::to_string(partValue(ip2)) + '.' +
+           std::to_string(partValue(ip3)) + '.' + std::to_string(partValue(ip4));
+}
+
 bool Valid_IP(std::string_view IP)
 {
     std::string ip1, ip2, ip3, ip4;

@@ -7,6 +7,7 @@
 // Pure function: no state, no errors beyond the false answer.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,10 @@ bool Valid_IP(std::string_view IP, std::string& ip1, std::string& ip2, std::stri
 
 // The same check when the parts are not needed.
 bool Valid_IP(std::string_view IP);
+
+// The address as the updater receives it: the four numbers Valid_IP reads,
+// in plain dotted decimal ("+1.2.3.4" and "0001.2.3.4" give 1.2.3.4,
+// "-0.0.0.1" gives 0.0.0.1); nothing when Valid_IP refuses the text.
+std::optional<std::string> dottedAddress(std::string_view IP);
 
 } // namespace velmira

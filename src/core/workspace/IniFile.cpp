@@ -1,15 +1,17 @@
 #include "core/workspace/IniFile.h"
 
 #include "core/base/AtomicFile.h"
-
-#include <fstream>
-#include <sstream>
+#include "core/base/InputFile.h"
+#include "core/base/MessageText.h"
 
 namespace velmira {
 
 namespace {
 
 constexpr std::string_view Blanks = " \t\r";
+
+// The settings file holds two short keys; a file this large is not one.
+constexpr std::size_t MaxSettingsBytes = 1024 * 1024;
 
 std::string_view trimmed(std::string_view text)
 {
@@ -84,17 +86,15 @@ IniFile IniFile::parse(std::string_view text)
 
 Result<IniFile> IniFile::load(const std::filesystem::path& path)
 {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
+    auto present = inputExists(path);
+    if (!present)
+        return fail(path.filename().string() + ": " + present.error().message);
+    if (!*present)
         return IniFile{};
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return fail(path.filename().string() + ": cannot be read");
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad())
-        return fail(path.filename().string() + ": cannot be read");
-    return parse(content.str());
+    auto text = readInputFile(path, MaxSettingsBytes);
+    if (!text)
+        return fail(path.filename().string() + ": " + text.error().message);
+    return parse(*text);
 }
 
 std::optional<IniFile::Section> IniFile::findSection(std::string_view section) const
@@ -140,8 +140,8 @@ std::string IniFile::value(std::string_view section, std::string_view key, std::
 Status IniFile::setValue(std::string_view section, std::string_view key, std::string_view value)
 {
     if (value.find_first_of("\r\n") != std::string_view::npos)
-        return fail("[" + std::string(section) + "] " + std::string(key) + ": the value \"" + std::string(value) +
-                    "\" holds a line break");
+        return fail("[" + std::string(section) + "] " + std::string(key) + ": the value " + quotedValue(value) +
+                    " holds a line break");
     std::string line = std::string(key) + "=" + std::string(value);
 
     const auto found = findSection(section);
@@ -177,7 +177,7 @@ std::string IniFile::render() const
 
 Status IniFile::save(const std::filesystem::path& path) const
 {
-    return saveFileAtomically(path, render());
+    return saveFileLocked(path, render());
 }
 
 } // namespace velmira

@@ -1,5 +1,7 @@
 #include "gui/app/GuiDialogs.h"
 
+#include "core/base/MessageText.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -35,17 +37,60 @@ public:
     }
 };
 
+// Every message reaches the installed boxes with its control characters made
+// visible, as the command line shows them.
+class PrintableMessageBoxes final : public MessageBoxes
+{
+public:
+    void showMessage(QWidget* parent, const QString& text) override;
+    void showError(QWidget* parent, const QString& text) override;
+    bool askQuestion(QWidget* parent, const QString& text) override;
+};
+
+QString printable(const QString& text)
+{
+    return QString::fromStdString(printableMessage(text.toStdString()));
+}
+
 RealMessageBoxes g_realMessageBoxes;
+PrintableMessageBoxes g_printableMessageBoxes;
 RealFolderChooser g_realFolderChooser;
 MessageBoxes* g_messageBoxes = &g_realMessageBoxes;
 FolderChooser* g_folderChooser = &g_realFolderChooser;
 
+void PrintableMessageBoxes::showMessage(QWidget* parent, const QString& text)
+{
+    g_messageBoxes->showMessage(parent, printable(text));
+}
+
+void PrintableMessageBoxes::showError(QWidget* parent, const QString& text)
+{
+    g_messageBoxes->showError(parent, printable(text));
+}
+
+bool PrintableMessageBoxes::askQuestion(QWidget* parent, const QString& text)
+{
+    return g_messageBoxes->askQuestion(parent, printable(text));
+}
+
 } // namespace
 
-MessageBoxes& messageBoxes() { return *g_messageBoxes; }
-FolderChooser& folderChooser() { return *g_folderChooser; }
+MessageBoxes& messageBoxes()
+{
+    return g_printableMessageBoxes;
+}
+FolderChooser& folderChooser()
+{
+    return *g_folderChooser;
+}
 
-void setMessageBoxes(MessageBoxes* boxes) { g_messageBoxes = boxes ? boxes : &g_realMessageBoxes; }
-void setFolderChooser(FolderChooser* chooser) { g_folderChooser = chooser ? chooser : &g_realFolderChooser; }
+void setMessageBoxes(MessageBoxes* boxes)
+{
+    g_messageBoxes = boxes ? boxes : &g_realMessageBoxes;
+}
+void setFolderChooser(FolderChooser* chooser)
+{
+    g_folderChooser = chooser ? chooser : &g_realFolderChooser;
+}
 
 } // namespace velmira::gui

@@ -1,11 +1,13 @@
 #include "gui/app/UVudezediFirmWare.h"
 
 #include "core/base/Comon.h"
+#include "core/compiler/Usavebincc.h"
+#include "core/documents/ByteMap.h"
+#include "core/workspace/WorkspaceRules.h"
 #include "gui/app/GuiDialogs.h"
 #include "gui/app/GuiLook.h"
 #include "gui/app/UAbout.h"
 #include "gui/app/Unewp.h"
-#include "core/workspace/WorkspaceRules.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -13,11 +15,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QUrl>
-
 #include <utility>
-
-#include "core/compiler/Usavebincc.h"
-#include "core/documents/ByteMap.h"
 
 namespace velmira::gui {
 
@@ -45,9 +43,8 @@ QLabel* stepLabel(QWidget* parent, const QString& name, const QString& caption, 
 } // namespace
 
 TFVudezediFirmWare::TFVudezediFirmWare(Workspace& workspace, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_workspace(workspace)
-    , m_compiler(std::make_unique<Usavebincc>(workspace))
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_workspace(workspace),
+      m_compiler(std::make_unique<Usavebincc>(workspace))
 {
     setObjectName(QStringLiteral("FVudezediFirmWare"));
     applyWindowLook(this);
@@ -194,8 +191,8 @@ void TFVudezediFirmWare::OpenaClick()
 {
     ensureDialogs();
     const auto result = openProject(m_workspace, [this](const std::string& startFolder) -> std::optional<std::string> {
-        const QString chosen = folderChooser().chooseFolder(this, QStringLiteral("Select directory of project"),
-                                                            qt(startFolder));
+        const QString chosen =
+            folderChooser().chooseFolder(this, QStringLiteral("Select directory of project"), qt(startFolder));
         if (chosen.isEmpty())
             return std::nullopt;
         return chosen.toStdString();
@@ -224,11 +221,7 @@ void TFVudezediFirmWare::CreateBinaClick()
         if (!messageBoxes().askQuestion(this, lines.join(QLatin1Char('\n'))))
             return;
     }
-    if (Status status = m_compiler->Compile_Project(); !status) {
-        messageBoxes().showError(this, qt(status.error().message));
-        return;
-    }
-    if (Status status = m_compiler->Write_Images(); !status) {
+    if (Status status = m_compiler->compileAndWrite(); !status) {
         messageBoxes().showError(this, qt(status.error().message));
         return;
     }

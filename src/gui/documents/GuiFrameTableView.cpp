@@ -1,5 +1,6 @@
 #include "gui/documents/GuiFrameTableView.h"
 
+#include "core/base/MessageText.h"
 #include "gui/app/GuiDialogs.h"
 #include "gui/app/GuiLook.h"
 #include "gui/documents/GuiFrameTableModel.h"
@@ -383,8 +384,8 @@ void FrameTableView::pasteClipboard()
     QStringList entries;
     for (std::string_view entry : m_model->column(static_cast<int>(first.column)).entries)
         entries << QStringLiteral("\"%1\"").arg(QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size())));
-    QString message = QStringLiteral("Not pasted: \"%1\" in row %2, column %3; that column accepts only %4.")
-                          .arg(QString::fromStdString(first.text))
+    QString message = QStringLiteral("Not pasted: %1 in row %2, column %3; that column accepts only %4.")
+                          .arg(QString::fromStdString(quotedValue(first.text)))
                           .arg(first.row + 1)
                           .arg(m_model->headerData(static_cast<int>(first.column), Qt::Horizontal).toString(),
                                entries.join(QStringLiteral(" or ")));

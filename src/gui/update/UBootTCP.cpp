@@ -218,13 +218,13 @@ void TFBootTCP::LbButton2Click()
 void TFBootTCP::LbButton4Click()
 {
     // The fields may have changed since the echo: only a well-formed address
-    // reaches the updater, without the blanks around its parts.
-    std::string ip1, ip2, ip3, ip4;
-    if (!Valid_IP(addressText().toStdString(), ip1, ip2, ip3, ip4)) {
+    // reaches the updater, rebuilt from its four numbers (no blanks, signs or
+    // leading zeros, which the updater might read otherwise).
+    const std::optional<std::string> address = dottedAddress(addressText().toStdString());
+    if (!address) {
         messageBoxes().showError(this, CheckAddressText);
         return;
     }
-    const std::string address = ip1 + '.' + ip2 + '.' + ip3 + '.' + ip4;
     const UpdateOptions options{CB_Firm->isChecked(), CB_RFirm->isChecked(), CB_Proj->isChecked(),
                                 CB_RProj->isChecked()};
 
@@ -233,7 +233,7 @@ void TFBootTCP::LbButton4Click()
     LbButton4->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const Result<RunOutcome> run =
-        m_runner.run(updaterProgram(m_workspace), updaterArguments(address, options, m_workspace), waiting);
+        m_runner.run(updaterProgram(m_workspace), updaterArguments(*address, options, m_workspace), waiting);
     QApplication::restoreOverrideCursor();
     LbButton4->setEnabled(true);
 

@@ -1,0 +1,139 @@
+#include "core/base/InputFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace velmira {
+
+namespace {
+
+std::string kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "it is a folder, not a file";
+    if (S_ISFIFO(mode))
+        return "it is a named pipe, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "it is a device, not a regular file";
+    if (S_ISSOCK(mode))
+        return "it is a socket, not a regular file";
+    return "it is not a regular file";
+}
+
+} // namespace
+
+std::string cannotRead(const std::filesystem::path& path, std::string_view reason)
+{
+    return "cannot read " + path.string() + ": " + std::string(reason);
+}
+
+InputFile::InputFile(std::filesystem::path path, int fd, std::size_t size)
+    : m_path(std::move(path)), m_fd(fd), m_size(size)
+{
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size)
+{
+}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_path = std::move(other.m_path);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_size = other.m_size;
+    }
+    return *this;
+}
+
+InputFile::~InputFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+Result<InputFile> InputFile::open(const std::filesystem::path& path)
+{
+    // Looking first spares opening devices at all; the descriptor is examined
+    // again, since the path may change in between.
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) != 0)
+        return fail(cannotRead(path, std::strerror(errno)));
+    if (!S_ISREG(info.st_mode))
+        return fail(cannotRead(path, kindOf(info.st_mode)));
+
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(cannotRead(path, std::strerror(errno)));
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const std::string reason = S_ISREG(info.st_mode) ? std::strerror(errno) : kindOf(info.st_mode);
+        ::close(fd);
+        return fail(cannotRead(path, reason));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return InputFile(path, fd, static_cast<std::size_t>(info.st_size));
+}
+
+Status InputFile::read(std::span<char> buffer)
+{
+    std::size_t done = 0;
+    const std::size_t wanted = std::min(buffer.size(), m_size);
+    while (done < wanted) {
+        const ssize_t got = ::pread(m_fd, buffer.data() + done, wanted - done, static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(cannotRead(m_path, std::strerror(errno)));
+        }
+        if (got == 0)
+            return fail(cannotRead(m_path, "it became shorter while it was read"));
+        done += static_cast<std::size_t>(got);
+    }
+    return {};
+}
+
+Result<std::string> readInputFile(const std::filesystem::path& path, std::size_t maxBytes)
+{
+    auto file = InputFile::open(path);
+    if (!file)
+        return std::unexpected(file.error());
+    if (file->size() > maxBytes)
+        return fail(cannotRead(path, "it holds " + std::to_string(file->size()) + " bytes, more than the " +
+                                         std::to_string(maxBytes) + " it may hold"));
+    std::string bytes(file->size(), '\0');
+    if (auto read = file->read(bytes); !read)
+        return std::unexpected(read.error());
+    return bytes;
+}
+
+Result<bool> inputExists(const std::filesystem::path& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return false;
+        return fail(cannotRead(path, std::strerror(errno)));
+    }
+    if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        return fail(cannotRead(path, error == ENOENT ? std::string("it is a link to nothing")
+                                                     : "it is a link that cannot be followed: " +
+                                                           std::string(std::strerror(error))));
+    }
+    return true;
+}
+
+} // namespace velmira

@@ -1,0 +1,63 @@
+// Reading the files the program takes as input: documents, images, the
+// settings file and the journals of interrupted saves.
+//
+// Such a file may be anything a project folder can hold: a named pipe, a
+// device, a link to one, a folder or a huge sparse file. It is opened without
+// blocking and examined on the open descriptor before a byte is read: only a
+// regular file is accepted, and its size is known before it is read, so the
+// caller can refuse a file too large for what it should be. Nothing is ever
+// removed or changed. Errors are messages naming the file and the reason
+// ("cannot read PATH: ...").
+#pragma once
+
+#include "core/base/Error.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace velmira {
+
+class InputFile
+{
+public:
+    // Opens a regular file for reading; anything else is refused.
+    static Result<InputFile> open(const std::filesystem::path& path);
+
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&& other) noexcept;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    const std::filesystem::path& path() const { return m_path; }
+    // The size the file had when it was opened.
+    std::size_t size() const { return m_size; }
+
+    // Reads the file from its start into `buffer`, which must hold size()
+    // bytes; a file that shrank meanwhile is an error, bytes it gained are
+    // not read.
+    Status read(std::span<char> buffer);
+
+private:
+    InputFile(std::filesystem::path path, int fd, std::size_t size);
+
+    std::filesystem::path m_path;
+    int m_fd = -1;
+    std::size_t m_size = 0;
+};
+
+// The whole of a regular file of at most `maxBytes` bytes; a larger file is
+// refused before it is read.
+Result<std::string> readInputFile(const std::filesystem::path& path, std::size_t maxBytes);
+
+// Whether something stands at `path`. Only "no such file" means it is absent:
+// a link that leads nowhere or in a loop, or a folder that may not be
+// searched, is an error naming the file.
+Result<bool> inputExists(const std::filesystem::path& path);
+
+// "cannot read PATH: " + reason, the form of every error above.
+std::string cannotRead(const std::filesystem::path& path, std::string_view reason);
+
+} // namespace velmira
