@@ -1,6 +1,7 @@
 #include "core/documents/ParGen.h"
 
 #include "core/base/AtomicFile.h"
+#include "core/base/InputFile.h"
 #include "core/base/TextToInt.h"
 #include "core/documents/XmlDocument.h"
 
@@ -131,8 +132,10 @@ std::uint32_t compiledCanBitRate(const pugi::xml_node& root)
 
 Result<std::uint32_t> readCompiledCanBitRate(const std::string& path)
 {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
+    auto present = inputExists(path);
+    if (!present)
+        return std::unexpected(present.error());
+    if (!*present)
         return FallbackCanBitRate;
     auto document = loadDocument(path);
     if (!document)

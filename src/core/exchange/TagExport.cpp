@@ -2,6 +2,7 @@
 
 #include "core/base/Comon.h"
 #include "core/base/DelimitedText.h"
+#include "core/base/InputFile.h"
 #include "core/base/TextToInt.h"
 #include "core/documents/ByteMap.h"
 #include "core/documents/FrameTable.h"
@@ -358,10 +359,11 @@ Result<ProjectTags> buildProjectTags(const std::string& projectDir)
 
     const std::string parGenPath = joinPath(projectDir, ParGenFileName);
     XmlDocument settings;
-    std::error_code error;
-    const bool present = std::filesystem::exists(parGenPath, error);
+    auto present = inputExists(parGenPath);
+    if (!present)
+        return std::unexpected(present.error());
     pugi::xml_node root;
-    if (present) {
+    if (*present) {
         auto loaded = loadDocument(parGenPath);
         if (!loaded)
             return std::unexpected(loaded.error());
@@ -373,14 +375,14 @@ Result<ProjectTags> buildProjectTags(const std::string& projectDir)
     const SideDocuments send{&OutputImage, &SendFrameTable, "Eth_NumByte_OUT"};
     std::set<std::string> taken;
     for (const SideDocuments* side : {&receive, &send}) {
-        auto size = compiledImageSize(root, present, side->sizeElement);
+        auto size = compiledImageSize(root, *present, side->sizeElement);
         if (!size)
             return std::unexpected(size.error());
         auto owners = readOwners(projectDir, *side, *size, tags.warnings);
         if (!owners)
             return std::unexpected(owners.error());
         std::optional<std::size_t> pollByte;
-        if (side == &send && present) {
+        if (side == &send && *present) {
             const ParGen parGen = readParGen(root);
             if (parGen.EtherNetIP_En_CAN_Polls) {
                 const auto position = Text_To_Int(parGen.EtherNetIP_CAN_Polls, 0);
