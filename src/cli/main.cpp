@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "core/base/MessageText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -53,16 +54,27 @@ bool writeAll(std::FILE* stream, std::string_view text)
     return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 
+// A command whose standard output is a data file (tags, a CSV table) passes it
+// on byte for byte; every other output is text for the terminal.
+bool writesData(const std::vector<std::string_view>& args)
+{
+    if (args.empty())
+        return false;
+    if (args.front() == "export-tags")
+        return true;
+    return args.front() == "map" && std::find(args.begin(), args.end(), "-") != args.end();
+}
+
 // What the command produced, with control characters made visible (a value
 // of a document must not retitle or clear the terminal). Standard output is
 // checked to the end: output that cannot be written is a failure, never a
 // success.
-int finish(int status, const std::string& out, const std::string& err)
+int finish(int status, const std::string& out, const std::string& err, bool rawOut)
 {
     writeAll(stderr, velmira::printableMessage(err));
     std::fflush(stderr);
     errno = 0;
-    const bool written = writeAll(stdout, velmira::printableMessage(out)) && std::fflush(stdout) == 0;
+    const bool written = writeAll(stdout, rawOut ? out : velmira::printableMessage(out)) && std::fflush(stdout) == 0;
     if (!written || std::ferror(stdout)) {
         const int error = errno;
         std::fprintf(stderr, "velmira-cli: cannot write output: %s\n", error ? std::strerror(error) : "write error");
@@ -117,5 +129,5 @@ int main(int argc, char** argv)
     std::ostringstream out;
     std::ostringstream err;
     const int status = run(args, out, err);
-    return finish(status, out.str(), err.str());
+    return finish(status, out.str(), err.str(), writesData(args));
 }
