@@ -38,6 +38,35 @@ std::string map(const std::string& root, const std::vector<std::pair<std::string
     return xml + "</" + root + ">";
 }
 
+// With no frames the editor never reads its map and OK writes an empty one: check says the same.
+TEST(CheckByteMaps, AnUnreadableMapWithoutFramesIsAWarning)
+{
+    const struct
+    {
+        const char* frameFile;
+        std::string frames;
+        const char* mapFile;
+    } sides[] = {
+        {"Receive_Frame.xml", "<EtherNetIP_to_Receive_CAN><Receive_Frames/></EtherNetIP_to_Receive_CAN>",
+         "Receive_Info.xml"},
+        {"Send_Frame.xml", "<EtherNetIP_to_Send_CAN><Send_Frames/></EtherNetIP_to_Send_CAN>", "Send_Info.xml"},
+    };
+    for (const auto& side : sides) {
+        Project project;
+        velmira::test::writeFile(project.path() / "pargen.xml", ParGen);
+        velmira::test::writeFile(project.path() / side.frameFile, side.frames);
+        velmira::test::writeFile(project.path() / side.mapFile, "<Info><row B1=\"0\"></Info>");
+        const CliRun result = runCheck(project);
+        EXPECT_EQ(result.status, 0) << side.mapFile << ": " << result.out;
+        EXPECT_TRUE(hasLine(result.out, std::string(side.mapFile) + ": ok")) << result.out;
+        EXPECT_TRUE(hasLine(result.out, std::string(side.mapFile) +
+                                            ": warning: the file is unreadable (not a well-formed XML document: "
+                                            "line 1, column 21: mismatched tag) and will be replaced by an empty "
+                                            "map at the next OK"))
+            << result.out;
+    }
+}
+
 TEST(CheckByteMaps, CollisionsFailOnTheReceivingSideOnlyAndAdviceNeverFails)
 {
     const struct

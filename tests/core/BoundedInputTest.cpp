@@ -152,6 +152,17 @@ TEST(BoundedInput, HostileDocumentsEndWithinBoundedTimeAndMemory)
     }
 }
 
+// Every name, attribute and text below `element`, one after the other.
+std::string allTexts(XmlElement element)
+{
+    std::string texts = std::string(element.name()) + std::string(element.text());
+    for (const XmlAttribute& attribute : element.attributes())
+        texts += std::string(attribute.name) + std::string(attribute.value);
+    for (XmlElement child : childElements(element))
+        texts += allTexts(child);
+    return texts;
+}
+
 TEST(BoundedInput, EntitiesAreNeitherExpandedNorFetched)
 {
     TempFolder folder;
@@ -186,10 +197,9 @@ TEST(BoundedInput, EntitiesAreNeitherExpandedNorFetched)
             EXPECT_TRUE(document.error().message.starts_with("pargen.xml: ")) << entity.name;
             continue;
         }
-        std::ostringstream everything;
-        (*document)->save(everything);
-        EXPECT_EQ(everything.str().find(secret), std::string::npos) << entity.name << ": the file was read";
-        EXPECT_LT(everything.str().size(), 4096u) << entity.name << ": an entity was expanded";
+        const std::string everything = allTexts(documentRoot(**document));
+        EXPECT_EQ(everything.find(secret), std::string::npos) << entity.name << ": the file was read";
+        EXPECT_LT(everything.size(), 4096u) << entity.name << ": an entity was expanded";
 
         const ParGen settings = readParGen(documentRoot(**document));
         EXPECT_EQ(settings.Eth_IP1.find(secret), std::string::npos) << entity.name;
@@ -208,7 +218,7 @@ TEST(BoundedInput, DocumentsOverTheLimitAreRefusedBeforeReading)
         [&] {
             auto loaded = loadDocument(path);
             return !loaded && loaded.error().message.starts_with("Send_Frame.xml: ") &&
-                   loaded.error().message.find("64 MiB") != std::string::npos;
+                   loaded.error().message.find(std::to_string(MaxDocumentBytes >> 20) + " MiB") != std::string::npos;
         },
         std::chrono::seconds(30));
     EXPECT_TRUE(outcome.finished);
@@ -295,6 +305,45 @@ TEST(BoundedInput, SpecialFilesAreRefusedWithoutWaitingAndLeftInPlace)
             std::error_code error;
             EXPECT_TRUE(fs::exists(fs::symlink_status(file, error))) << label << ": the file was removed";
         }
+TEST(BoundedInput, DocumentsAtTheLimitAreReadWithinAFewTimesTheirSize)
+{
+    struct Case
+    {
+        const char* name;
+        std::string_view record;
+        long peakFactor; // peak memory, in times the document's size
+    };
+    const Case cases[] = {
+        {"frame rows",
+         "<row Cob_Id=\"0x181\" Type=\"2.0A (11 bits)\" Dimension=\"8\" Send_Type=\"On Timer\" Timer_Send=\"100\" "
+         "Mnemonic=\"Speed\"/>\n",
+         6},
+        {"empty elements, the most elements a byte can make", "<a/>", 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string head = "<EtherNetIP_to_Send_CAN><Send_Frames>";
+        const std::string tail = "</Send_Frames></EtherNetIP_to_Send_CAN>";
+        const std::size_t records = (MaxDocumentBytes - head.size() - tail.size()) / c.record.size();
+        std::string document = head + repeat(c.record, records);
+        document.append(MaxDocumentBytes - tail.size() - document.size(), ' ');
+        document += tail;
+        ASSERT_EQ(document.size(), MaxDocumentBytes);
+
+        TempFolder folder;
+        const fs::path path = folder.path() / "Send_Frame.xml";
+        writeFile(path, document);
+        document = {};
+        const Outcome outcome = runBounded(
+            [&] {
+                auto loaded = loadDocument(path);
+                return loaded && childElements(childElement(documentRoot(**loaded), "Send_Frames")).size() == records;
+            },
+            std::chrono::seconds(90));
+        EXPECT_TRUE(outcome.finished) << c.name << ": still running after " << outcome.seconds << " s";
+        EXPECT_EQ(outcome.exitCode, 0) << c.name << ": a document at the limit was not read whole";
+        EXPECT_LT(outcome.peakKiB, c.peakFactor * static_cast<long>(MaxDocumentBytes >> 10))
+            << c.name << ": peak memory " << outcome.peakKiB << " KiB";
     }
 }
 

@@ -1,7 +1,6 @@
 #include "CompilerTestSupport.h"
-
-#include "core/compiler/Usavebincc.h"
 #include "core/base/AtomicFile.h"
+#include "core/compiler/Usavebincc.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +43,9 @@ TEST(CompileErrors, EachBrokenDocumentNamesTheFaultAndNothingIsWritten)
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"pargen-not-well-formed",
-         "pargen.xml: not a well-formed XML document: line 3, column 17: Start-end tags mismatch"},
+        {"pargen-not-well-formed", "pargen.xml: not a well-formed XML document: line 3, column 17: mismatched tag"},
         {"receive-frames-not-well-formed",
-         "Receive_Frame.xml: not a well-formed XML document: line 5, column 5: Start-end tags mismatch"},
+         "Receive_Frame.xml: not a well-formed XML document: line 5, column 5: mismatched tag"},
         {"receive-list-missing", "Receive_Frame.xml: the element Receive_Frames is missing"},
         {"send-list-missing", "Send_Frame.xml: the element Send_Frames is missing"},
         {"receive-cob-id-missing", "Receive_Frame.xml: row 1: the attribute Cob_Id is missing"},
@@ -60,9 +58,22 @@ TEST(CompileErrors, EachBrokenDocumentNamesTheFaultAndNothingIsWritten)
         {"send-timer-not-a-number", "Send_Frame.xml: row 1: Timer_Send \"\" is not a number"},
         {"send-type-missing", "Send_Frame.xml: row 1: the attribute Send_Type is missing"},
         {"receive-info-not-well-formed",
-         "Receive_Info.xml: not a well-formed XML document: line 2, column 43: Start-end tags mismatch"},
+         "Receive_Info.xml: not a well-formed XML document: line 2, column 43: mismatched tag"},
         {"receive-info-position-missing", "Receive_Info.xml: row 1: the attribute B2 is missing"},
         {"send-info-position-not-a-number", "Send_Info.xml: row 1: B1 \"none\" is not a number"},
+        {"send-frames-raw-ampersand-in-attribute",
+         "Send_Frame.xml: not a well-formed XML document: line 4, column 112: not well-formed (invalid token)"},
+        {"receive-frames-raw-less-than-in-attribute",
+         "Receive_Frame.xml: not a well-formed XML document: line 4, column 80: not well-formed (invalid token)"},
+        {"pargen-undefined-entity", "pargen.xml: not a well-formed XML document: line 3, column 15: undefined entity"},
+        {"send-info-second-root",
+         "Send_Info.xml: not a well-formed XML document: line 5, column 1: junk after document element"},
+        {"receive-info-text-after-root",
+         "Receive_Info.xml: not a well-formed XML document: line 5, column 1: junk after document element"},
+        {"send-info-not-well-formed-without-frames",
+         "Send_Info.xml: not a well-formed XML document: line 2, column 33: mismatched tag"},
+        {"receive-frames-nul-reference-in-number",
+         "Receive_Frame.xml: not a well-formed XML document: line 4, column 19: reference to invalid character number"},
     };
 
     std::size_t folders = 0;
@@ -185,8 +196,8 @@ TEST(ImageWrite, AFailedWriteLeavesTheEarlierImagesIntact)
         auto written = compiler.Write_Images();
         setWriteFaultAfterBytes(std::nullopt);
         ASSERT_FALSE(written) << c.name;
-        EXPECT_NE(written.error().message.find(c.namedFile), std::string::npos) << c.name << ": "
-                                                                                 << written.error().message;
+        EXPECT_NE(written.error().message.find(c.namedFile), std::string::npos)
+            << c.name << ": " << written.error().message;
 
         std::map<std::string, std::string> after;
         for (const auto& entry : fs::directory_iterator(project.bin()))
@@ -203,8 +214,8 @@ TEST(ImageWrite, AFileNamedBinIsLeftAloneAndNamed)
     ASSERT_TRUE(compiler.Compile_Project());
     auto written = compiler.Write_Images();
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().message, "Cannot save " + project.workspace.ProjectDir + "/bin/bank1.bin: " +
-                                           project.workspace.ProjectDir + "/bin is not a folder");
+    EXPECT_EQ(written.error().message, "Cannot save " + project.workspace.ProjectDir +
+                                           "/bin/bank1.bin: " + project.workspace.ProjectDir + "/bin is not a folder");
     EXPECT_EQ(readBytes(project.bin()), "not a folder");
 }
 

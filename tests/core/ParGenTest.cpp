@@ -232,8 +232,8 @@ TEST_F(ParGenFolder, DefaultsAreWrittenAsAllNineteenElementsInOrder)
     ASSERT_TRUE(saveParGen(path(), ParGen{}));
     auto document = loadDocument(path());
     ASSERT_TRUE(document) << document.error().message;
-    const pugi::xml_node root = documentRoot(**document);
-    EXPECT_STREQ(root.name(), "Par_Gen");
+    const XmlElement root = documentRoot(**document);
+    EXPECT_EQ(root.name(), "Par_Gen");
 
     const std::pair<const char*, const char*> expected[] = {
         {"Eth_IP1", "192"},
@@ -259,8 +259,8 @@ TEST_F(ParGenFolder, DefaultsAreWrittenAsAllNineteenElementsInOrder)
     const auto elements = childElements(root);
     ASSERT_EQ(elements.size(), std::size(expected));
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        EXPECT_STREQ(elements[i].name(), expected[i].first) << "element " << i + 1;
-        EXPECT_STREQ(elements[i].text().get(), expected[i].second) << expected[i].first;
+        EXPECT_EQ(elements[i].name(), expected[i].first) << "element " << i + 1;
+        EXPECT_EQ(elements[i].text(), expected[i].second) << expected[i].first;
     }
 }
 

@@ -23,8 +23,8 @@ TEST(ValueDocument, ReadsValuesByNameWhateverTheirOrder)
                                   "<A>2</A><Empty/><Nested><X>1</X></Nested><Blank>  </Blank></Par_Gen>",
                                   "pargen.xml");
     ASSERT_TRUE(document) << document.error().message;
-    pugi::xml_node root = documentRoot(**document);
-    EXPECT_STREQ(root.name(), "Par_Gen");
+    XmlElement root = documentRoot(**document);
+    EXPECT_EQ(root.name(), "Par_Gen");
     EXPECT_EQ(valueText(root, "A"), "1");
     EXPECT_EQ(valueText(root, "B"), " 20");
     EXPECT_EQ(valueText(root, "Empty"), "");
@@ -36,7 +36,8 @@ TEST(ValueDocument, ReadsValuesByNameWhateverTheirOrder)
 
 TEST(ValueDocument, LoadsTheEncodingsAndLineEndsOfEarlierInstalls)
 {
-    const std::string body = "<Par_Gen>\r\n  <Eth_IP1>192</Eth_IP1>\r\n  <Mnemo>\xC3\xA9t\xC3\xA9</Mnemo>\r\n</Par_Gen>\r\n";
+    const std::string body =
+        "<Par_Gen>\r\n  <Eth_IP1>192</Eth_IP1>\r\n  <Mnemo>\xC3\xA9t\xC3\xA9</Mnemo>\r\n</Par_Gen>\r\n";
     std::u16string utf16 = u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><Par_Gen><Eth_IP1>192</Eth_IP1>"
                            u"<Mnemo>\u00E9t\u00E9</Mnemo></Par_Gen>";
     std::string utf16Bytes;
@@ -49,19 +50,49 @@ TEST(ValueDocument, LoadsTheEncodingsAndLineEndsOfEarlierInstalls)
         {"UTF-8 with BOM", "\xEF\xBB\xBF" + body},
         {"declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body},
         {"UTF-16 LE with BOM", utf16Bytes},
+        {"declared windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><Par_Gen><Eth_IP1>192</Eth_IP1>"
+                                  "<Mnemo>\xE9t\xE9</Mnemo></Par_Gen>"},
+        {"declared ISO-8859-15", "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\r\n<Par_Gen><Eth_IP1>192</Eth_IP1>"
+                                 "<Mnemo>\xE9t\xE9</Mnemo></Par_Gen>"},
+        {"declared ISO-8859-1", "<?xml version='1.0' encoding='iso-8859-1'?><Par_Gen><Eth_IP1>192</Eth_IP1>"
+                                "<Mnemo>\xE9t\xE9</Mnemo></Par_Gen>"},
     };
     for (const auto& [name, bytes] : cases) {
         auto document = parseDocument(bytes, "pargen.xml");
         ASSERT_TRUE(document) << name << ": " << document.error().message;
-        pugi::xml_node root = documentRoot(**document);
+        XmlElement root = documentRoot(**document);
         EXPECT_EQ(valueText(root, "Eth_IP1"), "192") << name;
         EXPECT_EQ(valueText(root, "Mnemo"), "\xC3\xA9t\xC3\xA9") << name;
+    }
+}
+
+TEST(ValueDocument, SingleByteEncodingsAreReadAsTheirOwnCharacters)
+{
+    // The euro sign sits at 0x80 in windows-1252 and at 0xA4 in ISO-8859-15.
+    const std::pair<const char*, const char*> cases[] = {
+        {"windows-1252", "Velocit\xE0 \x80"},
+        {"Windows-1252", "Velocit\xE0 \x80"},
+        {"ISO-8859-15", "Velocit\xE0 \xA4"},
+    };
+    for (const auto& [encoding, text] : cases) {
+        auto document = parseDocument(std::string("<?xml version=\"1.0\" encoding=\"") + encoding +
+                                          "\"?><Par_Gen><Mnemo>" + text + "</Mnemo></Par_Gen>",
+                                      "pargen.xml");
+        ASSERT_TRUE(document) << encoding << ": " << document.error().message;
+        EXPECT_EQ(valueText(documentRoot(**document), "Mnemo"), "Velocit\xC3\xA0 \xE2\x82\xAC") << encoding;
     }
 }
 
 TEST(Documents, MalformedInputNamesTheFileAndPlace)
 {
     const std::pair<const char*, const char*> cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><Par_Gen/>",
+         "pargen.xml: not a well-formed XML document: line 1, column 31: unknown encoding"},
+        {"<Par_Gen><A>caf\xE9</A></Par_Gen>", "pargen.xml: not a well-formed XML document: line 1, column 16: "},
+        {"<!DOCTYPE Par_Gen [\n<!ENTITY x \"1\">\n]><Par_Gen><A>&x;</A></Par_Gen>",
+         "pargen.xml: not a well-formed XML document: line 2, column 12: entity declarations are not accepted"},
+        {"<!DOCTYPE Par_Gen SYSTEM \"x.dtd\"><Par_Gen><A>&x;</A></Par_Gen>",
+         "pargen.xml: not a well-formed XML document: line 1, column 49: undefined entity"},
         {"<Par_Gen><A>1</B></Par_Gen>", "pargen.xml: not a well-formed XML document: line 1, column"},
         {"<Par_Gen>\n<A>1</A>\n<B>", "pargen.xml: not a well-formed XML document: line 3"},
         {"", "pargen.xml: not a well-formed XML document"},
@@ -101,12 +132,12 @@ TEST(Documents, LoadingAFileReadsWhatParsingTheSameBytesReads)
 
 TEST(Documents, ValueDocumentRoundTripKeepsEveryText)
 {
-    const std::vector<NamedText> values = {
-        {"A", "192"}, {"B", " 20"}, {"C", ""}, {"D", "0x10"}, {"E", "a<b&c>\"d'"}, {"F", "  "}, {"G", "caf\xC3\xA9"}};
+    const std::vector<NamedText> values = {{"A", "192"},        {"B", " 20"}, {"C", ""},           {"D", "0x10"},
+                                           {"E", "a<b&c>\"d'"}, {"F", "  "},  {"G", "caf\xC3\xA9"}};
     auto document = parseDocument(renderValueDocument("Par_Gen", values), "pargen.xml");
     ASSERT_TRUE(document) << document.error().message;
-    pugi::xml_node root = documentRoot(**document);
-    EXPECT_STREQ(root.name(), "Par_Gen");
+    XmlElement root = documentRoot(**document);
+    EXPECT_EQ(root.name(), "Par_Gen");
     ASSERT_EQ(childElements(root).size(), values.size());
     for (const auto& [name, text] : values)
         EXPECT_EQ(valueText(root, name), text) << name;
@@ -120,15 +151,15 @@ TEST(Documents, RowDocumentRoundTripKeepsAttributesAndOrder)
     };
     auto document = parseDocument(renderRowDocument("Root", "List", rows), "x.xml");
     ASSERT_TRUE(document) << document.error().message;
-    pugi::xml_node list = childElement(documentRoot(**document), "List");
+    XmlElement list = childElement(documentRoot(**document), "List");
     auto records = childElements(list);
     ASSERT_EQ(records.size(), rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
         std::size_t index = 0;
-        for (pugi::xml_attribute attribute : records[r].attributes()) {
+        for (const XmlAttribute& attribute : records[r].attributes()) {
             ASSERT_LT(index, rows[r].size());
-            EXPECT_EQ(attribute.name(), rows[r][index].first);
-            EXPECT_EQ(attribute.value(), rows[r][index].second) << "row " << r << " " << attribute.name();
+            EXPECT_EQ(attribute.name, rows[r][index].first);
+            EXPECT_EQ(attribute.value, rows[r][index].second) << "row " << r << " " << attribute.name;
             ++index;
         }
         EXPECT_EQ(index, rows[r].size());

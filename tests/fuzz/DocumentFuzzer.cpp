@@ -38,7 +38,7 @@ constexpr std::array<std::string_view, 15> AttributeNames{"Cob_Id",  "Type",    
                                                           "B4",      "B5",       "B6",        "B7",        "B8"};
 constexpr std::array<std::string_view, 2> ListNames{"Send_Frames", "Receive_Frames"};
 
-void checkValueRoundTrip(pugi::xml_node root)
+void checkValueRoundTrip(velmira::XmlElement root)
 {
     std::vector<velmira::NamedText> values;
     for (std::string_view name : ValueNames) {
@@ -49,7 +49,7 @@ void checkValueRoundTrip(pugi::xml_node root)
     auto again = velmira::parseDocument(bytes, "pargen.xml");
     if (!again)
         violated("a rendered value document parses", again.error().message);
-    pugi::xml_node rootAgain = velmira::documentRoot(**again);
+    velmira::XmlElement rootAgain = velmira::documentRoot(**again);
     for (const auto& [name, text] : values) {
         auto textAgain = velmira::valueText(rootAgain, name);
         require(textAgain == text, "a value reads back as written",
@@ -58,10 +58,10 @@ void checkValueRoundTrip(pugi::xml_node root)
 }
 
 // Rows as the frame tables (inside a list element) or the byte maps (under the root) hold them.
-void checkRowRoundTrip(pugi::xml_node parent, std::optional<std::string_view> list)
+void checkRowRoundTrip(velmira::XmlElement parent, std::optional<std::string_view> list)
 {
     std::vector<velmira::RowAttributes> rows;
-    for (pugi::xml_node record : velmira::childElements(parent)) {
+    for (velmira::XmlElement record : velmira::childElements(parent)) {
         velmira::RowAttributes attributes;
         for (std::string_view name : AttributeNames) {
             if (auto text = velmira::attributeText(record, name))
@@ -73,7 +73,7 @@ void checkRowRoundTrip(pugi::xml_node parent, std::optional<std::string_view> li
     auto again = velmira::parseDocument(bytes, "rows.xml");
     if (!again)
         violated("a rendered row document parses", again.error().message);
-    pugi::xml_node parentAgain = velmira::documentRoot(**again);
+    velmira::XmlElement parentAgain = velmira::documentRoot(**again);
     if (list)
         parentAgain = velmira::childElement(parentAgain, *list);
     require(bool(parentAgain), "the list element is written even without rows");
@@ -100,13 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 document.error().message);
         return 0;
     }
-    pugi::xml_node root = velmira::documentRoot(**document);
-    require(root.type() == pugi::node_element, "the root is an element, not a declaration");
+    velmira::XmlElement root = velmira::documentRoot(**document);
+    require(bool(root) && !root.name().empty(), "the root is an element, not a declaration");
 
     checkValueRoundTrip(root);
     checkRowRoundTrip(root, std::nullopt);
     for (std::string_view list : ListNames) {
-        if (pugi::xml_node element = velmira::childElement(root, list))
+        if (velmira::XmlElement element = velmira::childElement(root, list))
             checkRowRoundTrip(element, list);
     }
     return 0;

@@ -75,7 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t column = 0; column < table.columnCount(); ++column)
             expected.setCell(row, column, "");
     }
-    requireSameCells(expected, again->table, "a written table loads with the same cells");
+    // Bytes that are not UTF-8 are written as U+FFFD, the one change a document forces on a text.
+    velmira::FrameTable written = expected;
+    for (std::size_t row = 0; row < table.frameRowCount(); ++row) {
+        for (std::size_t column = 0; column < table.columnCount(); ++column)
+            written.setCell(row, column, velmira::documentSafeText(table.cell(row, column)));
+    }
+    requireSameCells(written, again->table, "a written table loads with the same cells");
 
     const std::size_t frames = table.frameRowCount();
     if (frames > 0 && frames < table.rowCount()) {

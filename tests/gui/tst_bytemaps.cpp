@@ -199,6 +199,8 @@ private slots:
     void cancelLeavesTheMapUntouched();
     void unreadableDocumentIsReportedAndNeverOverwritten_data() { sideColumn(); }
     void unreadableDocumentIsReportedAndNeverOverwritten();
+    void notWellFormedMapsAreRefusedWithTheirPlace_data() { sideColumn(); }
+    void notWellFormedMapsAreRefusedWithTheirPlace();
     void failedSaveKeepsTheDialogOpen_data() { sideColumn(); }
     void failedSaveKeepsTheDialogOpen();
 
@@ -502,6 +504,26 @@ void TestByteMaps::unreadableDocumentIsReportedAndNeverOverwritten()
     QTest::mouseClick(project.cancel(), Qt::LeftButton);
     QVERIFY(!project.dialog().isVisible());
     QCOMPARE(test::readFile(project.mapPath()), before);
+}
+
+void TestByteMaps::notWellFormedMapsAreRefusedWithTheirPlace()
+{
+    QFETCH(Side, side);
+    const QByteArray root(side == Side::Send ? "Send_Frames_Info" : "Receive_Frames_Info");
+    const QString file = QString::fromUtf8(coreSide(side).mapFileName.data());
+    for (const test::BrokenDocument& broken : test::notWellFormedDocuments("<" + root + ">", "</" + root + ">")) {
+        test::RecordingMessageBoxes boxes;
+        Project project(side);
+        project.frames({{"1", "2"}});
+        test::writeFile(project.mapPath(), broken.bytes);
+        project.open();
+        QVERIFY2(boxes.errors.size() == 1 && boxes.errors.first().startsWith(file + ": " + test::NotWellFormedAtLine1),
+                 qPrintable(QString(broken.name) + ": " + boxes.errors.join('|')));
+        QTest::mouseClick(project.ok(), Qt::LeftButton);
+        QVERIFY2(project.dialog().isVisible(), broken.name);
+        QCOMPARE(test::readFile(project.mapPath()), broken.bytes);
+        QTest::mouseClick(project.cancel(), Qt::LeftButton);
+    }
 }
 
 void TestByteMaps::failedSaveKeepsTheDialogOpen()

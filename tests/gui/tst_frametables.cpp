@@ -23,6 +23,7 @@
 #include <QUndoStack>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace velmira;
 using namespace velmira::gui;
@@ -456,18 +457,22 @@ void TestFrameTables::unreadableDocumentIsReportedAndNeverOverwritten()
     for (const DialogCase& c : dialogCases()) {
         Fixture probe(c);
         const QByteArray withoutType = probe.record(1).replace(" Type=\"r1c1\"", "");
-        const struct
+        struct Case
         {
             const char* name;
             QByteArray bytes;
             QString message;
-        } cases[] = {
+        };
+        std::vector<Case> cases = {
             {"malformed", "<" + c.root + "><" + c.list + ">", "not a well-formed XML document"},
             {"no list", "<" + c.root + "/>", "the element " + c.list + " is missing"},
             {"record without Type", probe.document(probe.record(0) + withoutType),
              "row 2: the attribute Type is missing"},
         };
-        for (const auto& k : cases) {
+        for (const test::BrokenDocument& broken :
+             test::notWellFormedDocuments("<" + c.root + "><" + c.list + ">", "</" + c.list + "></" + c.root + ">"))
+            cases.push_back({broken.name, broken.bytes, test::NotWellFormedAtLine1});
+        for (const Case& k : cases) {
             Fixture f(c);
             const QString what = c.name + ": " + k.name;
             writeFile(f.path(), k.bytes);

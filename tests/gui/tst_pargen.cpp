@@ -28,8 +28,8 @@ QMap<QString, QString> storedElements(const QString& path)
     auto document = loadDocument(path.toStdString());
     if (!document)
         return elements;
-    for (pugi::xml_node element : childElements(documentRoot(**document)))
-        elements.insert(QString::fromUtf8(element.name()), QString::fromUtf8(element.text().get()));
+    for (XmlElement element : childElements(documentRoot(**document)))
+        elements.insert(QString::fromUtf8(element.name()), QString::fromUtf8(element.text()));
     return elements;
 }
 
@@ -51,6 +51,7 @@ private slots:
     void savedEntriesReadBackUnchanged();
     void reservedPortFromFileCanOnlyBeCancelled();
     void malformedFileIsReportedAndLeftUntouched();
+    void notWellFormedFilesAreRefusedWithTheirPlace();
     void leavingWithoutOkWritesNothing_data();
     void leavingWithoutOkWritesNothing();
     void failedSaveKeepsTheDialogOpen();
@@ -134,7 +135,7 @@ void PargenTest::newProjectShowsAndWritesTheDefaults()
     QCOMPARE(int(elements.size()), order.size());
     for (int i = 0; i < order.size(); ++i) {
         QCOMPARE(QString::fromUtf8(elements[std::size_t(i)].name()), order[i]);
-        QCOMPARE(QString::fromUtf8(elements[std::size_t(i)].text().get()), texts[i]);
+        QCOMPARE(QString::fromUtf8(elements[std::size_t(i)].text()), texts[i]);
     }
 }
 
@@ -307,11 +308,38 @@ void PargenTest::malformedFileIsReportedAndLeftUntouched()
     pressCancel();
     QCOMPARE(test::readFile(path()), content);
 
-    // Only an explicit OK replaces the broken file, with what the dialog shows.
+    // OK refuses, as in the other editors: a click-through never writes the defaults over the user's file.
+    openDialog();
+    pressOk();
+    QCOMPARE(m_boxes->errors.size(), 3);
+    QCOMPARE(m_boxes->errors.last(), m_boxes->errors.first());
+    QVERIFY(m_dialog->isVisible());
+    QCOMPARE(test::readFile(path()), content);
+    pressCancel();
+    QCOMPARE(test::readFile(path()), content);
+
+    // Once the file is mended, the next opening reads it and OK writes again.
+    test::writeFile(path(), "<Par_Gen><Eth_IP1>10</Eth_IP1></Par_Gen>");
     openDialog();
     pressOk();
     QVERIFY(closedWithOk());
-    QCOMPARE(storedElements(path()).value(QStringLiteral("Eth_IP1")), QStringLiteral("192"));
+    QCOMPARE(storedElements(path()).value(QStringLiteral("Eth_IP1")), QStringLiteral("10"));
+}
+
+void PargenTest::notWellFormedFilesAreRefusedWithTheirPlace()
+{
+    for (const test::BrokenDocument& broken : test::notWellFormedDocuments("<Par_Gen>", "</Par_Gen>")) {
+        m_boxes->errors.clear();
+        test::writeFile(path(), broken.bytes);
+        openDialog();
+        QVERIFY2(m_boxes->errors.size() == 1 &&
+                     m_boxes->errors.first().startsWith(QStringLiteral("pargen.xml: ") + test::NotWellFormedAtLine1),
+                 qPrintable(QString(broken.name) + ": " + m_boxes->errors.join('|')));
+        pressOk();
+        QVERIFY2(m_dialog->isVisible(), broken.name);
+        QCOMPARE(test::readFile(path()), broken.bytes);
+        pressCancel();
+    }
 }
 
 void PargenTest::leavingWithoutOkWritesNothing_data()

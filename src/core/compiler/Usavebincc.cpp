@@ -43,7 +43,7 @@ constexpr FrameSide SentSide{SendFrameFileName, "Send_Frames", SendInfoFileName,
 struct FrameRows
 {
     XmlDocument document;
-    std::vector<pugi::xml_node> rows;
+    std::vector<XmlElement> rows;
     bool present = false;
 };
 
@@ -59,7 +59,7 @@ Result<FrameRows> loadFrameRows(const std::string& projectDir, const FrameSide& 
     auto document = loadDocument(path);
     if (!document)
         return std::unexpected(document.error());
-    pugi::xml_node list = childElement(documentRoot(**document), side.listElement);
+    XmlElement list = childElement(documentRoot(**document), side.listElement);
     if (!list)
         return fail(std::string(side.frameFile) + ": the element " + std::string(side.listElement) + " is missing");
     frames.rows = childElements(list);
@@ -72,7 +72,7 @@ Result<FrameRows> loadFrameRows(const std::string& projectDir, const FrameSide& 
 class RowReader
 {
 public:
-    RowReader(std::string_view file, std::size_t row, pugi::xml_node element)
+    RowReader(std::string_view file, std::size_t row, XmlElement element)
         : m_prefix(std::string(file) + ": row " + std::to_string(row + 1) + ": "), m_element(element)
     {
     }
@@ -98,7 +98,7 @@ public:
 
 private:
     std::string m_prefix;
-    pugi::xml_node m_element;
+    XmlElement m_element;
 };
 
 std::string toUpperAscii(std::string text)
@@ -110,7 +110,7 @@ std::string toUpperAscii(std::string text)
     return text;
 }
 
-Result<TFrameRecord> readFrameRow(const FrameSide& side, std::size_t index, pugi::xml_node element)
+Result<TFrameRecord> readFrameRow(const FrameSide& side, std::size_t index, XmlElement element)
 {
     RowReader row(side.frameFile, index, element);
     TFrameRecord record;
@@ -215,7 +215,13 @@ Result<std::int32_t> Usavebincc::Compile_Frames()
         std::vector<TRecInfo> entries(k - first);
         for (std::size_t q = 0; q < entries.size(); ++q)
             entries[q].Dim = m_FrameTable[first + q].Dimension;
-        auto mapped = readByteMap(joinPath(projectDir, side->infoFile), entries);
+        const std::string infoPath = joinPath(projectDir, side->infoFile);
+        // Without frames nothing is taken from the map, but it must still be a readable document.
+        if (entries.empty()) {
+            if (auto rows = countByteMapRows(infoPath); !rows)
+                return std::unexpected(rows.error());
+        }
+        auto mapped = readByteMap(infoPath, entries);
         if (!mapped)
             return std::unexpected(mapped.error());
         for (std::size_t q = 0; q < entries.size(); ++q)
@@ -262,7 +268,7 @@ Status Usavebincc::Compile_Param_Block(std::int32_t frameCount)
         auto document = loadDocument(path);
         if (!document)
             return std::unexpected(document.error());
-        const pugi::xml_node root = documentRoot(**document);
+        const XmlElement root = documentRoot(**document);
 
         // Each setting on its own: a missing, unusable or non-numeric value takes its fallback.
         auto number = [&root](std::string_view name) -> std::optional<std::int32_t> {

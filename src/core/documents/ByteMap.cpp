@@ -129,11 +129,20 @@ Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const B
         return std::unexpected(present.error());
     if (!*present)
         return warnings;
+    const std::string mapFile = fileNameOf(paths.map);
     auto rows = countByteMapRows(paths.map);
+    if (!rows && state->Data_arr.empty()) {
+        // Without frames the editor never reads the map, and its OK writes an empty one over it.
+        std::string reason = rows.error().message;
+        if (reason.starts_with(mapFile + ": "))
+            reason.erase(0, mapFile.size() + 2);
+        warnings.push_back(mapFile + ": the file is unreadable (" + reason +
+                           ") and will be replaced by an empty map at the next OK");
+        return warnings;
+    }
     if (!rows)
         return std::unexpected(rows.error());
 
-    const std::string mapFile = fileNameOf(paths.map);
     const std::size_t read = std::min(*rows, state->Data_arr.size());
     for (std::size_t k = 0; k < read; ++k) {
         const TRecInfo& entry = state->Data_arr[k];

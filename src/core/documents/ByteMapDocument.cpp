@@ -54,7 +54,7 @@ Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, 
     if (!document)
         return std::unexpected(document.error());
     const std::string file = fileNameOf(framePath);
-    pugi::xml_node list = childElement(documentRoot(**document), side.frameList);
+    XmlElement list = childElement(documentRoot(**document), side.frameList);
     if (!list)
         return fail(file + ": the element " + std::string(side.frameList) + " is missing");
 

@@ -326,7 +326,7 @@ Result<LoadedFrameTable> loadFrameTable(const std::string& path, const FrameTabl
     if (!document)
         return std::unexpected(document.error());
     const std::string file = std::filesystem::path(path).filename().string();
-    pugi::xml_node list = childElement(documentRoot(**document), side.list);
+    XmlElement list = childElement(documentRoot(**document), side.list);
     if (!list)
         return fail(file + ": the element " + std::string(side.list) + " is missing");
 

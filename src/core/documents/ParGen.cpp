@@ -91,7 +91,7 @@ std::optional<std::string_view> unstorableElement(const ParGen& settings)
 
 } // namespace
 
-ParGen readParGen(const pugi::xml_node& root)
+ParGen readParGen(XmlElement root)
 {
     ParGen settings;
     for (const TextElement& element : TextElements) {

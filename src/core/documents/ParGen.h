@@ -73,7 +73,7 @@ struct ParGen
 
 // The values held in an already loaded document, each element read on its own:
 // a missing or unusable element leaves that value at its default.
-ParGen readParGen(const pugi::xml_node& root);
+ParGen readParGen(XmlElement root);
 
 // The bit rate the image compiler gives the device for an already loaded
 // document: Can_Baud read as a number, the fallback when it is missing or not one.

@@ -2,38 +2,264 @@
 
 #include "core/base/InputFile.h"
 
-#include <sstream>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <expat.h>
+#include <limits>
+#include <unordered_map>
 
 namespace velmira {
 
 namespace {
 
-// Keeps a value made only of blanks ("  ") instead of dropping it as layout.
-constexpr unsigned ParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
-
-std::string position(std::string_view bytes, std::ptrdiff_t offset)
+std::string notWellFormed(std::string_view name, std::string_view detail)
 {
-    if (offset < 0 || static_cast<std::size_t>(offset) > bytes.size())
-        return {};
-    std::size_t line = 1;
-    std::size_t column = 1;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(offset); ++i) {
-        if (bytes[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
+    return std::string(name) + ": not a well-formed XML document: " + std::string(detail);
+}
+
+// Code points of bytes 0x80 to 0xFF in the single-byte encodings the parser
+// does not know itself. Files of earlier installs on Windows declare them.
+using HighHalf = std::array<char16_t, 128>;
+
+constexpr HighHalf latin1HighHalf()
+{
+    HighHalf table{};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<char16_t>(0x80 + i);
+    return table;
+}
+
+constexpr HighHalf Windows1252 = [] {
+    HighHalf table = latin1HighHalf();
+    // 0x81, 0x8D, 0x8F, 0x90 and 0x9D are unassigned and keep their Latin-1 code points, as Windows reads them.
+    constexpr std::array<char16_t, 32> c1 = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                             0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                             0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                             0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::copy(c1.begin(), c1.end(), table.begin());
+    return table;
+}();
+
+constexpr HighHalf Iso885915 = [] {
+    HighHalf table = latin1HighHalf();
+    const std::pair<std::uint8_t, char16_t> changes[] = {{0xA4, 0x20AC}, {0xA6, 0x0160}, {0xA8, 0x0161},
+                                                         {0xB4, 0x017D}, {0xB8, 0x017E}, {0xBC, 0x0152},
+                                                         {0xBD, 0x0153}, {0xBE, 0x0178}};
+    for (const auto& [byte, codePoint] : changes)
+        table[byte - 0x80u] = codePoint;
+    return table;
+}();
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(a, b, [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+const HighHalf* singleByteEncoding(std::string_view name)
+{
+    for (std::string_view known : {"windows-1252", "cp1252", "x-cp1252"}) {
+        if (sameNameIgnoringCase(name, known))
+            return &Windows1252;
     }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
+    for (std::string_view known : {"ISO-8859-15", "ISO_8859-15", "latin-9", "latin9", "l9"}) {
+        if (sameNameIgnoringCase(name, known))
+            return &Iso885915;
+    }
+    return nullptr;
 }
 
-bool isUtf8(pugi::xml_encoding encoding)
+int XMLCALL unknownEncoding(void*, const XML_Char* name, XML_Encoding* info)
 {
-    return encoding == pugi::encoding_utf8 || encoding == pugi::encoding_auto;
+    const HighHalf* high = singleByteEncoding(name);
+    if (!high)
+        return XML_STATUS_ERROR;
+    for (int byte = 0; byte < 0x80; ++byte)
+        info->map[byte] = byte;
+    for (int byte = 0x80; byte < 0x100; ++byte)
+        info->map[byte] = (*high)[static_cast<std::size_t>(byte - 0x80)];
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
 }
+
+struct ParserDeleter
+{
+    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
 
 } // namespace
+
+// Builds an XmlTree from the parser's events. Names are stored once each;
+// text is kept only for elements without child elements, the only text a
+// reader ever asks for.
+class XmlTreeBuilder
+{
+public:
+    XmlTreeBuilder(XML_Parser parser, std::size_t inputSize) : m_parser(parser), m_tree(std::make_unique<XmlTree>())
+    {
+        m_tree->m_strings.reserve(inputSize);
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, &XmlTreeBuilder::startElement, &XmlTreeBuilder::endElement);
+        XML_SetCharacterDataHandler(parser, &XmlTreeBuilder::characterData);
+        XML_SetEntityDeclHandler(parser, &XmlTreeBuilder::entityDeclaration);
+        XML_SetSkippedEntityHandler(parser, &XmlTreeBuilder::skippedEntity);
+        XML_SetUnknownEncodingHandler(parser, &unknownEncoding, nullptr);
+    }
+
+    // Set when a handler stopped the parser: what it refused.
+    const std::string& refusal() const { return m_refusal; }
+    XmlDocument take() { return std::move(m_tree); }
+
+private:
+    struct Open
+    {
+        std::uint32_t node = 0;
+        std::uint32_t lastChild = 0;
+        std::string text;
+    };
+
+    static void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** attributes)
+    {
+        static_cast<XmlTreeBuilder*>(data)->start(name, attributes);
+    }
+    static void XMLCALL endElement(void* data, const XML_Char*) { static_cast<XmlTreeBuilder*>(data)->end(); }
+    static void XMLCALL characterData(void* data, const XML_Char* text, int length)
+    {
+        auto* self = static_cast<XmlTreeBuilder*>(data);
+        Open& open = self->m_open.back();
+        if (open.lastChild == 0)
+            open.text.append(text, static_cast<std::size_t>(length));
+    }
+    static void XMLCALL entityDeclaration(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                          const XML_Char*, const XML_Char*, const XML_Char*)
+    {
+        static_cast<XmlTreeBuilder*>(data)->refuse("entity declarations are not accepted");
+    }
+    static void XMLCALL skippedEntity(void* data, const XML_Char*, int)
+    {
+        static_cast<XmlTreeBuilder*>(data)->refuse("undefined entity");
+    }
+
+    void refuse(std::string what)
+    {
+        if (m_refusal.empty())
+            m_refusal = std::move(what);
+        XML_StopParser(m_parser, XML_FALSE);
+    }
+
+    std::uint32_t store(std::string_view text)
+    {
+        const auto offset = static_cast<std::uint32_t>(m_tree->m_strings.size());
+        m_tree->m_strings.append(text);
+        return offset;
+    }
+
+    std::uint32_t storeName(std::string_view name)
+    {
+        auto found = m_names.find(std::string(name));
+        if (found != m_names.end())
+            return found->second;
+        const std::uint32_t offset = store(name);
+        m_names.emplace(std::string(name), offset);
+        return offset;
+    }
+
+    static std::uint32_t size32(std::size_t size) { return static_cast<std::uint32_t>(size); }
+
+    void start(const XML_Char* name, const XML_Char** attributes)
+    {
+        XmlTree::Node node;
+        const std::string_view elementName(name);
+        node.name = storeName(elementName);
+        node.nameSize = size32(elementName.size());
+        node.firstAttribute = size32(m_tree->m_attributes.size());
+        for (const XML_Char** attribute = attributes; *attribute; attribute += 2) {
+            const std::string_view attributeName(attribute[0]);
+            const std::string_view value(attribute[1]);
+            m_tree->m_attributes.push_back(
+                {storeName(attributeName), size32(attributeName.size()), store(value), size32(value.size())});
+            ++node.attributeCount;
+        }
+        const auto index = size32(m_tree->m_nodes.size());
+        m_tree->m_nodes.push_back(node);
+        if (!m_open.empty()) {
+            Open& parent = m_open.back();
+            if (parent.lastChild == 0) {
+                m_tree->m_nodes[parent.node].firstChild = index;
+                std::string().swap(parent.text);
+            } else {
+                m_tree->m_nodes[parent.lastChild].nextSibling = index;
+            }
+            parent.lastChild = index;
+        }
+        m_open.push_back({index, 0, {}});
+    }
+
+    void end()
+    {
+        Open& open = m_open.back();
+        if (open.lastChild == 0) {
+            XmlTree::Node& node = m_tree->m_nodes[open.node];
+            node.text = store(open.text);
+            node.textSize = size32(open.text.size());
+        }
+        m_open.pop_back();
+    }
+
+    XML_Parser m_parser;
+    XmlDocument m_tree;
+    std::vector<Open> m_open;
+    std::unordered_map<std::string, std::uint32_t> m_names;
+    std::string m_refusal;
+};
+
+std::string_view XmlElement::name() const
+{
+    const XmlTree::Node& node = m_tree->m_nodes[m_index];
+    return m_tree->string(node.name, node.nameSize);
+}
+
+std::string_view XmlElement::text() const
+{
+    const XmlTree::Node& node = m_tree->m_nodes[m_index];
+    return m_tree->string(node.text, node.textSize);
+}
+
+bool XmlElement::hasChildElements() const
+{
+    return m_tree->m_nodes[m_index].firstChild != 0;
+}
+
+XmlElement XmlElement::firstChild() const
+{
+    const std::uint32_t child = m_tree->m_nodes[m_index].firstChild;
+    return child ? XmlElement(m_tree, child) : XmlElement();
+}
+
+XmlElement XmlElement::nextSibling() const
+{
+    const std::uint32_t sibling = m_tree->m_nodes[m_index].nextSibling;
+    return sibling ? XmlElement(m_tree, sibling) : XmlElement();
+}
+
+std::vector<XmlAttribute> XmlElement::attributes() const
+{
+    const XmlTree::Node& node = m_tree->m_nodes[m_index];
+    std::vector<XmlAttribute> result;
+    result.reserve(node.attributeCount);
+    for (std::uint32_t i = 0; i < node.attributeCount; ++i) {
+        const XmlTree::Attribute& attribute = m_tree->m_attributes[node.firstAttribute + i];
+        result.push_back(
+            {m_tree->string(attribute.name, attribute.nameSize), m_tree->string(attribute.value, attribute.valueSize)});
+    }
+    return result;
+}
 
 Result<XmlDocument> parseDocument(std::string_view bytes, std::string_view name)
 {
@@ -41,16 +267,34 @@ Result<XmlDocument> parseDocument(std::string_view bytes, std::string_view name)
         return fail(std::string(name) + ": the file is larger than " + std::to_string(MaxDocumentBytes / 1048576) +
                     " MiB and is not a project document");
 
-    auto document = std::make_unique<pugi::xml_document>();
-    pugi::xml_parse_result result =
-        document->load_buffer(bytes.data(), bytes.size(), ParseOptions, pugi::encoding_auto);
-    if (!result) {
-        std::string where = isUtf8(result.encoding) ? position(bytes, result.offset) : std::string();
-        return fail(std::string(name) + ": not a well-formed XML document: " + where + result.description());
+    Parser parser(XML_ParserCreate(nullptr));
+    if (!parser)
+        return fail(std::string(name) + ": cannot read the document: out of memory");
+    XmlTreeBuilder builder(parser.get(), bytes.size());
+
+    // Fed in pieces, so the parser's own buffer holds one piece and the token
+    // in progress rather than a second copy of the whole file. Pieces grow
+    // with the file, so a huge token is rescanned a bounded number of times.
+    const std::size_t piece = std::max<std::size_t>(std::size_t{1} << 20, bytes.size() / 16);
+    std::size_t offset = 0;
+    XML_Status status = XML_STATUS_OK;
+    do {
+        const std::size_t length = std::min(piece, bytes.size() - offset);
+        const bool last = offset + length == bytes.size();
+        status = XML_Parse(parser.get(), bytes.data() + offset, static_cast<int>(length), last ? XML_TRUE : XML_FALSE);
+        offset += length;
+    } while (status == XML_STATUS_OK && offset < bytes.size());
+
+    if (status != XML_STATUS_OK) {
+        const XML_Error code = XML_GetErrorCode(parser.get());
+        const std::string detail = code == XML_ERROR_ABORTED && !builder.refusal().empty()
+                                       ? builder.refusal()
+                                       : std::string(XML_ErrorString(code));
+        return fail(notWellFormed(name, "line " + std::to_string(XML_GetCurrentLineNumber(parser.get())) + ", column " +
+                                            std::to_string(XML_GetCurrentColumnNumber(parser.get()) + 1) + ": " +
+                                            detail));
     }
-    if (!document->document_element())
-        return fail(std::string(name) + ": not a well-formed XML document: no root element");
-    return document;
+    return builder.take();
 }
 
 Result<bool> documentExists(const std::filesystem::path& path)
@@ -72,124 +316,219 @@ Result<XmlDocument> loadDocument(const std::filesystem::path& path)
         return parseDocument(std::string_view("", MaxDocumentBytes + 1), name);
     if (length == 0)
         return parseDocument({}, name);
-
-    // Read straight into a buffer the document takes over, so a document is
-    // copied once from the file and parsed in place.
-    void* buffer = pugi::get_memory_allocation_function()(length);
-    if (!buffer)
-        return fail(name + ": " + cannotRead(path, "out of memory"));
-    if (auto read = file->read({static_cast<char*>(buffer), length}); !read) {
-        pugi::get_memory_deallocation_function()(buffer);
+    std::string bytes(length, '\0');
+    if (auto read = file->read(bytes); !read)
         return fail(name + ": " + read.error().message);
-    }
-
-    auto document = std::make_unique<pugi::xml_document>();
-    pugi::xml_parse_result result =
-        document->load_buffer_inplace_own(buffer, length, ParseOptions, pugi::encoding_auto);
-    if (result && document->document_element())
-        return document;
-
-    // Parsing in place has altered the buffer; read the file again to say where it went wrong.
-    document.reset();
-    std::string content(length, '\0');
-    if (auto read = file->read(content); !read)
-        return fail(name + ": " + read.error().message);
-    return parseDocument(content, name);
+    return parseDocument(bytes, name);
 }
 
-pugi::xml_node documentRoot(const pugi::xml_document& document)
+XmlElement documentRoot(const XmlTree& document)
 {
-    return document.document_element();
-}
-
-pugi::xml_node childElement(pugi::xml_node parent, std::string_view name)
-{
-    for (pugi::xml_node child : parent.children()) {
-        if (child.type() == pugi::node_element && name == child.name())
-            return child;
-    }
-    return {};
-}
-
-std::vector<pugi::xml_node> childElements(pugi::xml_node parent)
-{
-    std::vector<pugi::xml_node> elements;
-    for (pugi::xml_node child : parent.children()) {
-        if (child.type() == pugi::node_element)
-            elements.push_back(child);
-    }
-    return elements;
-}
-
-std::optional<std::string> valueText(pugi::xml_node parent, std::string_view name)
-{
-    pugi::xml_node element = childElement(parent, name);
-    if (!element)
-        return std::nullopt;
-    std::string text;
-    for (pugi::xml_node child : element.children()) {
-        if (child.type() == pugi::node_element)
-            return std::nullopt;
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            text += child.value();
-    }
-    return text;
-}
-
-std::optional<std::string> attributeText(pugi::xml_node element, std::string_view name)
-{
-    for (pugi::xml_attribute attribute : element.attributes()) {
-        if (name == attribute.name())
-            return std::string(attribute.value());
-    }
-    return std::nullopt;
-}
-
-std::string renderDocument(const pugi::xml_document& document)
-{
-    std::ostringstream out;
-    document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    return std::move(out).str();
+    return document.root();
 }
 
 namespace {
 
-void addDeclaration(pugi::xml_document& document)
+// Walks the child elements of `parent` in document order until `visit` returns true.
+template <typename Visit> void forEachChild(XmlElement parent, Visit visit)
 {
-    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
+    if (!parent)
+        return;
+    for (XmlElement child = parent.firstChild(); child; child = child.nextSibling()) {
+        if (visit(child))
+            return;
+    }
+}
+
+} // namespace
+
+std::vector<XmlElement> childElements(XmlElement parent)
+{
+    std::vector<XmlElement> elements;
+    forEachChild(parent, [&](XmlElement child) {
+        elements.push_back(child);
+        return false;
+    });
+    return elements;
+}
+
+XmlElement childElement(XmlElement parent, std::string_view name)
+{
+    XmlElement found;
+    forEachChild(parent, [&](XmlElement child) {
+        if (child.name() != name)
+            return false;
+        found = child;
+        return true;
+    });
+    return found;
+}
+
+std::optional<std::string> valueText(XmlElement parent, std::string_view name)
+{
+    XmlElement element = childElement(parent, name);
+    if (!element || element.hasChildElements())
+        return std::nullopt;
+    return std::string(element.text());
+}
+
+std::optional<std::string> attributeText(XmlElement element, std::string_view name)
+{
+    if (!element)
+        return std::nullopt;
+    for (const XmlAttribute& attribute : element.attributes()) {
+        if (attribute.name == name)
+            return std::string(attribute.value);
+    }
+    return std::nullopt;
+}
+
+std::string documentSafeText(std::string_view text)
+{
+    constexpr std::string_view Replacement = "\xEF\xBF\xBD";
+    std::string safe;
+    safe.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        char32_t codePoint = 0;
+        char32_t smallest = 0;
+        if (lead < 0x80) {
+            length = 1;
+            codePoint = lead;
+        } else if (lead >= 0xC2 && lead < 0xE0) {
+            length = 2;
+            codePoint = lead & 0x1Fu;
+            smallest = 0x80;
+        } else if (lead >= 0xE0 && lead < 0xF0) {
+            length = 3;
+            codePoint = lead & 0x0Fu;
+            smallest = 0x800;
+        } else if (lead >= 0xF0 && lead < 0xF5) {
+            length = 4;
+            codePoint = lead & 0x07u;
+            smallest = 0x10000;
+        }
+        bool valid = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0u) == 0x80u;
+            codePoint = (codePoint << 6) | (next & 0x3Fu);
+        }
+        valid = valid && codePoint >= smallest && codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF);
+        const bool allowed = codePoint >= 0x20 ? codePoint != 0xFFFE && codePoint != 0xFFFF
+                                               : codePoint == '\t' || codePoint == '\n' || codePoint == '\r';
+        if (valid && allowed) {
+            safe.append(text.substr(i, length));
+            i += length;
+        } else {
+            safe.append(Replacement);
+            i += valid ? length : 1;
+        }
+    }
+    return safe;
+}
+
+namespace {
+
+// Escapes a text for element content or, with `attribute`, for a value in double quotes. Carriage
+// returns (and in attributes tabs and line feeds) are written as references so a reader keeps them.
+void appendEscaped(std::string& out, std::string_view text, bool attribute)
+{
+    for (char c : documentSafeText(text)) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += attribute ? "&quot;" : "\"";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        case '\n':
+            out += attribute ? "&#10;" : "\n";
+            break;
+        case '\t':
+            out += attribute ? "&#9;" : "\t";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+constexpr std::string_view Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+void appendIndent(std::string& out, int depth)
+{
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
+
+// An element on lines of its own holding `body` (lines already indented), or an empty element.
+void appendElement(std::string& out, std::string_view name, int depth, std::string_view body)
+{
+    appendIndent(out, depth);
+    if (body.empty()) {
+        out += "<" + std::string(name) + " />\n";
+        return;
+    }
+    out += "<" + std::string(name) + ">\n";
+    out += body;
+    appendIndent(out, depth);
+    out += "</" + std::string(name) + ">\n";
 }
 
 } // namespace
 
 std::string renderValueDocument(std::string_view root, const std::vector<NamedText>& values)
 {
-    pugi::xml_document document;
-    addDeclaration(document);
-    pugi::xml_node rootNode = document.append_child(std::string(root).c_str());
+    std::string body;
     for (const auto& [name, text] : values) {
-        pugi::xml_node element = rootNode.append_child(name.c_str());
-        if (!text.empty())
-            element.append_child(pugi::node_pcdata).set_value(text.c_str());
+        appendIndent(body, 1);
+        if (text.empty()) {
+            body += "<" + name + " />\n";
+            continue;
+        }
+        body += "<" + name + ">";
+        appendEscaped(body, text, false);
+        body += "</" + name + ">\n";
     }
-    return renderDocument(document);
+    std::string out(Declaration);
+    appendElement(out, root, 0, body);
+    return out;
 }
 
 std::string renderRowDocument(std::string_view root, std::optional<std::string_view> list,
                               const std::vector<RowAttributes>& rows)
 {
-    pugi::xml_document document;
-    addDeclaration(document);
-    pugi::xml_node parent = document.append_child(std::string(root).c_str());
-    if (list)
-        parent = parent.append_child(std::string(*list).c_str());
+    std::string body;
+    const int rowDepth = list ? 2 : 1;
     for (const auto& attributes : rows) {
-        pugi::xml_node row = parent.append_child("row");
-        for (const auto& [name, text] : attributes)
-            row.append_attribute(name.c_str()) = text.c_str();
+        appendIndent(body, rowDepth);
+        body += "<row";
+        for (const auto& [name, text] : attributes) {
+            body += " " + name + "=\"";
+            appendEscaped(body, text, true);
+            body += "\"";
+        }
+        body += " />\n";
     }
-    return renderDocument(document);
+    if (list) {
+        std::string listElement;
+        appendElement(listElement, *list, 1, body);
+        body = std::move(listElement);
+    }
+    std::string out(Declaration);
+    appendElement(out, root, 0, body);
+    return out;
 }
 
 } // namespace velmira

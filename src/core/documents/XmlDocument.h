@@ -6,22 +6,24 @@
 // element. Every text is kept exactly as stored.
 //
 // Reading: loadDocument() returns the parsed document or an error naming the
-// file, line and column. The root is the document element, whatever its name
-// and whatever precedes it (a declaration, a byte order mark). Lookups return
-// std::nullopt for what is missing or unusable; the caller decides whether that
-// means a default or an error.
+// file, line and column. Only well-formed XML 1.0 is accepted. The root is the
+// document element, whatever its name and whatever precedes it (a declaration,
+// a byte order mark). Texts are UTF-8 whatever the file's encoding. No entity
+// is declared, expanded or fetched beyond the five predefined ones and
+// character references. Lookups return std::nullopt for what is missing or
+// unusable; the caller decides whether that means a default or an error.
 //
-// Writing: render*() produce the bytes of a whole document; save them with
-// saveFileAtomically().
+// Writing: render*() produce the UTF-8 bytes of a whole document; save them
+// with saveFileAtomically().
 #pragma once
 
 #include "core/base/Error.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,13 +31,112 @@
 
 namespace velmira {
 
-// Project documents are small; anything larger is refused before parsing.
-inline constexpr std::size_t MaxDocumentBytes = 64u * 1024u * 1024u;
+// Project documents are small (a thousand frames take well under 1 MiB);
+// anything larger is refused before parsing, which bounds the memory a
+// document can take.
+inline constexpr std::size_t MaxDocumentBytes = 16u * 1024u * 1024u;
 
-using XmlDocument = std::unique_ptr<pugi::xml_document>;
+class XmlTree;
+
+// An array that grows by fixed chunks: no element is ever moved, and growing
+// never holds the old and the new storage at once.
+template <typename T> class ChunkedArray
+{
+public:
+    std::size_t size() const { return m_size; }
+    T& operator[](std::size_t index) { return m_chunks[index / ChunkSize][index % ChunkSize]; }
+    const T& operator[](std::size_t index) const { return m_chunks[index / ChunkSize][index % ChunkSize]; }
+    void push_back(const T& value)
+    {
+        if (m_size % ChunkSize == 0)
+            m_chunks.push_back(std::make_unique_for_overwrite<T[]>(ChunkSize));
+        m_chunks.back()[m_size % ChunkSize] = value;
+        ++m_size;
+    }
+
+private:
+    static constexpr std::size_t ChunkSize = 4096;
+    std::vector<std::unique_ptr<T[]>> m_chunks;
+    std::size_t m_size = 0;
+};
+
+struct XmlAttribute
+{
+    std::string_view name;
+    std::string_view value;
+};
+
+// One element of a loaded document, valid while the document lives. A
+// default-constructed element is null and tests false.
+class XmlElement
+{
+public:
+    XmlElement() = default;
+    explicit operator bool() const { return m_tree != nullptr; }
+
+    std::string_view name() const;
+    // The element's character data; empty when the element holds child elements.
+    std::string_view text() const;
+    bool hasChildElements() const;
+    std::vector<XmlAttribute> attributes() const;
+    // The first child element and the next sibling element, or a null element.
+    XmlElement firstChild() const;
+    XmlElement nextSibling() const;
+
+private:
+    friend class XmlTree;
+    XmlElement(const XmlTree* tree, std::uint32_t index) : m_tree(tree), m_index(index) {}
+
+    const XmlTree* m_tree = nullptr;
+    std::uint32_t m_index = 0;
+};
+
+// A parsed document: every element with its name, attributes and text, kept
+// compactly (a few times the size of the file at most).
+class XmlTree
+{
+public:
+    XmlElement root() const { return {this, 0}; }
+
+private:
+    friend class XmlElement;
+    friend class XmlTreeBuilder;
+
+    struct Node
+    {
+        std::uint32_t name = 0;
+        std::uint32_t nameSize = 0;
+        std::uint32_t text = 0;
+        std::uint32_t textSize = 0;
+        std::uint32_t firstAttribute = 0;
+        std::uint32_t attributeCount = 0;
+        std::uint32_t firstChild = 0; // 0: none (the root is nobody's child)
+        std::uint32_t nextSibling = 0;
+    };
+    struct Attribute
+    {
+        std::uint32_t name = 0;
+        std::uint32_t nameSize = 0;
+        std::uint32_t value = 0;
+        std::uint32_t valueSize = 0;
+    };
+
+    std::string_view string(std::uint32_t offset, std::uint32_t size) const
+    {
+        return std::string_view(m_strings).substr(offset, size);
+    }
+
+    std::string m_strings;
+    ChunkedArray<Node> m_nodes;
+    ChunkedArray<Attribute> m_attributes;
+};
+
+using XmlDocument = std::unique_ptr<XmlTree>;
 
 // Loads a whole file. Accepts UTF-8 with or without byte order mark, UTF-16
-// with byte order mark, CRLF or LF line ends, with or without declaration.
+// with byte order mark, a declared single-byte encoding (ISO-8859-1,
+// ISO-8859-15, windows-1252, US-ASCII), CRLF or LF line ends, with or without
+// declaration.
 Result<XmlDocument> loadDocument(const std::filesystem::path& path);
 
 // Whether the document file is there. Only "no such file" means absent; a
@@ -47,24 +148,27 @@ Result<bool> documentExists(const std::filesystem::path& path);
 Result<XmlDocument> parseDocument(std::string_view bytes, std::string_view name);
 
 // The root element of a loaded document.
-pugi::xml_node documentRoot(const pugi::xml_document& document);
+XmlElement documentRoot(const XmlTree& document);
 
 // The text of the first child element of `parent` with this name. Nothing when
 // there is no such element or when it holds child elements (unusable); an
 // empty element gives an empty text.
-std::optional<std::string> valueText(pugi::xml_node parent, std::string_view name);
+std::optional<std::string> valueText(XmlElement parent, std::string_view name);
 
-// The first child element of `parent` with this name, or a null node.
-pugi::xml_node childElement(pugi::xml_node parent, std::string_view name);
+// The first child element of `parent` with this name, or a null element.
+XmlElement childElement(XmlElement parent, std::string_view name);
 
 // Child elements of `parent` in document order, whatever their names.
-std::vector<pugi::xml_node> childElements(pugi::xml_node parent);
+std::vector<XmlElement> childElements(XmlElement parent);
 
 // The attribute's text, or nothing when the element has no such attribute.
-std::optional<std::string> attributeText(pugi::xml_node element, std::string_view name);
+std::optional<std::string> attributeText(XmlElement element, std::string_view name);
 
-// The document as UTF-8 text, indented by two blanks.
-std::string renderDocument(const pugi::xml_document& document);
+// The text as a document can hold it: each byte that is not part of valid
+// UTF-8 and each character XML 1.0 cannot carry (control characters other
+// than tab, line feed and carriage return; U+FFFE, U+FFFF) becomes U+FFFD.
+// The renderers write every text through this, so what they write reads back.
+std::string documentSafeText(std::string_view text);
 
 using NamedText = std::pair<std::string, std::string>;
 using RowAttributes = std::vector<NamedText>;

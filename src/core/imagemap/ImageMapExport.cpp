@@ -5,10 +5,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <pugixml.hpp>
+#include <sstream>
 
 namespace velmira {
 
 namespace {
+
+// The picture as UTF-8 text, indented by two blanks.
+std::string renderDocument(const pugi::xml_document& document)
+{
+    std::ostringstream out;
+    document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    return std::move(out).str();
+}
 
 std::string capitalised(std::string_view text)
 {

@@ -11,6 +11,8 @@
 #include "core/documents/ParGen.h"
 
 #include <QDialog>
+#include <optional>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -46,6 +48,8 @@ private:
     ParGen enteredSettings() const;
 
     velmira::Workspace& m_workspace;
+    // Set when the last opening could not read the file: OK then refuses to write over it.
+    std::optional<std::string> m_loadError;
 
     QLineEdit* E_IP1 = nullptr;
     QLineEdit* E_IP2 = nullptr;

@@ -3,6 +3,7 @@
 
 #include "gui/app/GuiDialogs.h"
 
+#include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
@@ -56,6 +57,18 @@ public:
     QString lastStart;
     int calls = 0;
 };
+
+// Documents that are not well-formed XML in the ways a lenient reader once let
+// through, each built from the opening and closing tags of a document's
+// elements around one row. Every editor must refuse them, naming the file,
+// line and column, and write nothing.
+struct BrokenDocument
+{
+    const char* name;
+    QByteArray bytes;
+};
+QList<BrokenDocument> notWellFormedDocuments(const QByteArray& open, const QByteArray& close);
+inline const QString NotWellFormedAtLine1 = QStringLiteral("not a well-formed XML document: line 1, column ");
 
 // Writes a file (creating its folder) for a test fixture.
 void writeFile(const QString& path, const QByteArray& content);
