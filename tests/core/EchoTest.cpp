@@ -94,5 +94,24 @@ TEST(Echo, LoopbackAnswers)
     }
 }
 
+// Only the address Valid_IP reads is pinged: decimal parts whatever their leading zeros, no name lookup.
+TEST(Echo, PingsTheAddressValidIpReads)
+{
+    if (!icmpSocketAvailable())
+        GTEST_SKIP() << "this process may open neither a datagram nor a raw ICMP socket";
+    IcmpEcho echo(2000ms);
+    const auto padded = echo.ping("127.000.000.001", "x");
+    ASSERT_TRUE(padded.has_value()) << padded.error().message;
+    EXPECT_EQ(*padded, EchoOutcome::Reply);
+
+    // Each is refused before anything is sent.
+    for (const char* refused : {"0x7f.0.0.1", "localhost", "127.1"}) {
+        const auto outcome = echo.ping(refused, "x");
+        ASSERT_FALSE(outcome.has_value()) << refused;
+        EXPECT_EQ(outcome.error().message,
+                  "\"" + std::string(refused) + "\" is not an address of four numbers from 0 to 255");
+    }
+}
+
 } // namespace
 } // namespace velmira

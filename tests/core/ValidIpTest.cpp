@@ -74,5 +74,22 @@ TEST(ValidIp, TheUpdaterReceivesThePlainDottedNumbers)
         EXPECT_EQ(dottedAddress(c.text), c.address) << c.text;
 }
 
+TEST(ValidIp, NumbersAreTheDecimalValuesOfTheParts)
+{
+    using Numbers = std::array<std::uint8_t, 4>;
+    const std::pair<const char*, std::optional<Numbers>> cases[] = {
+        {"192.168.002.010", Numbers{192, 168, 2, 10}},
+        {"127.000.000.001", Numbers{127, 0, 0, 1}},
+        {"0177.0.0.1", Numbers{177, 0, 0, 1}},
+        {" 10 . 0 . 0 . 255 ", Numbers{10, 0, 0, 255}},
+        {"+1.2.3.4", Numbers{1, 2, 3, 4}},
+        {"-0.0.0.1", Numbers{0, 0, 0, 1}},
+        {"0x7f.0.0.1", std::nullopt},
+        {"localhost", std::nullopt},
+    };
+    for (const auto& [text, numbers] : cases)
+        EXPECT_EQ(validIpNumbers(text), numbers) << text;
+}
+
 } // namespace
 } // namespace velmira

@@ -1,12 +1,12 @@
 #include "core/update/Echo.h"
 
 #include "core/base/MessageText.h"
+#include "core/update/ValidIp.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/ip_icmp.h>
 #include <poll.h>
@@ -87,19 +87,16 @@ Result<IcmpSocket> openIcmpSocket()
                 std::strerror(rawError) + " (raw)");
 }
 
+// The address Valid_IP reads, the same one the updater is given: four decimal
+// parts, never a name to look up nor a part read as octal or hexadecimal.
 Result<sockaddr_in> resolve(const std::string& host)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_RAW;
-    hints.ai_protocol = IPPROTO_ICMP;
-    addrinfo* found = nullptr;
-    const int status = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (status != 0 || found == nullptr)
-        return fail("Cannot resolve " + quotedValue(host) + ": " + ::gai_strerror(status));
+    const auto numbers = validIpNumbers(host);
+    if (!numbers)
+        return fail(quotedValue(host) + " is not an address of four numbers from 0 to 255");
     sockaddr_in address{};
-    std::memcpy(&address, found->ai_addr, sizeof address);
-    ::freeaddrinfo(found);
+    address.sin_family = AF_INET;
+    std::memcpy(&address.sin_addr.s_addr, numbers->data(), numbers->size());
     return address;
 }
 

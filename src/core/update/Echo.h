@@ -5,7 +5,7 @@
 // bounded time for the reply to that very request. It owns its socket only
 // for the length of one call and may be called from a worker thread.
 //
-// Errors: ping() returns an Error when the host cannot be resolved or no ICMP
+// Errors: ping() returns an Error when the address is not one Valid_IP accepts or no ICMP
 // socket can be opened or used; a request that gets no matching reply in time
 // is not an error but EchoOutcome::NoReply.
 #pragma once
@@ -31,8 +31,8 @@ class Echo
 {
 public:
     virtual ~Echo() = default;
-    // Sends one echo request to `host` (a dotted address or a host name)
-    // carrying `data`, and waits for the reply.
+    // Sends one echo request to `host`, a dotted address read as Valid_IP reads
+    // it (never looked up as a name), carrying `data`, and waits for the reply.
     virtual Result<EchoOutcome> ping(const std::string& host, const std::string& data) = 0;
 };
 

@@ -69,6 +69,17 @@ std::optional<std::string> dottedAddress(std::string_view IP)
            std::to_string(partValue(ip3)) + '.' + std::to_string(partValue(ip4));
 }
 
+std::optional<std::array<std::uint8_t, 4>> validIpNumbers(std::string_view IP)
+{
+    std::array<std::string, 4> parts;
+    if (!Valid_IP(IP, parts[0], parts[1], parts[2], parts[3]))
+        return std::nullopt;
+    std::array<std::uint8_t, 4> numbers{};
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        numbers[i] = static_cast<std::uint8_t>(partValue(parts[i]));
+    return numbers;
+}
+
 bool Valid_IP(std::string_view IP)
 {
     std::string ip1, ip2, ip3, ip4;

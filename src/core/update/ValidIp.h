@@ -7,6 +7,8 @@
 // Pure function: no state, no errors beyond the false answer.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,5 +24,8 @@ bool Valid_IP(std::string_view IP);
 // in plain dotted decimal ("+1.2.3.4" and "0001.2.3.4" give 1.2.3.4,
 // "-0.0.0.1" gives 0.0.0.1); nothing when Valid_IP refuses the text.
 std::optional<std::string> dottedAddress(std::string_view IP);
+// The four numbers of an address Valid_IP accepts, each part read as a decimal
+// number ("010" is ten); nothing when Valid_IP refuses the text.
+std::optional<std::array<std::uint8_t, 4>> validIpNumbers(std::string_view IP);
 
 } // namespace velmira
