@@ -16,8 +16,8 @@ int runCheck(Arguments args, std::ostream& out, std::ostream& err)
     const std::string projectDir(args.front());
     std::error_code error;
     if (!std::filesystem::is_directory(projectDir, error)) {
-        err << "velmira-cli: " << projectDir << " is not a folder\n\n";
-        return 2;
+        err << "velmira-cli: " << projectDir << " is not a folder\n";
+        return 1;
     }
 
     const auto lines = checkProject(projectDir);

@@ -2,6 +2,7 @@
 #include "core/base/Comon.h"
 #include "core/compiler/Usavebincc.h"
 #include "core/documents/ByteMap.h"
+#include "core/documents/ProjectCheck.h"
 
 #include <filesystem>
 #include <optional>
@@ -9,6 +10,15 @@
 #include <string>
 
 namespace velmira::cli {
+
+namespace {
+
+std::string frames(std::int32_t count)
+{
+    return std::to_string(count) + (count == 1 ? " frame" : " frames");
+}
+
+} // namespace
 
 int runCompile(Arguments args, std::ostream& out, std::ostream& err)
 {
@@ -52,9 +62,14 @@ int runCompile(Arguments args, std::ostream& out, std::ostream& err)
         return 1;
     }
 
-    out << workspace.ProjectDir << ": " << compiler.receivedCount() << " frames received, " << compiler.sentCount()
-        << " frames sent; " << Bank1FileName << ' ' << compiler.Bank1Image().size() << " bytes, " << Bank2FileName
-        << ' ' << compiler.Bank2Length() << " bytes\n";
+    // The compiler reads what an editor would refuse; say so without stopping, as the device gets it anyway.
+    for (const CheckLine& line : checkProject(workspace.ProjectDir)) {
+        if (line.failed)
+            err << "warning: " << line.file << ": " << line.text << '\n';
+    }
+    out << workspace.ProjectDir << ": " << frames(compiler.receivedCount()) << " received, "
+        << frames(compiler.sentCount()) << " sent; " << Bank1FileName << ' ' << compiler.Bank1Image().size()
+        << " bytes, " << Bank2FileName << ' ' << compiler.Bank2Length() << " bytes\n";
     return 0;
 }
 

@@ -178,7 +178,7 @@ int dumpFrameRecords(const std::string& name, const std::vector<std::uint8_t>& b
         out << "{\"file\": " << jsonString(name) << ", \"image\": \"bank2\", \"size\": " << bytes.size()
             << ", \"records\": [";
     else
-        out << name << ": frame tables, " << count << " records\n";
+        out << name << ": frame tables, " << count << (count == 1 ? " record\n" : " records\n");
 
     for (std::size_t i = 0; i < count; ++i) {
         const auto record = TFrameRecord::fromBytes(
@@ -272,16 +272,22 @@ int runDump(Arguments args, std::ostream& out, std::ostream& err)
         err << "velmira-cli: " << file.error().message << '\n';
         return 1;
     }
-    bool parameterBlock = file->size() == ParamBlockSize;
-    if (name.find("bank1") != std::string::npos)
-        parameterBlock = true;
-    else if (name.find("bank2") != std::string::npos)
-        parameterBlock = false;
-    if (auto problem = wrongSize(name, file->size(), parameterBlock)) {
+    // The name decides when it says which image the file is; otherwise the size must fit one.
+    const std::size_t size = file->size();
+    const bool namedBank1 = name.find("bank1") != std::string::npos;
+    const bool namedBank2 = !namedBank1 && name.find("bank2") != std::string::npos;
+    const bool recordsSize = size % FrameRecordSize == 0 && size <= FrameTableCapacity * FrameRecordSize;
+    if (!namedBank1 && !namedBank2 && size != ParamBlockSize && !recordsSize) {
+        err << "velmira-cli: " << name << ": not a bank1.bin (" << ParamBlockSize << " bytes) or bank2.bin (whole "
+            << FrameRecordSize << "-byte records) image\n";
+        return 1;
+    }
+    const bool parameterBlock = namedBank1 || (!namedBank2 && size == ParamBlockSize);
+    if (auto problem = wrongSize(name, size, parameterBlock)) {
         err << "velmira-cli: " << *problem << '\n';
         return 1;
     }
-    std::vector<std::uint8_t> bytes(file->size());
+    std::vector<std::uint8_t> bytes(size);
     if (auto read = file->read({reinterpret_cast<char*>(bytes.data()), bytes.size()}); !read) {
         err << "velmira-cli: " << read.error().message << '\n';
         return 1;

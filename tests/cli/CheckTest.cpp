@@ -122,8 +122,6 @@ TEST_F(CheckCommand, UsageErrors)
     std::ofstream(file) << "x";
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {"no argument", {}},
-        {"missing folder", {(m_scratch / "absent").string()}},
-        {"a file, not a folder", {file.string()}},
         {"two folders", {m_scratch.string(), m_scratch.string()}},
     };
     for (const auto& [name, arguments] : cases) {
@@ -131,6 +129,21 @@ TEST_F(CheckCommand, UsageErrors)
         EXPECT_EQ(result.status, 2) << name;
         EXPECT_TRUE(result.out.empty()) << name;
         EXPECT_NE(result.err.find("Usage:"), std::string::npos) << name << ": " << result.err;
+    }
+}
+
+// A folder that is not there, or a file, is a failure of the command like compile's, not a usage error.
+TEST_F(CheckCommand, AnythingButAFolderFailsNamingIt)
+{
+    const fs::path file = m_scratch / "plain.txt";
+    std::ofstream(file) << "x";
+    for (const fs::path& path : {m_scratch / "absent", file}) {
+        for (const char* command : {"check", "compile"}) {
+            const velmira::test::CliRun result = velmira::test::runCli({command, path.string()});
+            EXPECT_EQ(result.status, 1) << command << " " << path;
+            EXPECT_EQ(result.out, "") << command << " " << path;
+            EXPECT_EQ(result.err, "velmira-cli: " + path.string() + " is not a folder\n") << command << " " << path;
+        }
     }
 }
 

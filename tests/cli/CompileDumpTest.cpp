@@ -51,7 +51,7 @@ TEST_F(CompileDumpCli, CompileWritesTheGoldenImagesAndOneSummaryLine)
     Run result = run({"compile", line1.string()});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
-              line1.string() + ": 1 frames received, 1 frames sent; bank1.bin 2048 bytes, bank2.bin 64 bytes\n");
+              line1.string() + ": 1 frame received, 1 frame sent; bank1.bin 2048 bytes, bank2.bin 64 bytes\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(readFile(line1 / "bin" / "bank1.bin"), readFile(Golden / "bank1.bin"));
     EXPECT_EQ(readFile(line1 / "bin" / "bank2.bin"), readFile(Golden / "bank2.bin"));
@@ -176,6 +176,50 @@ TEST_F(CompileDumpCli, DumpTellsTheImagesApartByNameThenBySize)
     Run empty = run({"dump", (m_dir / "empty-bank2.bin").string()});
     EXPECT_EQ(empty.status, 0) << empty.err;
     EXPECT_EQ(empty.out, "empty-bank2.bin: frame tables, 0 records\n");
+
+    writeFile(m_dir / "one.bin", std::string(32, '\0'));
+    Run one = run({"dump", (m_dir / "one.bin").string()});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out.rfind("one.bin: frame tables, 1 record\n", 0), 0u) << one.out;
+
+    // Neither name nor size tells the file for an image: no guess.
+    for (std::size_t size : {1u, 2047u, 2049u, 33u, 1025u * 32u}) {
+        writeFile(m_dir / "other.dat", std::string(size, '\0'));
+        Run other = run({"dump", (m_dir / "other.dat").string()});
+        EXPECT_EQ(other.status, 1) << size;
+        EXPECT_EQ(other.out, "") << size;
+        EXPECT_EQ(other.err,
+                  "velmira-cli: other.dat: not a bank1.bin (2048 bytes) or bank2.bin (whole 32-byte records) image\n")
+            << size;
+    }
+}
+
+// The compiler builds what an editor would refuse, as the device gets it; the refusals come as warnings.
+TEST_F(CompileDumpCli, CompileWarnsOfWhatCheckRefusesAndStillCompiles)
+{
+    const fs::path folder = project(VELMIRA_EXAMPLES "/Line1", "refused");
+    std::string settings = readFile(folder / "pargen.xml");
+    const std::size_t at = settings.find("<Eth_IP1>");
+    ASSERT_NE(at, std::string::npos);
+    settings.replace(at, settings.find("</Eth_IP1>") - at, "<Eth_IP1>abc");
+    writeFile(folder / "pargen.xml", settings);
+    const Run checked = run({"check", folder.string()});
+    ASSERT_EQ(checked.status, 1);
+    std::string refusal;
+    for (std::size_t start = 0; start < checked.out.size();) {
+        const std::size_t end = checked.out.find('\n', start);
+        const std::string line = checked.out.substr(start, end - start);
+        if (line.starts_with("pargen.xml: "))
+            refusal = line;
+        start = end + 1;
+    }
+    ASSERT_NE(refusal, "") << checked.out;
+
+    Run result = run({"compile", folder.string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "warning: " + refusal + "\n");
+    EXPECT_TRUE(result.out.starts_with(folder.string() + ": 1 frame received")) << result.out;
+    EXPECT_TRUE(fs::exists(folder / "bin" / "bank1.bin"));
 }
 
 TEST_F(CompileDumpCli, DumpShowsReservedBytesThatAreNotZero)
