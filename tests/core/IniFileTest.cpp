@@ -1,4 +1,5 @@
 #include "core/workspace/IniFile.h"
+
 #include "core/base/AtomicFile.h"
 
 #include <filesystem>
@@ -42,6 +43,10 @@ TEST(IniFileRead, FindsValuesAsTheFileHoldsThem)
         {"commented key", "[s]\n;k=v\n", "s", "k", std::nullopt},
         {"missing section", "[t]\nk=v\n", "s", "k", std::nullopt},
         {"empty file", "", "s", "k", std::nullopt},
+        {"double quotes taken off", "[lastproj]\nprojectname=\"Line1\"\n", "lastproj", "projectname", "Line1"},
+        {"double quotes keep inner blanks", "[s]\nk = \" a \" \n", "s", "k", " a "},
+        {"one quote kept", "[s]\nk=\"Line1\n", "s", "k", "\"Line1"},
+        {"a lone quote kept", "[s]\nk=\"\n", "s", "k", "\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IniFile::parse(c.text).value(c.section, c.key), c.expected) << c.name;
@@ -71,6 +76,10 @@ TEST(IniFileWrite, ChangesOnlyTheKeyLine)
          "[Keep]\nx=y\n\n[Settings]\nIP_ADDRESS=\n"},
         {"windows line ends kept", "[s]\r\nk=1\r\n[t]\r\n", "s", "k", "2", "[s]\r\nk=2\r\n[t]\r\n"},
         {"value written verbatim", "", "s", "k", "a\\b,c;d=e", "[s]\nk=a\\b,c;d=e\n"},
+        {"a quoted value quoted once more", "", "s", "k", "\"x\"", "[s]\nk=\"\"x\"\"\n"},
+        {"each line keeps its own ending", "; LF\n[s]\r\nk=1\r\n[t]\nx=y\n", "s", "k", "2",
+         "; LF\n[s]\r\nk=2\r\n[t]\nx=y\n"},
+        {"a new line takes the file's ending", "[s]\r\na=1\n", "s", "k", "2", "[s]\r\na=1\nk=2\r\n"},
     };
     for (const auto& c : cases) {
         auto file = IniFile::parse(c.before);
@@ -118,6 +127,26 @@ TEST_F(IniFileDisk, SavesAndLoadsBack)
     const auto loaded = IniFile::load(path);
     ASSERT_TRUE(loaded) << loaded.error().message;
     EXPECT_EQ(loaded->value("LastProj", "PROJECTNAME"), "\\Plant\\Line1");
+}
+
+TEST_F(IniFileDisk, AFileAboveTheCapIsRefusedAndLeftAsItIs)
+{
+    const auto path = m_folder / "settings.ini";
+    {
+        std::ofstream(path) << "[lastproj]\nprojectname=Line1\n";
+    }
+    fs::resize_file(path, IniFile::MaxBytes + 1);
+    const auto loaded = IniFile::load(path);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(
+        loaded.error().message,
+        "settings.ini: the file is larger than 1 MiB and is not a settings file; it is left as it is and not used");
+    EXPECT_EQ(fs::file_size(path), IniFile::MaxBytes + 1);
+
+    fs::resize_file(path, IniFile::MaxBytes);
+    const auto atCap = IniFile::load(path);
+    ASSERT_TRUE(atCap) << atCap.error().message;
+    EXPECT_EQ(atCap->value("lastproj", "projectname"), "Line1");
 }
 
 TEST_F(IniFileDisk, FailedSaveKeepsTheOldFileAndNamesIt)

@@ -11,7 +11,6 @@ namespace {
 constexpr std::string_view Blanks = " \t\r";
 
 // The settings file holds two short keys; a file this large is not one.
-constexpr std::size_t MaxSettingsBytes = 1024 * 1024;
 
 std::string_view trimmed(std::string_view text)
 {
@@ -73,12 +72,16 @@ IniFile IniFile::parse(std::string_view text)
     std::size_t start = 0;
     while (start < text.size()) {
         auto end = text.find('\n', start);
-        if (end == std::string_view::npos)
+        const bool ended = end != std::string_view::npos;
+        if (!ended)
             end = text.size();
         auto line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
+        const bool carriageReturn = !line.empty() && line.back() == '\r';
+        if (carriageReturn)
             line.remove_suffix(1);
         file.m_lines.emplace_back(line);
+        // Each line keeps its own ending; a last line without one gets the file's when written.
+        file.m_endings.emplace_back(!ended ? "" : carriageReturn ? "\r\n" : "\n");
         start = end + 1;
     }
     return file;
@@ -91,10 +94,17 @@ Result<IniFile> IniFile::load(const std::filesystem::path& path)
         return fail(path.filename().string() + ": " + present.error().message);
     if (!*present)
         return IniFile{};
-    auto text = readInputFile(path, MaxSettingsBytes);
-    if (!text)
-        return fail(path.filename().string() + ": " + text.error().message);
-    return parse(*text);
+    const std::string name = path.filename().string();
+    auto file = InputFile::open(path);
+    if (!file)
+        return fail(name + ": " + file.error().message);
+    if (file->size() > MaxBytes)
+        return fail(name + ": the file is larger than " + std::to_string(MaxBytes >> 20) +
+                    " MiB and is not a settings file; it is left as it is and not used");
+    std::string text(file->size(), '\0');
+    if (auto read = file->read(text); !read)
+        return fail(name + ": " + read.error().message);
+    return parse(text);
 }
 
 std::optional<IniFile::Section> IniFile::findSection(std::string_view section) const
@@ -129,7 +139,11 @@ std::optional<std::string> IniFile::value(std::string_view section, std::string_
     const auto index = findKey(*found, key);
     if (!index)
         return std::nullopt;
-    return std::string(keyLine(m_lines[*index])->value);
+    std::string_view text = keyLine(m_lines[*index])->value;
+    // A value in double quotes is read without them, as the private-profile functions do.
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return std::string(text);
 }
 
 std::string IniFile::value(std::string_view section, std::string_view key, std::string_view fallback) const
@@ -142,14 +156,17 @@ Status IniFile::setValue(std::string_view section, std::string_view key, std::st
     if (value.find_first_of("\r\n") != std::string_view::npos)
         return fail("[" + std::string(section) + "] " + std::string(key) + ": the value " + quotedValue(value) +
                     " holds a line break");
-    std::string line = std::string(key) + "=" + std::string(value);
+    // A value that itself starts and ends with a double quote is quoted once more, so it reads back as written.
+    const std::string_view stored = trimmed(value);
+    const bool quoted = stored.size() >= 2 && stored.front() == '"' && stored.back() == '"';
+    std::string line = std::string(key) + "=" + (quoted ? "\"" + std::string(stored) + "\"" : std::string(value));
 
     const auto found = findSection(section);
     if (!found) {
         if (!m_lines.empty() && !trimmed(m_lines.back()).empty())
-            m_lines.emplace_back();
-        m_lines.push_back("[" + std::string(section) + "]");
-        m_lines.push_back(std::move(line));
+            insertLine(m_lines.size(), {});
+        insertLine(m_lines.size(), "[" + std::string(section) + "]");
+        insertLine(m_lines.size(), std::move(line));
         return {};
     }
     if (const auto index = findKey(*found, key)) {
@@ -161,16 +178,22 @@ Status IniFile::setValue(std::string_view section, std::string_view key, std::st
     std::size_t insertAt = found->end;
     while (insertAt > found->header + 1 && trimmed(m_lines[insertAt - 1]).empty())
         --insertAt;
-    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(line));
+    insertLine(insertAt, std::move(line));
     return {};
+}
+
+void IniFile::insertLine(std::size_t at, std::string line)
+{
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    m_endings.insert(m_endings.begin() + static_cast<std::ptrdiff_t>(at), m_newline);
 }
 
 std::string IniFile::render() const
 {
     std::string text;
-    for (const auto& line : m_lines) {
-        text += line;
-        text += m_newline;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        text += m_lines[i];
+        text += m_endings[i].empty() ? m_newline : m_endings[i];
     }
     return text;
 }

@@ -3,15 +3,17 @@
 // kept as it stands.
 //
 // Section and key names are matched without regard to ASCII case; values are
-// plain text, read and written verbatim (no escapes, no quoting, no list
-// splitting), with the blanks around them trimmed on reading. Writing a key
-// touches only its own line, so every other section, key and comment of the
-// file survives a save. The object owns its lines; load() and save() report
+// plain text, read and written verbatim (no escapes, no list splitting), with
+// the blanks around them trimmed and one pair of enclosing double quotes
+// removed on reading. Writing a key touches only its own line, so every other
+// section, key, comment and line ending of the file survives a save. A file
+// above MaxBytes is refused on loading. The object owns its lines; load() and save() report
 // failures as an Error naming the file, and a missing file loads as empty.
 #pragma once
 
 #include "core/base/Error.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +25,8 @@ namespace velmira {
 class IniFile
 {
 public:
+    static constexpr std::uintmax_t MaxBytes = 1u << 20;
+
     static IniFile parse(std::string_view text);
     static Result<IniFile> load(const std::filesystem::path& path);
 
@@ -46,8 +50,11 @@ private:
     std::optional<Section> findSection(std::string_view section) const;
     std::optional<std::size_t> findKey(const Section& section, std::string_view key) const;
 
+    void insertLine(std::size_t at, std::string line);
+
     std::vector<std::string> m_lines;
-    std::string m_newline = "\n";
+    std::vector<std::string> m_endings; // each line's own: "\r\n", "\n", or "" for a last line without one
+    std::string m_newline = "\n";       // for new lines and a last line without ending
 };
 
 } // namespace velmira

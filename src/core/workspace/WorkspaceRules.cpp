@@ -178,12 +178,13 @@ bool leavesFolder(std::string_view name)
     return false;
 }
 
-bool startWorkspace(Workspace& workspace, std::string_view exeFolder)
+bool startWorkspace(Workspace& workspace, std::string_view exeFolder, std::string* settingsProblem)
 {
-    return startWorkspace(workspace, exeFolder, WorkspacePlacement::fromEnvironment(exeFolder));
+    return startWorkspace(workspace, exeFolder, WorkspacePlacement::fromEnvironment(exeFolder), settingsProblem);
 }
 
-bool startWorkspace(Workspace& workspace, std::string_view exeFolder, const WorkspacePlacement& placement)
+bool startWorkspace(Workspace& workspace, std::string_view exeFolder, const WorkspacePlacement& placement,
+                    std::string* settingsProblem)
 {
     // Callers pass workspace.ExeDir itself: take the folder before ExeDir is replaced.
     const std::string exe = exeDirFromFolder(exeFolder);
@@ -204,7 +205,10 @@ bool startWorkspace(Workspace& workspace, std::string_view exeFolder, const Work
 
     // An unreadable settings file counts as a missing one: start-up goes on.
     const bool settingsFound = fs::exists(settingsPath(workspace), error);
-    const auto settings = IniFile::load(settingsPath(workspace)).value_or(IniFile{});
+    const auto loaded = IniFile::load(settingsPath(workspace));
+    if (!loaded && settingsProblem)
+        *settingsProblem = loaded.error().message;
+    const IniFile settings = loaded.value_or(IniFile{});
     workspace.ProjectName = storedProjectName(settings.value(LastProjectSection, ProjectNameKey, ""));
     if (!settingsFound && !firstExample.empty())
         workspace.ProjectName = storedProjectName(firstExample); // a new user's first start opens the example

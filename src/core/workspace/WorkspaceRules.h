@@ -92,9 +92,11 @@ std::string chooseWorkspaceFolder(std::string_view exeFolder, const WorkspacePla
 // project when its folder still exists and assigns the document paths.
 // Returns whether a project was restored (the caption then shows its name).
 // A per-user workspace started for the first time receives the example
-// projects and opens the first of them.
-bool startWorkspace(Workspace& workspace, std::string_view exeFolder, const WorkspacePlacement& placement);
-bool startWorkspace(Workspace& workspace, std::string_view exeFolder);
+// projects and opens the first of them. A settings file that cannot be used
+// is left as it is; `settingsProblem`, when given, receives why.
+bool startWorkspace(Workspace& workspace, std::string_view exeFolder, const WorkspacePlacement& placement,
+                    std::string* settingsProblem = nullptr);
+bool startWorkspace(Workspace& workspace, std::string_view exeFolder, std::string* settingsProblem = nullptr);
 
 // Close: writes the last project name and device address, keeping every
 // other line of the settings file.

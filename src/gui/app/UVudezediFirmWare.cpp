@@ -138,8 +138,11 @@ void TFVudezediFirmWare::ensureDialogs()
 
 void TFVudezediFirmWare::FormCreate()
 {
-    const bool restored = startWorkspace(m_workspace, m_workspace.ExeDir);
+    std::string settingsProblem;
+    const bool restored = startWorkspace(m_workspace, m_workspace.ExeDir, &settingsProblem);
     setWindowTitle(qt(restored ? projectCaption(m_workspace.ProjectName) : mainTitle()));
+    if (!settingsProblem.empty())
+        messageBoxes().showError(this, qt(settingsProblem));
 }
 
 void TFVudezediFirmWare::set_files()
