@@ -346,7 +346,7 @@ TEST(ImageMapExport, CsvOfTheExampleProject)
 TEST(ImageMapExport, SvgHoldsOneCellPerImageByte)
 {
     TempFolder folder;
-    writeSide(folder, OutputImage, "20", std::vector<Frame>{{"0x201", 3, "A & <B>"}, {"0x202", 2, ""}},
+    writeSide(folder, OutputImage, "20", std::vector<Frame>{{"0x201", 3, "A &amp; &lt;B&gt;"}, {"0x202", 2, ""}},
               std::vector<MapRow>{{"0", "0", "40"}, {"1", "65535"}});
     auto map = readImageMap(folder.path().string(), OutputImage);
     ASSERT_TRUE(map);
