@@ -72,7 +72,7 @@ TEST_F(CompileDumpCli, CompileWarnsWhenAByteMapDoesNotMatchItsFrames)
                           "frames by position\n"
                           "warning: Send_Info.xml: 3 rows for 1 frames of Send_Frame.xml; rows are matched to frames "
                           "by position\n");
-    EXPECT_NE(result.out.find("1 frames sent"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("1 frame sent"), std::string::npos) << result.out;
 }
 
 TEST_F(CompileDumpCli, CompileFailuresExitOneAndChangeNothing)

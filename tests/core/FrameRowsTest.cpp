@@ -79,12 +79,12 @@ public:
         EXPECT_TRUE(document);
         if (!document)
             return rows;
-        for (pugi::xml_node row : childElements(documentRoot(**document))) {
+        for (XmlElement row : childElements(documentRoot(**document))) {
             bool none = true;
             for (int n = 1; n <= 8; ++n)
-                none = none && row.attribute(("B" + std::to_string(n)).c_str()).as_string() == std::string("65535");
+                none = none && attributeText(row, "B" + std::to_string(n)).value_or("") == "65535";
             rows.push_back(none ? "none"
-                                : std::string(row.attribute("B1").as_string()) + "," + row.attribute("B2").as_string());
+                                : attributeText(row, "B1").value_or("") + "," + attributeText(row, "B2").value_or(""));
         }
         return rows;
     }

@@ -36,10 +36,10 @@ Result<StoredByteMap> loadLinkedByteMap(const std::string& mapPath, LoadedFrameT
         auto document = loadDocument(mapPath);
         if (!document)
             return std::unexpected(document.error());
-        for (pugi::xml_node row : childElements(documentRoot(**document))) {
+        for (XmlElement row : childElements(documentRoot(**document))) {
             RowAttributes attributes;
-            for (pugi::xml_attribute attribute : row.attributes())
-                attributes.emplace_back(attribute.name(), attribute.value());
+            for (const XmlAttribute& attribute : row.attributes())
+                attributes.emplace_back(attribute.name, attribute.value);
             map.rows.push_back(std::move(attributes));
         }
     }
