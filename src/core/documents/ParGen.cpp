@@ -123,7 +123,7 @@ Result<ParGen> loadParGen(const std::string& path)
     return readParGen(documentRoot(**document));
 }
 
-std::uint32_t compiledCanBitRate(const pugi::xml_node& root)
+std::uint32_t compiledCanBitRate(XmlElement root)
 {
     auto text = valueText(root, "Can_Baud");
     auto position = text ? Text_To_Int(*text) : std::nullopt;

@@ -77,7 +77,7 @@ ParGen readParGen(XmlElement root);
 
 // The bit rate the image compiler gives the device for an already loaded
 // document: Can_Baud read as a number, the fallback when it is missing or not one.
-std::uint32_t compiledCanBitRate(const pugi::xml_node& root);
+std::uint32_t compiledCanBitRate(XmlElement root);
 
 // compiledCanBitRate() for the file at `path`; the fallback when there is no file.
 Result<std::uint32_t> readCompiledCanBitRate(const std::string& path);

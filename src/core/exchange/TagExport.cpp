@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <pugixml.hpp>
 #include <set>
 #include <sstream>
 
@@ -96,7 +97,7 @@ struct SideDocuments
     std::string_view sizeElement;
 };
 
-Result<std::int32_t> compiledImageSize(const pugi::xml_node& root, bool present, std::string_view element)
+Result<std::int32_t> compiledImageSize(XmlElement root, bool present, std::string_view element)
 {
     // The sizes the image compiler gives the device: none without settings, 20 for an unusable value.
     if (!present)
@@ -362,7 +363,7 @@ Result<ProjectTags> buildProjectTags(const std::string& projectDir)
     auto present = inputExists(parGenPath);
     if (!present)
         return std::unexpected(present.error());
-    pugi::xml_node root;
+    XmlElement root;
     if (*present) {
         auto loaded = loadDocument(parGenPath);
         if (!loaded)
