@@ -305,6 +305,9 @@ TEST(BoundedInput, SpecialFilesAreRefusedWithoutWaitingAndLeftInPlace)
             std::error_code error;
             EXPECT_TRUE(fs::exists(fs::symlink_status(file, error))) << label << ": the file was removed";
         }
+    }
+}
+
 TEST(BoundedInput, DocumentsAtTheLimitAreReadWithinAFewTimesTheirSize)
 {
     struct Case
