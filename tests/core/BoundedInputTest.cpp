@@ -38,6 +38,12 @@ std::string repeat(std::string_view text, std::size_t times)
     return result;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
 struct Outcome
 {
     bool finished = false;
@@ -345,8 +351,12 @@ TEST(BoundedInput, DocumentsAtTheLimitAreReadWithinAFewTimesTheirSize)
             std::chrono::seconds(90));
         EXPECT_TRUE(outcome.finished) << c.name << ": still running after " << outcome.seconds << " s";
         EXPECT_EQ(outcome.exitCode, 0) << c.name << ": a document at the limit was not read whole";
-        EXPECT_LT(outcome.peakKiB, c.peakFactor * static_cast<long>(MaxDocumentBytes >> 10))
-            << c.name << ": peak memory " << outcome.peakKiB << " KiB";
+        // AddressSanitizer's redzones and quarantine multiply the figure; the
+        // memory bound is measured in the plain builds only.
+        if (!UnderAddressSanitizer) {
+            EXPECT_LT(outcome.peakKiB, c.peakFactor * static_cast<long>(MaxDocumentBytes >> 10))
+                << c.name << ": peak memory " << outcome.peakKiB << " KiB";
+        }
     }
 }
 
