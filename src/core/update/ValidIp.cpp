@@ -60,15 +60,6 @@ bool Valid_IP(std::string_view IP, std::string& ip1, std::string& ip2, std::stri
     return true;
 }
 
-std::optional<std::string> dottedAddress(std::string_view IP)
-{
-    std::string ip1, ip2, ip3, ip4;
-    if (!Valid_IP(IP, ip1, ip2, ip3, ip4))
-        return std::nullopt;
-    return std::to_string(partValue(ip1)) + '.' + std::to_string(partValue(ip2)) + '.' +
-           std::to_string(partValue(ip3)) + '.' + std::to_string(partValue(ip4));
-}
-
 std::optional<std::array<std::uint8_t, 4>> validIpNumbers(std::string_view IP)
 {
     std::array<std::string, 4> parts;
@@ -78,6 +69,15 @@ std::optional<std::array<std::uint8_t, 4>> validIpNumbers(std::string_view IP)
     for (std::size_t i = 0; i < parts.size(); ++i)
         numbers[i] = static_cast<std::uint8_t>(partValue(parts[i]));
     return numbers;
+}
+
+std::optional<std::string> dottedAddress(std::string_view IP)
+{
+    const auto numbers = validIpNumbers(IP);
+    if (!numbers)
+        return std::nullopt;
+    return std::to_string((*numbers)[0]) + '.' + std::to_string((*numbers)[1]) + '.' + std::to_string((*numbers)[2]) +
+           '.' + std::to_string((*numbers)[3]);
 }
 
 bool Valid_IP(std::string_view IP)
