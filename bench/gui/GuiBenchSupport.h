@@ -1,11 +1,13 @@
-// Helpers shared by the GUI benchmarks: noticing the end of a repaint and
-// reading a timer in milliseconds.
+// Helpers shared by the GUI benchmarks: noticing the end of a repaint,
+// reading a timer in milliseconds and the median of the rounds.
 #pragma once
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
+#include <algorithm>
+#include <vector>
 
 namespace velmira::bench {
 
@@ -34,6 +36,13 @@ inline void waitForPaint(PaintWatcher& watcher)
 inline double millisecondsSince(const QElapsedTimer& timer)
 {
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+inline double median(std::vector<double> values)
+{
+    std::ranges::sort(values);
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 } // namespace velmira::bench

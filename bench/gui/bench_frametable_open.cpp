@@ -4,11 +4,11 @@
 // their ratio; the target is an opening within 3 times the in-memory fill.
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_frametable_open [ROUNDS]
+#include "GuiBenchSupport.h"
 #include "core/base/Comon.h"
 #include "core/documents/FrameTable.h"
 #include "gui/documents/GuiFrameTableView.h"
 #include "gui/documents/UCAN_Send_Frame.h"
-#include "GuiBenchSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +23,7 @@
 namespace {
 
 using namespace velmira;
+using bench::median;
 using bench::millisecondsSince;
 using bench::PaintWatcher;
 using bench::waitForPaint;
@@ -43,13 +44,6 @@ std::string cellText(std::size_t row, std::size_t column)
     default:
         return "frame " + std::to_string(row);
     }
-}
-
-double median(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 } // namespace

@@ -52,11 +52,23 @@ QString printable(const QString& text)
     return QString::fromStdString(printableMessage(text.toStdString()));
 }
 
+class RealSaveFileChooser final : public SaveFileChooser
+{
+public:
+    QString chooseSaveFile(QWidget* parent, const QString& title, const QString& startPath,
+                           const QString& filters) override
+    {
+        return QFileDialog::getSaveFileName(parent, title, startPath, filters);
+    }
+};
+
 RealMessageBoxes g_realMessageBoxes;
 PrintableMessageBoxes g_printableMessageBoxes;
 RealFolderChooser g_realFolderChooser;
 MessageBoxes* g_messageBoxes = &g_realMessageBoxes;
 FolderChooser* g_folderChooser = &g_realFolderChooser;
+RealSaveFileChooser g_realSaveFileChooser;
+SaveFileChooser* g_saveFileChooser = &g_realSaveFileChooser;
 
 void PrintableMessageBoxes::showMessage(QWidget* parent, const QString& text)
 {
@@ -83,6 +95,10 @@ FolderChooser& folderChooser()
 {
     return *g_folderChooser;
 }
+SaveFileChooser& saveFileChooser()
+{
+    return *g_saveFileChooser;
+}
 
 void setMessageBoxes(MessageBoxes* boxes)
 {
@@ -91,6 +107,10 @@ void setMessageBoxes(MessageBoxes* boxes)
 void setFolderChooser(FolderChooser* chooser)
 {
     g_folderChooser = chooser ? chooser : &g_realFolderChooser;
+}
+void setSaveFileChooser(SaveFileChooser* chooser)
+{
+    g_saveFileChooser = chooser ? chooser : &g_realSaveFileChooser;
 }
 
 } // namespace velmira::gui

@@ -1,7 +1,7 @@
 // Seams for the modal helpers every window uses: the plain and the error
-// message box, and the folder chooser. Windows call messageBoxes() and
-// folderChooser(); tests install recording fakes so nothing blocks in a
-// modal event loop.
+// message box, the folder chooser and the chooser of a file to save. Windows
+// call messageBoxes(), folderChooser() and saveFileChooser(); tests install
+// recording fakes so nothing blocks in a modal event loop.
 #pragma once
 
 #include <QString>
@@ -31,11 +31,23 @@ public:
     virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& startFolder) = 0;
 };
 
+class SaveFileChooser
+{
+public:
+    virtual ~SaveFileChooser() = default;
+    // The file to write, or an empty text when the user cancelled. `filters`
+    // lists the offered types as "PNG image (*.png);;SVG image (*.svg)".
+    virtual QString chooseSaveFile(QWidget* parent, const QString& title, const QString& startPath,
+                                   const QString& filters) = 0;
+};
+
 MessageBoxes& messageBoxes();
 FolderChooser& folderChooser();
+SaveFileChooser& saveFileChooser();
 
 // Replace the real implementations; nullptr restores them. The caller keeps ownership.
 void setMessageBoxes(MessageBoxes* boxes);
 void setFolderChooser(FolderChooser* chooser);
+void setSaveFileChooser(SaveFileChooser* chooser);
 
 } // namespace velmira::gui

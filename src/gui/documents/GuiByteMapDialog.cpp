@@ -2,6 +2,7 @@
 
 #include "gui/app/GuiDialogs.h"
 #include "gui/app/GuiLook.h"
+#include "gui/imagemap/ImageMapWindow.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace velmira::gui {
 
@@ -143,7 +145,11 @@ void ByteMapDialog::buildWindow()
     m_ok->setObjectName(QStringLiteral("bitbtn1"));
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("bitbtn2"));
+    // The image map opens from the left end of the bottom bar; OK and Cancel keep their places on the right.
+    m_imageMap = new QPushButton(QStringLiteral("Image Map"), this);
+    m_imageMap->setObjectName(QStringLiteral("imageMapButton"));
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_imageMap);
     buttons->addStretch();
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
@@ -155,6 +161,7 @@ void ByteMapDialog::buildWindow()
     connect(m_list, &QListWidget::currentRowChanged, this, &ByteMapDialog::currentFrameChanged);
     connect(m_ok, &QPushButton::clicked, this, &ByteMapDialog::bitbtn1Click);
     connect(m_cancel, &QPushButton::clicked, this, &ByteMapDialog::reject);
+    connect(m_imageMap, &QPushButton::clicked, this, &ByteMapDialog::showImageMap);
 }
 
 void ByteMapDialog::showEvent(QShowEvent* event)
@@ -185,12 +192,14 @@ void ByteMapDialog::FormShow()
         // Nothing of a document that could not be read is shown, and OK will not save over it.
         m_openError = fromUtf8(opened.error().message);
         showNoFrames();
+        emit entriesChanged();
         messageBoxes().showError(this, *m_openError);
         return;
     }
     m_state = std::move(*opened);
     if (m_state.Data_arr.empty()) {
         showNoFrames();
+        emit entriesChanged();
         return;
     }
     {
@@ -200,6 +209,7 @@ void ByteMapDialog::FormShow()
         m_list->setCurrentRow(0);
     }
     ListBox1Click();
+    emit entriesChanged();
 }
 
 void ByteMapDialog::showNoFrames()
@@ -264,6 +274,7 @@ bool ByteMapDialog::EditChange(int n)
         const std::uint16_t before = position;
         position = *entry;
         m_undo->push(new EntryCommand(this, m_shownFrame, n, before, *entry, m_entrySerial));
+        emit entriesChanged();
     }
     return true;
 }
@@ -281,6 +292,7 @@ void ByteMapDialog::applyEntry(int k, int n, std::uint16_t position)
     m_applying = false;
     m_rows[static_cast<std::size_t>(n - 1)].edit->setFocus();
     m_lastRefusal.reset();
+    emit entriesChanged();
 }
 
 void ByteMapDialog::undo()
@@ -323,6 +335,8 @@ void ByteMapDialog::keyPressEvent(QKeyEvent* event)
 void ByteMapDialog::done(int result)
 {
     m_undo->clear();
+    if (m_imageMapWindow)
+        m_imageMapWindow->hide();
     QDialog::done(result);
 }
 
@@ -398,6 +412,68 @@ void ByteMapDialog::bitbtn1Click()
         return;
     }
     accept();
+}
+
+ImageMapWindow* ByteMapDialog::imageMapWindow()
+{
+    if (!m_imageMapWindow) {
+        m_imageMapWindow = new ImageMapWindow(*this, this);
+        connect(this, &ByteMapDialog::entriesChanged, m_imageMapWindow, &ImageMapWindow::refresh);
+    }
+    return m_imageMapWindow;
+}
+
+void ByteMapDialog::showImageMap()
+{
+    // What is typed so far belongs in the picture.
+    if (m_config.commit == EntryCommit::OnLeave)
+        commitPendingEntries();
+    ImageMapWindow* window = imageMapWindow();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+QString ByteMapDialog::exportFolder() const
+{
+    return fromUtf8(m_workspace.ProjectDir);
+}
+
+void ByteMapDialog::selectFrameByte(std::size_t frame, int n)
+{
+    if (frame >= m_state.Data_arr.size() || frame >= static_cast<std::size_t>(m_list->count()) || n < 1 || n > 8)
+        return;
+    if (m_list->currentRow() != static_cast<int>(frame))
+        m_list->setCurrentRow(static_cast<int>(frame));
+    QLineEdit* edit = m_rows[static_cast<std::size_t>(n - 1)].edit;
+    if (edit->isEnabled()) {
+        edit->setFocus();
+        edit->selectAll();
+    }
+}
+
+void ByteMapDialog::replaceEntries(std::vector<TRecInfo> entries)
+{
+    if (entries.size() != m_state.Data_arr.size())
+        return;
+    // One undo step for the whole replacement; the entries are in place before the steps are pushed.
+    std::vector<TRecInfo> before = std::exchange(m_state.Data_arr, std::move(entries));
+    ++m_entrySerial;
+    m_undo->beginMacro(QStringLiteral("Auto map"));
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        for (int n = 1; n <= 8; ++n) {
+            const std::uint16_t old = before[k].PosB[static_cast<std::size_t>(n - 1)];
+            const std::uint16_t now = m_state.Data_arr[k].PosB[static_cast<std::size_t>(n - 1)];
+            if (old != now)
+                m_undo->push(new EntryCommand(this, static_cast<int>(k), n, old, now, m_entrySerial));
+        }
+    }
+    m_undo->endMacro();
+    ++m_entrySerial;
+    m_applying = true;
+    ListBox1Click();
+    m_applying = false;
+    emit entriesChanged();
 }
 
 void ByteMapDialog::reject()

@@ -14,6 +14,7 @@
 
 #include "core/base/Comon.h"
 #include "core/documents/ByteMap.h"
+#include "gui/imagemap/ImageMapSource.h"
 
 #include <QDialog>
 #include <QSize>
@@ -39,6 +40,7 @@ enum class EntryCommit
 struct ByteMapDialogConfig
 {
     const ByteMapSide* side;
+    const ImageSide* image; // the image whose bytes this side maps
     QString caption;
     QSize clientSize;
     QString byteCaption; // with %1 for the byte number
@@ -48,7 +50,9 @@ struct ByteMapDialogConfig
     bool checkCollisions;
 };
 
-class ByteMapDialog : public QDialog
+class ImageMapWindow;
+
+class ByteMapDialog : public QDialog, private ImageMapSource
 {
     Q_OBJECT
 
@@ -64,7 +68,7 @@ public:
     bool EditChange(int n);
     bool EditExit(int n) { return EditChange(n); }
     // Commits every entry typed but not yet committed; false when one was refused.
-    bool commitPendingEntries();
+    bool commitPendingEntries() override;
     // True when no image byte is filled twice; otherwise shows the collision and returns false.
     bool Controlla_dati();
     // OK: commit, check, save, close. Stays open on any refusal or failed save.
@@ -77,6 +81,21 @@ public:
     void redo();
     // Stores `position` for byte n of frame k and shows that frame: what undo and redo run.
     void applyEntry(int k, int n, std::uint16_t position);
+
+    // The "Image Map" window of this side, created on first use; showImageMap() opens it.
+    ImageMapWindow* imageMapWindow();
+    void showImageMap();
+
+    // ImageMapSource, for the image map window.
+    const ImageSide& imageSide() const override { return *m_config.image; }
+    const ByteMapState& imageState() const override { return m_state; }
+    QString exportFolder() const override;
+    void selectFrameByte(std::size_t frame, int n) override;
+    void replaceEntries(std::vector<TRecInfo> entries) override;
+
+signals:
+    // The entries changed: opened, typed, or replaced.
+    void entriesChanged();
 
 public slots:
     void reject() override;
@@ -127,6 +146,8 @@ private:
     std::array<ByteRow, 8> m_rows{};
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
+    QPushButton* m_imageMap = nullptr;
+    ImageMapWindow* m_imageMapWindow = nullptr;
 };
 
 } // namespace velmira::gui

@@ -7,6 +7,7 @@ namespace {
 // Each input byte can be filled by one CAN byte only, so OK checks for collisions; entries commit on leaving the edit.
 const ByteMapDialogConfig ReceiveInfoDialog{
     .side = &ReceiveByteMap,
+    .image = &InputImage,
     .caption = QStringLiteral("Receive Frames Info"),
     .clientSize = QSize(654, 449),
     .byteCaption = QStringLiteral("Byte %1 of frame CAN go to byte"),

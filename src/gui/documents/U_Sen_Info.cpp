@@ -7,6 +7,7 @@ namespace {
 // Any output byte may feed several CAN bytes, so OK saves without a check; entries commit as they are typed.
 const ByteMapDialogConfig SendInfoDialog{
     .side = &SendByteMap,
+    .image = &OutputImage,
     .caption = QStringLiteral("Send Frames Info"),
     .clientSize = QSize(653, 448),
     .byteCaption = QStringLiteral("Byte %1 of frame CAN is the byte"),

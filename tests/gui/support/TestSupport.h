@@ -17,8 +17,18 @@ public:
     RecordingMessageBoxes() { gui::setMessageBoxes(this); }
     ~RecordingMessageBoxes() override { gui::setMessageBoxes(nullptr); }
 
-    void showMessage(QWidget*, const QString& text) override { messages << text; if (onShown) onShown(); }
-    void showError(QWidget*, const QString& text) override { errors << text; if (onShown) onShown(); }
+    void showMessage(QWidget*, const QString& text) override
+    {
+        messages << text;
+        if (onShown)
+            onShown();
+    }
+    void showError(QWidget*, const QString& text) override
+    {
+        errors << text;
+        if (onShown)
+            onShown();
+    }
 
     // Answers with the next of `answers`, or with `answer` once they are used up.
     bool askQuestion(QWidget*, const QString& text) override
@@ -69,6 +79,27 @@ struct BrokenDocument
 };
 QList<BrokenDocument> notWellFormedDocuments(const QByteArray& open, const QByteArray& close);
 inline const QString NotWellFormedAtLine1 = QStringLiteral("not a well-formed XML document: line 1, column ");
+
+// Answers the save-file chooser with prepared paths, one per call; an empty answer cancels.
+class ScriptedSaveFileChooser final : public gui::SaveFileChooser
+{
+public:
+    ScriptedSaveFileChooser() { gui::setSaveFileChooser(this); }
+    ~ScriptedSaveFileChooser() override { gui::setSaveFileChooser(nullptr); }
+
+    QString chooseSaveFile(QWidget*, const QString& title, const QString&, const QString& filters) override
+    {
+        lastTitle = title;
+        lastFilters = filters;
+        ++calls;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
+
+    QStringList answers;
+    QString lastTitle;
+    QString lastFilters;
+    int calls = 0;
+};
 
 // Writes a file (creating its folder) for a test fixture.
 void writeFile(const QString& path, const QByteArray& content);

@@ -1,0 +1,112 @@
+// Opening the "Image Map" window on the input image of the largest project
+// (500 frames of eight bytes, a 500-byte image, every byte owned) against
+// showing an empty window of the same size, each to its first paint, in one
+// run. Prints both medians and their ratio; the target is within 3 times.
+//
+// Usage: QT_QPA_PLATFORM=offscreen bench_imagemap_open [ROUNDS]
+#include "../LargeProject.h"
+#include "GuiBenchSupport.h"
+#include "gui/imagemap/ImageMapView.h"
+#include "gui/imagemap/ImageMapWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace velmira;
+using namespace velmira::bench;
+
+// The editor's side of the window, holding a state read once from the project.
+class FixedSource final : public gui::ImageMapSource
+{
+public:
+    explicit FixedSource(ByteMapState state) : m_state(std::move(state)) {}
+    const ImageSide& imageSide() const override { return InputImage; }
+    const ByteMapState& imageState() const override { return m_state; }
+    QString exportFolder() const override { return {}; }
+    void selectFrameByte(std::size_t, int) override {}
+    bool commitPendingEntries() override { return true; }
+    void replaceEntries(std::vector<TRecInfo> entries) override { m_state.Data_arr = std::move(entries); }
+
+private:
+    ByteMapState m_state;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
+    constexpr int WarmUpRounds = 3;
+
+    QTemporaryDir folder;
+    if (!bench::writeLargeProject(folder.path().toStdString())) {
+        std::fprintf(stderr, "bench_imagemap_open: cannot write the project\n");
+        return 1;
+    }
+    auto state = openByteMap(imagePaths(folder.path().toStdString(), InputImage), ReceiveByteMap);
+    if (!state || state->Data_arr.size() != 500) {
+        std::fprintf(stderr, "bench_imagemap_open: the project does not load\n");
+        return 1;
+    }
+    FixedSource source(std::move(*state));
+
+    std::vector<double> opening;
+    std::vector<double> empty;
+    QSize size;
+    for (int round = 0; round < WarmUpRounds + rounds; ++round) {
+        // (a) the image map: built from the editor's entries, laid out and painted.
+        PaintWatcher watcher;
+        QElapsedTimer timer;
+        timer.start();
+        auto window = std::make_unique<gui::ImageMapWindow>(source, nullptr);
+        window->view()->installEventFilter(&watcher);
+        window->show();
+        waitForPaint(watcher);
+        const double open = millisecondsSince(timer);
+        size = window->size();
+        if (window->view()->map().bytes.size() != 500) {
+            std::fprintf(stderr, "bench_imagemap_open: the window shows no map\n");
+            return 1;
+        }
+        window.reset();
+        QCoreApplication::processEvents();
+
+        // (b) an empty window of the same size.
+        PaintWatcher bareWatcher;
+        timer.start();
+        auto bare = std::make_unique<QWidget>();
+        bare->resize(size);
+        bare->installEventFilter(&bareWatcher);
+        bare->show();
+        waitForPaint(bareWatcher);
+        const double blank = millisecondsSince(timer);
+        bare.reset();
+        QCoreApplication::processEvents();
+
+        if (round >= WarmUpRounds) {
+            opening.push_back(open);
+            empty.push_back(blank);
+        }
+    }
+
+    const double openMedian = median(opening);
+    const double emptyMedian = median(empty);
+    const double openMin = std::ranges::min(opening);
+    const double emptyMin = std::ranges::min(empty);
+    std::printf("rounds                        %d (after %d warm-up), window %dx%d\n", rounds, WarmUpRounds,
+                size.width(), size.height());
+    std::printf("image map, 500 frames         %.3f ms median, %.3f ms min\n", openMedian, openMin);
+    std::printf("empty window of the same size %.3f ms median, %.3f ms min\n", emptyMedian, emptyMin);
+    std::printf("ratio                         %.2fx of medians, %.2fx of minima (target <= 3x)\n",
+                openMedian / emptyMedian, openMin / emptyMin);
+    return 0;
+}

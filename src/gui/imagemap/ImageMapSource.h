@@ -1,0 +1,32 @@
+// What the image map window needs from the editor it belongs to: the side and
+// the entries being edited, a way to select a frame byte, and a way to hand
+// back entries (the auto-map) that the user still confirms in the editor.
+#pragma once
+
+#include "core/imagemap/ImageMap.h"
+
+#include <QString>
+#include <cstddef>
+#include <vector>
+
+namespace velmira::gui {
+
+class ImageMapSource
+{
+public:
+    virtual ~ImageMapSource() = default;
+
+    virtual const ImageSide& imageSide() const = 0;
+    // The editor's current state: image size, frames and entries, edits included.
+    virtual const ByteMapState& imageState() const = 0;
+    // The folder exports are offered in first.
+    virtual QString exportFolder() const = 0;
+    // Shows frame `frame` (0-based) in the editor, with data byte n (1 to 8) focused.
+    virtual void selectFrameByte(std::size_t frame, int n) = 0;
+    // Commits what is typed but not yet committed; false when the editor refused it.
+    virtual bool commitPendingEntries() = 0;
+    // Replaces the editor's entries, one per frame; nothing is saved until the editor's OK.
+    virtual void replaceEntries(std::vector<TRecInfo> entries) = 0;
+};
+
+} // namespace velmira::gui

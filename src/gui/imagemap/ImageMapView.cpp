@@ -1,0 +1,122 @@
+#include "gui/imagemap/ImageMapView.h"
+
+#include "gui/app/GuiLook.h"
+
+#include <QBuffer>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace velmira::gui {
+
+namespace {
+
+QColor colour(Rgb rgb)
+{
+    return {rgb.r, rgb.g, rgb.b};
+}
+
+} // namespace
+
+ImageMapView::ImageMapView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("imageMapView"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QFont font = uiFont();
+    font.setPixelSize(FontPixels);
+    setFont(font);
+}
+
+void ImageMapView::setMap(ImageMap map)
+{
+    m_map = std::move(map);
+    m_picture = layoutPicture(m_map);
+    setFixedSize(m_picture.width, m_picture.height);
+    update();
+}
+
+std::optional<std::size_t> ImageMapView::cellAt(QPoint point) const
+{
+    for (const PictureCell& cell : m_picture.cells) {
+        if (point.x() >= cell.x && point.x() < cell.x + CellWidth && point.y() >= cell.y &&
+            point.y() < cell.y + CellHeight)
+            return cell.index;
+    }
+    return std::nullopt;
+}
+
+QRect ImageMapView::cellRect(std::size_t index) const
+{
+    if (index >= m_picture.cells.size())
+        return {};
+    const PictureCell& cell = m_picture.cells[index];
+    return {cell.x, cell.y, CellWidth, CellHeight};
+}
+
+QByteArray ImageMapView::png()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    grab().toImage().save(&buffer, "PNG");
+    return bytes;
+}
+
+void ImageMapView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), colour(PictureBackground));
+    painter.setPen(colour(PictureTextColour));
+    for (const PictureLabel& label : m_picture.labels) {
+        const QString text = QString::fromStdString(label.text);
+        const int x = label.alignRight ? label.x - painter.fontMetrics().horizontalAdvance(text) : label.x;
+        painter.drawText(QPoint(x, label.y), text);
+    }
+    for (const PictureCell& cell : m_picture.cells) {
+        const QRect rect(cell.x, cell.y, CellWidth, CellHeight);
+        if (!event->rect().intersects(rect))
+            continue;
+        painter.fillRect(rect, colour(cell.fill));
+        if (cell.hatched)
+            painter.fillRect(rect, QBrush(colour(MarkColour), Qt::BDiagPattern));
+        if (cell.marked) {
+            const int right = cell.x + CellWidth;
+            const QPoint mark[] = {{right - MarkSize, cell.y}, {right, cell.y}, {right, cell.y + MarkSize}};
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour(MarkColour));
+            painter.drawPolygon(mark, 3);
+            painter.setBrush(Qt::NoBrush);
+        }
+        painter.setPen(colour(CellBorderColour));
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+        painter.setPen(colour(cell.text));
+        painter.drawText(rect, Qt::AlignCenter, QString::number(m_map.bytes[cell.index].position));
+    }
+}
+
+void ImageMapView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        if (auto index = cellAt(event->position().toPoint()); index && !m_map.bytes[*index].owners.empty())
+            emit cellClicked(*index);
+    }
+    QWidget::mousePressEvent(event);
+}
+
+bool ImageMapView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (auto index = cellAt(help->pos()))
+            QToolTip::showText(help->globalPos(), QString::fromStdString(byteDescription(m_map.bytes[*index])), this,
+                               cellRect(*index));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace velmira::gui

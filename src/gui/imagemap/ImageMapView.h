@@ -1,0 +1,42 @@
+// The grid of one image's bytes: 16 cells per line, each numbered, painted
+// from the same layout the SVG export writes. A click on a cell that a frame
+// byte owns reports the cell; hovering shows who owns it.
+#pragma once
+
+#include "core/imagemap/ImageMapExport.h"
+
+#include <QWidget>
+#include <optional>
+
+namespace velmira::gui {
+
+class ImageMapView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ImageMapView(QWidget* parent);
+
+    void setMap(ImageMap map);
+    const ImageMap& map() const { return m_map; }
+
+    // The cell (index into map().bytes) under a point of the widget.
+    std::optional<std::size_t> cellAt(QPoint point) const;
+    QRect cellRect(std::size_t index) const;
+    // The picture as a PNG file's bytes.
+    QByteArray png();
+
+signals:
+    void cellClicked(std::size_t index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    ImageMap m_map;
+    ImagePicture m_picture;
+};
+
+} // namespace velmira::gui

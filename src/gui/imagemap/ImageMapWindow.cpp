@@ -1,0 +1,140 @@
+#include "gui/imagemap/ImageMapWindow.h"
+
+#include "core/base/AtomicFile.h"
+#include "gui/app/GuiDialogs.h"
+#include "gui/app/GuiLook.h"
+#include "gui/imagemap/ImageMapView.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace velmira::gui {
+
+ImageMapWindow::ImageMapWindow(ImageMapSource& source, QWidget* parent) : QDialog(parent), m_source(source)
+{
+    setObjectName(QStringLiteral("imageMapWindow"));
+    setWindowTitle(QStringLiteral("Image Map"));
+    applyWindowLook(this);
+    setModal(false);
+
+    m_view = new ImageMapView(this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidget(m_view);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    connect(m_view, &ImageMapView::cellClicked, this, &ImageMapWindow::selectCell);
+
+    m_autoMap = new QPushButton(QStringLiteral("Auto map"), this);
+    m_autoMap->setObjectName(QStringLiteral("autoMapButton"));
+    m_exportPicture = new QPushButton(QStringLiteral("Export picture..."), this);
+    m_exportPicture->setObjectName(QStringLiteral("exportPictureButton"));
+    m_exportTable = new QPushButton(QStringLiteral("Export table..."), this);
+    m_exportTable->setObjectName(QStringLiteral("exportTableButton"));
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setObjectName(QStringLiteral("closeButton"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_autoMap);
+    buttons->addWidget(m_exportPicture);
+    buttons->addWidget(m_exportTable);
+    buttons->addStretch();
+    buttons->addWidget(m_close);
+
+    auto* window = new QVBoxLayout(this);
+    window->addWidget(m_scroll, 1);
+    window->addLayout(buttons);
+
+    connect(m_autoMap, &QPushButton::clicked, this, &ImageMapWindow::autoMapEntries);
+    connect(m_exportPicture, &QPushButton::clicked, this, &ImageMapWindow::exportPicture);
+    connect(m_exportTable, &QPushButton::clicked, this, &ImageMapWindow::exportTable);
+    connect(m_close, &QPushButton::clicked, this, &ImageMapWindow::close);
+
+    // Wide enough for the sixteen cells of a line and a vertical scroll bar.
+    const int pictureWidth = 2 * PictureMargin + LineLabelWidth + PictureColumns * CellWidth;
+    resize(pictureWidth + m_scroll->verticalScrollBar()->sizeHint().width() + 2 * window->contentsMargins().left() + 4,
+           560);
+}
+
+void ImageMapWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        refresh();
+}
+
+void ImageMapWindow::refresh()
+{
+    if (!isVisible())
+        return;
+    m_view->setMap(buildImageMap(m_source.imageSide(), m_source.imageState()));
+}
+
+void ImageMapWindow::selectCell(std::size_t index)
+{
+    const ImageByte& byte = m_view->map().bytes.at(index);
+    if (!byte.owners.empty())
+        m_source.selectFrameByte(byte.owners.front().frame, byte.owners.front().frameByte);
+}
+
+void ImageMapWindow::autoMapEntries()
+{
+    if (!m_source.commitPendingEntries())
+        return;
+    const ByteMapState& state = m_source.imageState();
+    auto mapped = autoMap(m_source.imageSide(), state.Num_Byte_Max, state.Data_arr);
+    if (!mapped) {
+        messageBoxes().showError(this, QString::fromStdString(mapped.error().message));
+        return;
+    }
+    m_source.replaceEntries(std::move(mapped->entries));
+}
+
+QString ImageMapWindow::suggestedPath(const QString& suffix) const
+{
+    const QString name =
+        QString::fromUtf8(m_source.imageSide().name.data(), static_cast<qsizetype>(m_source.imageSide().name.size()));
+    return QDir(m_source.exportFolder()).filePath(name + QStringLiteral("-image.") + suffix);
+}
+
+void ImageMapWindow::save(const QString& path, const std::string& bytes)
+{
+    if (auto saved = saveFileAtomically(path.toStdString(), bytes); !saved)
+        messageBoxes().showError(this, QString::fromStdString(saved.error().message));
+}
+
+void ImageMapWindow::exportPicture()
+{
+    QString path =
+        saveFileChooser().chooseSaveFile(this, QStringLiteral("Export picture"), suggestedPath(QStringLiteral("png")),
+                                         QStringLiteral("PNG image (*.png);;SVG image (*.svg)"));
+    if (path.isEmpty())
+        return;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QStringLiteral("svg")) {
+        const ImageMap* maps[] = {&m_view->map()};
+        save(path, renderSvg(maps));
+        return;
+    }
+    if (suffix != QStringLiteral("png"))
+        path += QStringLiteral(".png");
+    const QByteArray png = m_view->png();
+    save(path, std::string(png.constData(), static_cast<std::size_t>(png.size())));
+}
+
+void ImageMapWindow::exportTable()
+{
+    const QString path =
+        saveFileChooser().chooseSaveFile(this, QStringLiteral("Export table"), suggestedPath(QStringLiteral("csv")),
+                                         QStringLiteral("CSV table (*.csv)"));
+    if (path.isEmpty())
+        return;
+    const ImageMap* maps[] = {&m_view->map()};
+    save(path, renderCsv(maps));
+}
+
+} // namespace velmira::gui

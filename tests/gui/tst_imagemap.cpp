@@ -1,0 +1,274 @@
+// The "Image Map" window, opened from both byte-map dialogs.
+
+#include "TestSupport.h"
+#include "core/base/Comon.h"
+#include "core/imagemap/ImageMapExport.h"
+#include "gui/documents/U_Rec_Info.h"
+#include "gui/documents/U_Sen_Info.h"
+#include "gui/imagemap/ImageMapView.h"
+#include "gui/imagemap/ImageMapWindow.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace velmira;
+using gui::ByteMapDialog;
+using gui::ImageMapWindow;
+
+namespace {
+
+// A project with one side's documents (frames of eight bytes) and its dialog.
+class Project
+{
+public:
+    Project(bool receive, int imageBytes, const QStringList& cobIds, const QList<QStringList>& rows)
+        : m_receive(receive)
+    {
+        m_workspace.ProjectDir = m_folder.path().toStdString();
+        m_workspace.set_files();
+        const ByteMapSide& side = receive ? ReceiveByteMap : SendByteMap;
+        const QString bound = QString::fromUtf8(side.boundElement.data());
+        test::writeFile(path(m_workspace.ParGenPath),
+                        QStringLiteral("<Par_Gen><%1>%2</%1></Par_Gen>").arg(bound).arg(imageBytes).toUtf8());
+        const QString list = QString::fromUtf8(side.frameList.data());
+        QString frames = QStringLiteral("<F><%1>").arg(list);
+        for (const QString& cobId : cobIds)
+            frames += QStringLiteral("<row Cob_Id=\"%1\" Dimension=\"8\" Mnemonic=\"M%1\"/>").arg(cobId);
+        test::writeFile(path(receive ? m_workspace.ReceiveFramePath : m_workspace.SendFramePath),
+                        (frames + QStringLiteral("</%1></F>").arg(list)).toUtf8());
+        QString map = QStringLiteral("<M>");
+        for (const QStringList& row : rows) {
+            map += QStringLiteral("<row");
+            for (int n = 1; n <= 8; ++n)
+                map += QStringLiteral(" B%1=\"%2\"").arg(n).arg(n <= row.size() ? row[n - 1] : QStringLiteral("65535"));
+            map += QStringLiteral("/>");
+        }
+        test::writeFile(mapPath(), (map + QStringLiteral("</M>")).toUtf8());
+        if (receive)
+            m_dialog = std::make_unique<gui::TF_Rec_Info>(m_workspace, nullptr);
+        else
+            m_dialog = std::make_unique<gui::TF_Sen_Info>(m_workspace, nullptr);
+        m_dialog->show();
+        QCoreApplication::processEvents();
+    }
+    ~Project() { m_dialog->hide(); }
+
+    QString mapPath() const { return path(m_receive ? m_workspace.ReceiveInfoPath : m_workspace.SendInfoPath); }
+    QString folder() const { return m_folder.path(); }
+    ByteMapDialog& dialog() const { return *m_dialog; }
+    QPushButton* button(const char* name) const { return m_dialog->findChild<QPushButton*>(QString::fromUtf8(name)); }
+    QListWidget* list() const { return m_dialog->findChild<QListWidget*>(QStringLiteral("ListBox1")); }
+    QLineEdit* edit(int n) const { return m_dialog->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n)); }
+
+    // Opens the image map as the user does, from the dialog's bottom bar.
+    ImageMapWindow* openMap() const
+    {
+        QTest::mouseClick(button("imageMapButton"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        return m_dialog->imageMapWindow();
+    }
+
+private:
+    static QString path(const std::string& text) { return QString::fromStdString(text); }
+
+    bool m_receive;
+    QTemporaryDir m_folder;
+    Workspace m_workspace;
+    std::unique_ptr<ByteMapDialog> m_dialog;
+};
+
+ImageByteState stateOf(const ImageMapWindow* window, std::size_t index)
+{
+    return window->view()->map().bytes.at(index).state;
+}
+
+QColor pixelIn(gui::ImageMapView* view, std::size_t index)
+{
+    const QRect cell = view->cellRect(index);
+    return view->grab().toImage().pixelColor(cell.topLeft() + QPoint(3, cell.height() - 4));
+}
+
+} // namespace
+
+class TestImageMap : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opensFromBothDialogs_data();
+    void opensFromBothDialogs();
+    void collisionIsRed();
+    void sharedOutputByteIsMarkedNotAnError();
+    void clickSelectsTheFrameAndByte();
+    void followsTheEntries();
+    void autoMapFillsTheDialogUntilOk();
+    void autoMapRefusalIsShown();
+    void exportsThroughTheChooser();
+};
+
+void TestImageMap::opensFromBothDialogs_data()
+{
+    QTest::addColumn<bool>("receive");
+    QTest::addColumn<QString>("image");
+    QTest::newRow("send") << false << "output";
+    QTest::newRow("receive") << true << "input";
+}
+
+void TestImageMap::opensFromBothDialogs()
+{
+    QFETCH(bool, receive);
+    QFETCH(QString, image);
+    Project project(receive, 20, {"0x181"}, {{"3", "4"}});
+    QPushButton* ok = project.button("bitbtn1");
+    QPushButton* cancel = project.button("bitbtn2");
+    QPushButton* open = project.button("imageMapButton");
+    QVERIFY(open);
+    QCOMPARE(open->text(), QStringLiteral("Image Map"));
+    // In the bottom bar with OK and Cancel, left of both, which stay at the right edge.
+    QCOMPARE(open->geometry().center().y(), ok->geometry().center().y());
+    QVERIFY(open->geometry().right() < ok->geometry().left());
+    QVERIFY(ok->geometry().right() < cancel->geometry().left());
+    QVERIFY(project.dialog().width() - cancel->geometry().right() < 20);
+
+    ImageMapWindow* window = project.openMap();
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Image Map"));
+    const ImageMap& map = window->view()->map();
+    QCOMPARE(QString::fromUtf8(map.side->name.data()), image);
+    QCOMPARE(map.bytes.size(), std::size_t(20));
+    QCOMPARE(map.bytes[3].state, ImageByteState::Used);
+    QCOMPARE(map.bytes[4].owners.at(0).frameByte, 2);
+    QCOMPARE(stateOf(window, 5), ImageByteState::Free);
+
+    // Closing the dialog closes its map.
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!window->isVisible());
+}
+
+void TestImageMap::collisionIsRed()
+{
+    Project project(true, 40, {"0x181", "0x182"}, {{"0", "17"}, {"17"}});
+    ImageMapWindow* window = project.openMap();
+    QCOMPARE(stateOf(window, 17), ImageByteState::Collision);
+    QCOMPARE(pixelIn(window->view(), 17), QColor(CollisionColour.r, CollisionColour.g, CollisionColour.b));
+    QCOMPARE(pixelIn(window->view(), 0), QColor(frameColour(0).r, frameColour(0).g, frameColour(0).b));
+    QCOMPARE(pixelIn(window->view(), 1), QColor(FreeCellColour.r, FreeCellColour.g, FreeCellColour.b));
+}
+
+void TestImageMap::sharedOutputByteIsMarkedNotAnError()
+{
+    Project project(false, 40, {"0x181", "0x182"}, {{"0", "17"}, {"17"}, {"45"}});
+    ImageMapWindow* window = project.openMap();
+    QCOMPARE(stateOf(window, 17), ImageByteState::Shared);
+    QCOMPARE(pixelIn(window->view(), 17), QColor(frameColour(0).r, frameColour(0).g, frameColour(0).b));
+    const QRect cell = window->view()->cellRect(17);
+    QCOMPARE(window->view()->grab().toImage().pixelColor(cell.topRight() + QPoint(-2, 1)),
+             QColor(MarkColour.r, MarkColour.g, MarkColour.b));
+    QVERIFY(!window->view()->map().hasErrors());
+}
+
+void TestImageMap::clickSelectsTheFrameAndByte()
+{
+    Project project(true, 40, {"0x181", "0x182", "0x183"}, {{"0"}, {"1"}, {"65535", "9"}});
+    ImageMapWindow* window = project.openMap();
+    QCOMPARE(project.list()->currentRow(), 0);
+    QTest::mouseClick(window->view(), Qt::LeftButton, {}, window->view()->cellRect(9).center());
+    QCOMPARE(project.list()->currentRow(), 2);
+    QCOMPARE(project.dialog().focusWidget(), project.edit(2));
+    // A free cell selects nothing.
+    QTest::mouseClick(window->view(), Qt::LeftButton, {}, window->view()->cellRect(30).center());
+    QCOMPARE(project.list()->currentRow(), 2);
+}
+
+void TestImageMap::followsTheEntries()
+{
+    Project project(false, 20, {"0x181"}, {{"3"}});
+    ImageMapWindow* window = project.openMap();
+    QCOMPARE(stateOf(window, 3), ImageByteState::Used);
+    project.edit(1)->setText(QStringLiteral("12"));
+    QCOMPARE(stateOf(window, 3), ImageByteState::Free);
+    QCOMPARE(stateOf(window, 12), ImageByteState::Used);
+}
+
+void TestImageMap::autoMapFillsTheDialogUntilOk()
+{
+    Project project(true, 40, {"0x181", "0x182"}, {{"0", "65535", "5"}, {}});
+    const QByteArray before = test::readFile(project.mapPath());
+    ImageMapWindow* window = project.openMap();
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("autoMapButton")), Qt::LeftButton);
+    const auto& entries = project.dialog().state().Data_arr;
+    QCOMPARE(entries[0].PosB[0], std::uint16_t(0)); // set positions stay
+    QCOMPARE(entries[0].PosB[1], std::uint16_t(1));
+    QCOMPARE(entries[0].PosB[2], std::uint16_t(5));
+    QCOMPARE(entries[0].PosB[3], std::uint16_t(2));
+    QCOMPARE(entries[0].PosB[7], std::uint16_t(7));
+    QCOMPARE(entries[1].PosB[0], std::uint16_t(8));
+    QCOMPARE(entries[1].PosB[7], std::uint16_t(15));
+    QCOMPARE(project.edit(2)->text(), QStringLiteral("1"));
+    QCOMPARE(stateOf(window, 15), ImageByteState::Used);
+    QCOMPARE(stateOf(window, 16), ImageByteState::Free);
+    QCOMPARE(test::readFile(project.mapPath()), before);
+
+    // One undo takes the whole auto-map back, and redo brings it again.
+    project.dialog().undo();
+    QCOMPARE(entries[0].PosB[1], NoImageByte);
+    QCOMPARE(entries[1].PosB[7], NoImageByte);
+    QCOMPARE(stateOf(window, 15), ImageByteState::Free);
+    project.dialog().redo();
+    QCOMPARE(entries[1].PosB[7], std::uint16_t(15));
+
+    QTest::mouseClick(project.button("bitbtn1"), Qt::LeftButton);
+    QVERIFY(!project.dialog().isVisible());
+    QVERIFY(test::readFile(project.mapPath()).contains(R"(B1="0" B2="1" B3="5" B4="2" B5="3" B6="4" B7="6" B8="7")"));
+}
+
+void TestImageMap::autoMapRefusalIsShown()
+{
+    test::RecordingMessageBoxes boxes;
+    Project project(false, 10, {"0x181", "0x182"}, {{"0"}, {}});
+    ImageMapWindow* window = project.openMap();
+    const auto positions = [&project] {
+        std::vector<std::array<std::uint16_t, 8>> all;
+        for (const TRecInfo& entry : project.dialog().state().Data_arr)
+            all.push_back(entry.PosB);
+        return all;
+    };
+    const auto before = positions();
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("autoMapButton")), Qt::LeftButton);
+    QCOMPARE(boxes.errors, QStringList{QStringLiteral("Send_Info.xml: 15 bytes to map, but only 9 free bytes in the "
+                                                      "output image of 10 bytes (Eth_NumByte_OUT)")});
+    QVERIFY(positions() == before);
+}
+
+void TestImageMap::exportsThroughTheChooser()
+{
+    test::RecordingMessageBoxes boxes;
+    test::ScriptedSaveFileChooser chooser;
+    Project project(true, 20, {"0x181"}, {{"3", "4"}});
+    ImageMapWindow* window = project.openMap();
+    const QString png = project.folder() + QStringLiteral("/picture.png");
+    const QString svg = project.folder() + QStringLiteral("/picture.svg");
+    const QString csv = project.folder() + QStringLiteral("/table.csv");
+    chooser.answers = {png, svg, QString()};
+    window->exportPicture();
+    window->exportPicture();
+    window->exportPicture(); // cancelled
+    QCOMPARE(chooser.calls, 3);
+    QVERIFY(chooser.lastFilters.contains(QStringLiteral("*.svg")));
+    QVERIFY(test::readFile(png).startsWith("\x89PNG"));
+    const ImageMap* maps[] = {&window->view()->map()};
+    QCOMPARE(test::readFile(svg), QByteArray::fromStdString(renderSvg(maps)));
+
+    chooser.answers = {csv};
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("exportTableButton")), Qt::LeftButton);
+    QCOMPARE(test::readFile(csv), QByteArray::fromStdString(renderCsv(maps)));
+    QVERIFY(test::readFile(csv).contains("input,4,used,0x181,1,2,M0x181\n"));
+    QCOMPARE(boxes.errors, QStringList());
+}
+
+QTEST_MAIN(TestImageMap)
+#include "tst_imagemap.moc"
