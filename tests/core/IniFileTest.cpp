@@ -8,6 +8,9 @@
 #include <optional>
 #include <sstream>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace velmira {
 namespace {
@@ -166,6 +169,81 @@ TEST_F(IniFileDisk, FailedSaveKeepsTheOldFileAndNamesIt)
     std::ostringstream content;
     content << in.rdbuf();
     EXPECT_EQ(content.str(), "[s]\nk=old\n");
+}
+
+std::string contentOf(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+TEST_F(IniFileDisk, SavesThroughALinkAndKeepsTheMode)
+{
+    const auto target = m_folder / "shared" / "velmira.ini";
+    fs::create_directories(target.parent_path());
+    {
+        std::ofstream(target) << "[lastproj]\nprojectname=Line1\n";
+    }
+    ::chmod(target.c_str(), 0640);
+    const auto link = m_folder / "settings.ini";
+    fs::create_symlink("shared/velmira.ini", link);
+
+    auto file = IniFile::parse(contentOf(link));
+    ASSERT_TRUE(file.setValue("lastproj", "projectname", "Line2"));
+    ASSERT_TRUE(file.save(link));
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(contentOf(target), "[lastproj]\nprojectname=Line2\n");
+    struct stat saved
+    {
+    };
+    ASSERT_EQ(::stat(target.c_str(), &saved), 0);
+    EXPECT_EQ(saved.st_mode & 07777, 0640u);
+}
+
+// The folder takes no temporary file, so the file is written in place. Root
+// may create files anywhere, so as root the save runs in a child process
+// that gave up its rights.
+TEST_F(IniFileDisk, AWritableFileInAReadOnlyFolderIsSavedInPlace)
+{
+    const auto folder = m_folder / "program";
+    fs::create_directories(folder);
+    const auto path = folder / "settings.ini";
+    {
+        std::ofstream(path) << "; kept\r\n[lastproj]\r\nprojectname=A long first project name\r\n";
+    }
+    const uid_t nobody = 65534;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(m_folder.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+
+    auto save = [&] {
+        auto file = IniFile::load(path);
+        if (!file || !file->setValue("lastproj", "projectname", "Line2"))
+            return false;
+        return bool(file->save(path));
+    };
+    bool saved = false;
+    if (::geteuid() == 0) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ::_exit(::setgid(nobody) == 0 && ::setuid(nobody) == 0 && save() ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        saved = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    } else {
+        saved = save();
+    }
+    ::chmod(folder.c_str(), 0755);
+
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(contentOf(path), "; kept\r\n[lastproj]\r\nprojectname=Line2\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 } // namespace

@@ -93,10 +93,18 @@ Result<std::filesystem::path> writeTemporary(const std::filesystem::path& path, 
         return fail(describe(reportAs, errno));
     std::filesystem::path temporary(pattern);
 
-    // mkostemp creates the file private to its owner; give it the mode a new file would get.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    // mkostemp creates the file private to its owner: give it the mode of the
+    // file it replaces, or the mode a new file would get.
+    struct stat old
+    {
+    };
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
 
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
         int error = errno;
@@ -240,6 +248,26 @@ Status saveFilesLocked(const std::vector<FileContent>& files)
     if (!lock)
         return fail("Cannot save " + files.front().path.string() + ": " + lock.error().message);
     return saveFilesAtomically(files);
+}
+
+Status overwriteFileLocked(const std::filesystem::path& path, std::string_view bytes)
+{
+    auto lock = FolderLock::acquire(folderOf(path));
+    if (!lock)
+        return fail("Cannot save " + path.string() + ": " + lock.error().message);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return fail(describe(path, errno));
+    // The new bytes go over the old ones before the file is cut to their
+    // length, so a write that fails part-way never leaves an empty file.
+    if (!writeAll(fd, bytes) || ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0) {
+        int error = errno;
+        ::close(fd);
+        return fail(describe(path, error));
+    }
+    if (::close(fd) != 0)
+        return fail(describe(path, errno));
+    return {};
 }
 
 Result<bool> interruptedSavePending(const std::filesystem::path& firstPath)

@@ -1,7 +1,7 @@
 // Atomic replacement of files on disk.
 //
 // A file is written to a temporary file in the same folder, flushed to disk
-// and only then renamed over the old one, so a reader (or a crash) sees the
+// and only then renamed over the old one, whose mode bits it keeps, so a reader (or a crash) sees the
 // old content or the new one, never a half-written file. On failure the
 // temporary file is removed, the old file is untouched and the returned error
 // names the file and the reason.
@@ -45,6 +45,11 @@ Status completeInterruptedSave(const std::filesystem::path& firstPath);
 // for files another program may save at the same time; fails without saving
 // when the lock cannot be taken.
 Status saveFileLocked(const std::filesystem::path& path, std::string_view bytes);
+
+// Writes the bytes over an existing file in place, under the lock of its
+// folder. Not atomic: only for a file the user may write in a folder where no
+// temporary can be created beside it.
+Status overwriteFileLocked(const std::filesystem::path& path, std::string_view bytes);
 
 // saveFilesAtomically under the lock of the first file's folder.
 Status saveFilesLocked(const std::vector<FileContent>& files);

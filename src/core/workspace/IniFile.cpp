@@ -4,6 +4,8 @@
 #include "core/base/InputFile.h"
 #include "core/base/MessageText.h"
 
+#include <unistd.h>
+
 namespace velmira {
 
 namespace {
@@ -198,9 +200,39 @@ std::string IniFile::render() const
     return text;
 }
 
+namespace {
+
+// The file a chain of symbolic links ends at, so that saving through a link
+// keeps the link. Gives up after as many hops as the system would.
+std::filesystem::path linkTarget(std::filesystem::path path)
+{
+    std::error_code error;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, error); ++hops) {
+        const auto link = std::filesystem::read_symlink(path, error);
+        if (error)
+            break;
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    return path;
+}
+
+// A file the user may write in a folder where no temporary can be created.
+bool writableOnlyInPlace(const std::filesystem::path& path)
+{
+    auto folder = path.parent_path();
+    if (folder.empty())
+        folder = ".";
+    return ::access(folder.c_str(), W_OK) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
+} // namespace
+
 Status IniFile::save(const std::filesystem::path& path) const
 {
-    return saveFileLocked(path, render());
+    const auto target = linkTarget(path);
+    if (writableOnlyInPlace(target))
+        return overwriteFileLocked(target, render());
+    return saveFileLocked(target, render());
 }
 
 } // namespace velmira

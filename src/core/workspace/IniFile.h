@@ -7,7 +7,10 @@
 // the blanks around them trimmed and one pair of enclosing double quotes
 // removed on reading. Writing a key touches only its own line, so every other
 // section, key, comment and line ending of the file survives a save. A file
-// above MaxBytes is refused on loading. The object owns its lines; load() and save() report
+// above MaxBytes is refused on loading. Saving replaces the file atomically,
+// keeping its mode; a symbolic link is saved through to the file it names, and
+// a file the user may write in a folder that takes no new file is written in
+// place. The object owns its lines; load() and save() report
 // failures as an Error naming the file, and a missing file loads as empty.
 #pragma once
 
