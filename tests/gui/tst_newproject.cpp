@@ -54,7 +54,8 @@ private slots:
         QTest::newRow("success") << "Line1" << QStringList() << QStringList() << "Line1";
         QTest::newRow("exists") << "Line1" << QStringList{"Line1"} << QStringList{Exists} << "";
         QTest::newRow("empty name") << "" << QStringList() << QStringList{Invalid} << "";
-        QTest::newRow("blanks kept") << " Line1 " << QStringList() << QStringList() << " Line1 ";
+        QTest::newRow("blanks around dropped") << " Line1 " << QStringList() << QStringList() << "Line1";
+        QTest::newRow("leading backslash") << "\\Line1" << QStringList() << QStringList() << "Line1";
         QTest::newRow("nested, parent exists") << "Plant/Line1" << QStringList{"Plant"} << QStringList()
                                                << "Plant/Line1";
         QTest::newRow("nested, parent missing") << "Plant/Line1" << QStringList() << QStringList() << "";

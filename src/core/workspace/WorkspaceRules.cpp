@@ -1,5 +1,6 @@
 #include "core/workspace/WorkspaceRules.h"
 
+#include "core/base/Trim.h"
 #include "core/workspace/IniFile.h"
 
 #include <algorithm>
@@ -272,12 +273,16 @@ NewProjectResult createProject(Workspace& workspace, std::string_view parentDir,
         result.messages.emplace_back(DestinationNotValidMessage);
         valid = false;
     }
-    // Names typed with '\' between folders mean the same as with '/'.
-    std::string name(typedName);
+    // Blanks around the name are dropped, since the settings file gives the
+    // name back trimmed; names typed with '\' between folders mean the same
+    // as with '/', and one leading separator is dropped.
+    std::string name(trimBlanksAndControls(typedName));
     for (auto& c : name) {
         if (c == '\\')
             c = PathSeparator;
     }
+    if (!name.empty() && name.front() == PathSeparator)
+        name.erase(0, 1);
     if (name.empty() || name.front() == PathSeparator || leavesFolder(name)) {
         result.messages.emplace_back(NameNotValidMessage);
         valid = false;
