@@ -706,6 +706,21 @@ void TestByteMaps::receiveCommitsWhenTheFocusMoves()
     QCOMPARE(project.stored(0, 2), N);
     QTest::qWait(20);
     QCOMPARE(boxes.errors.size(), 1);
+
+    // Tab onto OK or Cancel leaves the edit too.
+    for (QWidget* button : {static_cast<QWidget*>(project.ok()), static_cast<QWidget*>(project.cancel())}) {
+        boxes.errors.clear();
+        project.edit(2)->setFocus();
+        QTRY_VERIFY(project.edit(2)->hasFocus());
+        project.type(2, QStringLiteral("700"));
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(boxes.errors, QStringList{byteMessage(2, QStringLiteral("499"))});
+        QTRY_VERIFY(project.edit(2)->hasFocus());
+        QVERIFY(project.dialog().isVisible());
+    }
+    project.type(2, QStringLiteral("13"));
+    project.ok()->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(project.stored(0, 2), std::uint16_t{13});
 }
 
 void TestByteMaps::receiveCollisions_data()

@@ -372,9 +372,11 @@ bool ByteMapDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusOut && m_config.commit == EntryCommit::OnLeave) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         QWidget* next = QApplication::focusWidget();
-        // Switching windows or opening a popup is not leaving the edit; OK and Cancel commit in their handlers.
-        const bool leaving =
-            reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && next != m_ok && next != m_cancel;
+        // Switching windows or opening a popup is not leaving the edit. A click
+        // on OK or Cancel commits in the button's handler; Tab onto them
+        // commits here, as leaving for any other control does.
+        const bool clickOnButton = reason == Qt::MouseFocusReason && (next == m_ok || next == m_cancel);
+        const bool leaving = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !clickOnButton;
         for (int n = 1; leaving && n <= 8; ++n) {
             if (watched != m_rows[static_cast<std::size_t>(n - 1)].edit)
                 continue;
