@@ -1,5 +1,4 @@
 #include "TestSupport.h"
-
 #include "core/base/Comon.h"
 #include "gui/app/GuiWindows.h"
 #include "gui/app/UVudezediFirmWare.h"
@@ -10,12 +9,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 using namespace velmira;
@@ -93,6 +95,8 @@ public:
         recorded.hasPollCallback = static_cast<bool>(options.onPoll);
         if (options.onPoll)
             options.onPoll();
+        if (inputWhileRunning)
+            inputWhileRunning();
         runs.push_back(recorded);
         if (!startError.empty())
             return fail(startError);
@@ -102,6 +106,7 @@ public:
     std::vector<RecordedRun> runs;
     std::string startError;
     QPushButton* executeButton = nullptr;
+    std::function<void()> inputWhileRunning; // queues events as the window system would
 };
 
 QStringList toList(const std::vector<std::string>& texts)
@@ -136,6 +141,7 @@ private slots:
     void flagsFollowTheCheckBoxes_data();
     void flagsFollowTheCheckBoxes();
     void executeTwiceRunsTwice();
+    void inputDuringTheRunIsDropped();
     void invalidAddressAtExecuteRunsNothing_data();
     void invalidAddressAtExecuteRunsNothing();
     void updaterThatCannotStartIsReported();
@@ -143,8 +149,7 @@ private slots:
     void updateDeviceOpensTheDialogOnceTheImagesAreWritten();
 
 private:
-    template <typename T>
-    T* child(const char* name)
+    template <typename T> T* child(const char* name)
     {
         auto* found = m_dialog->findChild<T*>(QString::fromLatin1(name));
         if (found == nullptr)
@@ -256,10 +261,18 @@ void TestBootTcp::dotMovesToTheNextFieldExceptInTheLast_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("focusAfter");
     QTest::addColumn<QString>("textAfter");
-    QTest::newRow("first") << "E_IP1" << "E_IP2" << "12";
-    QTest::newRow("second") << "E_IP2" << "E_IP3" << "12";
-    QTest::newRow("third") << "E_IP3" << "E_IP4" << "12";
-    QTest::newRow("fourth keeps the dot") << "E_IP4" << "E_IP4" << "12.";
+    QTest::newRow("first") << "E_IP1"
+                           << "E_IP2"
+                           << "12";
+    QTest::newRow("second") << "E_IP2"
+                            << "E_IP3"
+                            << "12";
+    QTest::newRow("third") << "E_IP3"
+                           << "E_IP4"
+                           << "12";
+    QTest::newRow("fourth keeps the dot") << "E_IP4"
+                                          << "E_IP4"
+                                          << "12.";
 }
 
 void TestBootTcp::dotMovesToTheNextFieldExceptInTheLast()
@@ -392,8 +405,7 @@ void TestBootTcp::flagsFollowTheCheckBoxes_data()
     QTest::newRow("all ticked") << QList<bool>{true, true, true, true} << QStringList{"FW", "FR", "PW", "PR"};
     QTest::newRow("all clear") << QList<bool>{false, false, false, false} << QStringList{"NO", "NO", "NO", "NO"};
     QTest::newRow("writes only") << QList<bool>{true, false, true, false} << QStringList{"FW", "NO", "PW", "NO"};
-    QTest::newRow("read project only") << QList<bool>{false, false, false, true}
-                                       << QStringList{"NO", "NO", "NO", "PR"};
+    QTest::newRow("read project only") << QList<bool>{false, false, false, true} << QStringList{"NO", "NO", "NO", "PR"};
 }
 
 void TestBootTcp::flagsFollowTheCheckBoxes()
@@ -426,15 +438,47 @@ void TestBootTcp::executeTwiceRunsTwice()
     QVERIFY(m_boxes->errors.isEmpty());
 }
 
+void TestBootTcp::inputDuringTheRunIsDropped()
+{
+    m_dialog->show();
+    setAddress("10", "0", "0", "1");
+    pingAndNext();
+    auto* execute = child<QPushButton>("LbButton4");
+    m_runner->inputWhileRunning = [execute] {
+        const QPointF inside(execute->rect().center());
+        const QPointF global(execute->mapToGlobal(inside.toPoint()));
+        for (int click = 0; click < 2; ++click) {
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(
+                    execute, new QMouseEvent(type, inside, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        }
+        QCoreApplication::postEvent(execute, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+        QCoreApplication::postEvent(execute, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
+    };
+    execute->click();
+    QTest::qWait(20);
+    QCOMPARE(m_runner->runs.size(), std::size_t(1));
+
+    // Presses after the run are taken as usual.
+    m_runner->inputWhileRunning = nullptr;
+    QTest::mouseClick(execute, Qt::LeftButton);
+    QCOMPARE(m_runner->runs.size(), std::size_t(2));
+}
+
 void TestBootTcp::invalidAddressAtExecuteRunsNothing_data()
 {
     QTest::addColumn<QString>("fourth");
     QTest::addColumn<QString>("address"); // what reaches the updater, empty when nothing runs
-    QTest::newRow("256") << "256" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("letters") << "a" << "";
-    QTest::newRow("extra part") << "1.5" << "";
-    QTest::newRow("blanks are trimmed") << " 1 " << "10.0.0.1";
+    QTest::newRow("256") << "256"
+                         << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("letters") << "a"
+                             << "";
+    QTest::newRow("extra part") << "1.5"
+                                << "";
+    QTest::newRow("blanks are trimmed") << " 1 "
+                                        << "10.0.0.1";
 }
 
 void TestBootTcp::invalidAddressAtExecuteRunsNothing()

@@ -74,6 +74,49 @@ void repaintOnly()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Clicks and keys made during a wait are held back by repaintOnly(); once the
+// wait ends they are delivered here and dropped, so a double click on Execute
+// does not run the updater a second time.
+class InputDuringWait final : public QObject
+{
+public:
+    ~InputDuringWait() override
+    {
+        qApp->installEventFilter(this);
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return isUserInput(event->type()) || QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 TFBootTCP::TFBootTCP(velmira::Workspace& workspace, QWidget* parent, Echo& echo, ProgramRunner& runner)
@@ -182,9 +225,13 @@ void TFBootTCP::LbButton1Click()
 
     // The echo waits up to its time-out; run it aside so the window keeps painting.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto pending = std::async(std::launch::async, [&echo = m_echo, address] { return echo.ping(address, address); });
-    while (pending.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-        repaintOnly();
+    std::future<Result<EchoOutcome>> pending;
+    {
+        InputDuringWait dropped;
+        pending = std::async(std::launch::async, [&echo = m_echo, address] { return echo.ping(address, address); });
+        while (pending.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            repaintOnly();
+    }
     const Result<EchoOutcome> outcome = pending.get();
     QApplication::restoreOverrideCursor();
 
@@ -232,8 +279,11 @@ void TFBootTCP::LbButton4Click()
     waiting.onPoll = repaintOnly;
     LbButton4->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Result<RunOutcome> run =
-        m_runner.run(updaterProgram(m_workspace), updaterArguments(*address, options, m_workspace), waiting);
+    Result<RunOutcome> run = RunOutcome{};
+    {
+        InputDuringWait dropped;
+        run = m_runner.run(updaterProgram(m_workspace), updaterArguments(*address, options, m_workspace), waiting);
+    }
     QApplication::restoreOverrideCursor();
     LbButton4->setEnabled(true);
 
