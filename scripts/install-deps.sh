@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the benchmarks need;
-# with --fuzz also clang and its fuzzing runtime (only the fuzz preset uses them).
+# with --fuzz also clang and its fuzzing runtime (only the fuzz preset uses them),
+# with --xvfb the virtual X display (scripts/screenshots.sh, bench/startup.sh).
 # Only missing packages are installed; runs apt-get through sudo when not root.
 set -euo pipefail
 
@@ -9,7 +10,7 @@ packages=(
     qt6-base-dev libgl-dev
     libexpat1-dev libpugixml-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth fonts-dejavu-core fonts-dejavu-extra
+    fonts-dejavu-core fonts-dejavu-extra
     time
     python3-canmatrix  # tests only: an independent DBC reader to compare with
     libxml2-utils      # tests only: xmllint checks the PLCopen export against its schema
@@ -18,8 +19,9 @@ packages=(
 for argument in "$@"; do
     case "$argument" in
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
+    --xvfb) packages+=(xvfb xauth) ;;
     *)
-        echo "usage: $0 [--fuzz]" >&2
+        echo "usage: $0 [--fuzz] [--xvfb]" >&2
         exit 2
         ;;
     esac

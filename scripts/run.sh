@@ -34,6 +34,6 @@ if [[ -x "$bin/velmira" ]]; then
     if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
         exec "$bin/velmira"
     else
-        echo "No display: start the program with  xvfb-run $bin/velmira  or on a desktop session."
+        echo "No display: start the program on a desktop session, or with  xvfb-run $bin/velmira  (bash scripts/install-deps.sh --xvfb installs xvfb-run)."
     fi
 fi

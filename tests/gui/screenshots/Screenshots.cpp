@@ -1,16 +1,24 @@
 // Renders the pictures of the README: the main window with the example
-// project open, and the byte map of its sent frames. Not a test; run through
-// scripts/screenshots.sh, which starts it on a virtual X display so the
-// pictures show the fonts and style of a desktop.
+// project open, the byte map of its sent frames and the image map of its
+// received frames. Not a test; run through scripts/screenshots.sh, which
+// starts it on a virtual X display so the pictures show the fonts and style
+// of a desktop.
 #include "TestSupport.h"
 #include "core/base/Comon.h"
 #include "gui/app/GuiApplication.h"
 #include "gui/app/GuiWindows.h"
 #include "gui/app/UVudezediFirmWare.h"
+#include "gui/documents/GuiByteMapDialog.h"
+#include "gui/imagemap/ImageMapView.h"
+#include "gui/imagemap/ImageMapWindow.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
+#include <QImage>
 #include <QListWidget>
+#include <QPainter>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -19,13 +27,29 @@ using namespace velmira;
 
 namespace {
 
+// The window as a desktop shows it: its content under a plain caption bar,
+// since a virtual display without a window manager draws no frames.
+QImage withCaption(QWidget* window)
+{
+    const QPixmap content = window->grab();
+    const int bar = QFontMetrics(window->font()).height() + 10;
+    QImage picture(content.width(), content.height() + bar, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.fillRect(0, 0, content.width(), bar, QColor(64, 64, 72));
+    painter.setPen(Qt::white);
+    painter.setFont(window->font());
+    painter.drawText(QRect(8, 0, content.width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft, window->windowTitle());
+    painter.drawPixmap(0, bar, content);
+    return picture;
+}
+
 bool save(QWidget* window, const QString& path)
 {
     window->show();
     if (!QTest::qWaitForWindowExposed(window))
         return false;
     QTest::qWait(200); // let the style and fonts settle
-    const bool saved = window->grab().save(path);
+    const bool saved = withCaption(window).save(path);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
     return saved;
 }
@@ -61,6 +85,19 @@ int main(int argc, char** argv)
         frames && frames->count() > 0)
         frames->setCurrentRow(0);
     ok = save(windows.senInfo, output.filePath(QStringLiteral("byte-map.png"))) && ok;
+    auto* received = qobject_cast<gui::ByteMapDialog*>(windows.recInfo);
+    if (received) {
+        received->show();
+        received->showImageMap();
+        // The example's image fills one line of the grid: drop the empty space below it.
+        gui::ImageMapWindow* imageMap = received->imageMapWindow();
+        if (auto* scroll = imageMap->findChild<QScrollArea*>()) {
+            QTest::qWait(50);
+            const int around = imageMap->height() - scroll->viewport()->height();
+            imageMap->resize(imageMap->width(), imageMap->view()->height() + around);
+        }
+    }
+    ok = received && save(received->imageMapWindow(), output.filePath(QStringLiteral("image-map.png"))) && ok;
     if (!boxes.errors.isEmpty() || !boxes.messages.isEmpty()) {
         std::fprintf(stderr, "unexpected message: %s\n", qPrintable((boxes.errors + boxes.messages).join(u'\n')));
         return 1;
