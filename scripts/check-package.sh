@@ -7,7 +7,10 @@ cd "$(dirname "$0")/.."
 build=${1:-build/ci}
 out=$build/package-check
 rm -rf "$out"
-(cd "$build" && cpack -G DEB -B "$PWD/package-check" >/dev/null)
+if ! log=$(cd "$build" && cpack -G DEB -B "$PWD/package-check" 2>&1); then
+    echo "$log" >&2
+    exit 1
+fi
 deb=$(ls "$out"/velmira_*_*.deb)
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
