@@ -3,6 +3,7 @@
 #include "core/compiler/Usavebincc.h"
 #include "core/documents/ByteMap.h"
 #include "core/documents/ProjectCheck.h"
+#include "core/documents/XmlDocument.h"
 
 #include <filesystem>
 #include <optional>
@@ -51,6 +52,8 @@ int runCompile(Arguments args, std::ostream& out, std::ostream& err)
         return 1;
     }
     workspace.set_files();
+    // The warnings, the compiler and the check below read the same documents.
+    const DocumentReuse readOnce;
 
     // A map whose rows no longer match its frames still compiles, but bytes may land in the wrong frame.
     for (const std::string& warning : projectMapRowCountWarnings(workspace.ProjectDir))

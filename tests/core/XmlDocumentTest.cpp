@@ -130,6 +130,38 @@ TEST(Documents, LoadingAFileReadsWhatParsingTheSameBytesReads)
     EXPECT_TRUE(missing.error().message.starts_with("Send_Frame.xml: cannot read ")) << missing.error().message;
 }
 
+TEST(Documents, AReuseScopeParsesAnUnchangedFileOnce)
+{
+    TempFolder folder;
+    const fs::path path = folder.path() / "pargen.xml";
+    writeFile(path, "<Par_Gen><Eth_IP1>192</Eth_IP1></Par_Gen>");
+    {
+        const DocumentReuse reuse;
+        auto first = loadDocument(path);
+        auto again = loadDocument(path);
+        ASSERT_TRUE(first && again);
+        EXPECT_EQ(first->get(), again->get());
+
+        // A save in between is seen, whether it replaces the file or rewrites it.
+        ASSERT_TRUE(saveFileAtomically(path, "<Par_Gen><Eth_IP1>10</Eth_IP1></Par_Gen>"));
+        auto replaced = loadDocument(path);
+        ASSERT_TRUE(replaced);
+        EXPECT_EQ(valueText(documentRoot(**replaced), "Eth_IP1"), "10");
+        writeFile(path, "<Par_Gen><Eth_IP1>172</Eth_IP1><Eth_IP2>16</Eth_IP2></Par_Gen>");
+        auto rewritten = loadDocument(path);
+        ASSERT_TRUE(rewritten);
+        EXPECT_EQ(valueText(documentRoot(**rewritten), "Eth_IP1"), "172");
+
+        writeFile(path, "<Par_Gen>");
+        EXPECT_FALSE(loadDocument(path));
+    }
+    writeFile(path, "<Par_Gen><Eth_IP1>192</Eth_IP1></Par_Gen>");
+    auto outside = loadDocument(path);
+    auto outsideAgain = loadDocument(path);
+    ASSERT_TRUE(outside && outsideAgain);
+    EXPECT_NE(outside->get(), outsideAgain->get());
+}
+
 TEST(Documents, ValueDocumentRoundTripKeepsEveryText)
 {
     const std::vector<NamedText> values = {{"A", "192"},        {"B", " 20"}, {"C", ""},           {"D", "0x10"},

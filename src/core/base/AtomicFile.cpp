@@ -3,6 +3,7 @@
 #include "core/base/FolderLock.h"
 #include "core/base/InputFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -320,12 +321,17 @@ Status saveFilesAtomically(const std::vector<FileContent>& files)
         if (grouped && g_crashAfterRenames && *g_crashAfterRenames == i + 1)
             ::_exit(SimulatedCrash);
     }
-    for (const auto& file : files)
-        syncFolder(folderOf(file.path));
-    if (grouped) {
-        ::unlink(journal.c_str());
-        syncFolder(folderOf(journal));
+    std::vector<std::filesystem::path> folders;
+    for (const auto& file : files) {
+        if (std::find(folders.begin(), folders.end(), folderOf(file.path)) == folders.end())
+            folders.push_back(folderOf(file.path));
     }
+    for (const auto& folder : folders)
+        syncFolder(folder);
+    // The journal's removal need not reach the disk: a journal left by a crash
+    // names temporaries that are gone, and the next save just removes it.
+    if (grouped)
+        ::unlink(journal.c_str());
     return {};
 }
 

@@ -32,13 +32,14 @@ std::string cannotRead(const std::filesystem::path& path, std::string_view reaso
     return "cannot read " + path.string() + ": " + std::string(reason);
 }
 
-InputFile::InputFile(std::filesystem::path path, int fd, std::size_t size)
-    : m_path(std::move(path)), m_fd(fd), m_size(size)
+InputFile::InputFile(std::filesystem::path path, int fd, std::size_t size, const FileIdentity& identity)
+    : m_path(std::move(path)), m_fd(fd), m_size(size), m_identity(identity)
 {
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size)
+    : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1)), m_size(other.m_size),
+      m_identity(other.m_identity)
 {
 }
 
@@ -50,6 +51,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept
         m_path = std::move(other.m_path);
         m_fd = std::exchange(other.m_fd, -1);
         m_size = other.m_size;
+        m_identity = other.m_identity;
     }
     return *this;
 }
@@ -82,7 +84,11 @@ Result<InputFile> InputFile::open(const std::filesystem::path& path)
         return fail(cannotRead(path, reason));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return InputFile(path, fd, static_cast<std::size_t>(info.st_size));
+    const FileIdentity identity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                                static_cast<std::uint64_t>(info.st_size),
+                                info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec,
+                                info.st_ctim.tv_sec * 1'000'000'000LL + info.st_ctim.tv_nsec};
+    return InputFile(path, fd, static_cast<std::size_t>(info.st_size), identity);
 }
 
 Status InputFile::read(std::span<char> buffer)

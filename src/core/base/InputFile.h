@@ -13,11 +13,25 @@
 #include "core/base/Error.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
 
 namespace velmira {
+
+// What tells one state of a file from another without reading it: a file
+// rewritten or replaced since differs in at least one of these.
+struct FileIdentity
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
 
 class InputFile
 {
@@ -34,6 +48,8 @@ public:
     const std::filesystem::path& path() const { return m_path; }
     // The size the file had when it was opened.
     std::size_t size() const { return m_size; }
+    // The file as it was when it was opened.
+    const FileIdentity& identity() const { return m_identity; }
 
     // Reads the file from its start into `buffer`, which must hold size()
     // bytes; a file that shrank meanwhile is an error, bytes it gained are
@@ -41,11 +57,12 @@ public:
     Status read(std::span<char> buffer);
 
 private:
-    InputFile(std::filesystem::path path, int fd, std::size_t size);
+    InputFile(std::filesystem::path path, int fd, std::size_t size, const FileIdentity& identity);
 
     std::filesystem::path m_path;
     int m_fd = -1;
     std::size_t m_size = 0;
+    FileIdentity m_identity;
 };
 
 // The whole of a regular file of at most `maxBytes` bytes; a larger file is

@@ -8,6 +8,7 @@
 #include <expat.h>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 namespace velmira {
 
@@ -213,7 +214,7 @@ private:
     }
 
     XML_Parser m_parser;
-    XmlDocument m_tree;
+    std::unique_ptr<XmlTree> m_tree;
     std::vector<Open> m_open;
     std::unordered_map<std::string, std::uint32_t> m_names;
     std::string m_refusal;
@@ -261,6 +262,17 @@ std::vector<XmlAttribute> XmlElement::attributes() const
     return result;
 }
 
+std::optional<std::string_view> XmlElement::attribute(std::string_view name) const
+{
+    const XmlTree::Node& node = m_tree->m_nodes[m_index];
+    for (std::uint32_t i = 0; i < node.attributeCount; ++i) {
+        const XmlTree::Attribute& attribute = m_tree->m_attributes[node.firstAttribute + i];
+        if (m_tree->string(attribute.name, attribute.nameSize) == name)
+            return m_tree->string(attribute.value, attribute.valueSize);
+    }
+    return std::nullopt;
+}
+
 Result<XmlDocument> parseDocument(std::string_view bytes, std::string_view name)
 {
     if (bytes.size() > MaxDocumentBytes)
@@ -305,21 +317,54 @@ Result<bool> documentExists(const std::filesystem::path& path)
     return present;
 }
 
+namespace {
+
+thread_local DocumentReuse* t_reuse = nullptr;
+
+Result<XmlDocument> readDocument(InputFile& file, const std::string& name)
+{
+    const std::size_t length = file.size();
+    if (length > MaxDocumentBytes)
+        return parseDocument(std::string_view("", MaxDocumentBytes + 1), name);
+    if (length == 0)
+        return parseDocument({}, name);
+    std::string bytes(length, '\0');
+    if (auto read = file.read(bytes); !read)
+        return fail(name + ": " + read.error().message);
+    return parseDocument(bytes, name);
+}
+
+} // namespace
+
+DocumentReuse::DocumentReuse() : m_outer(std::exchange(t_reuse, this)) {}
+
+DocumentReuse::~DocumentReuse()
+{
+    t_reuse = m_outer;
+}
+
 Result<XmlDocument> loadDocument(const std::filesystem::path& path)
 {
     const std::string name = path.filename().string();
     auto file = InputFile::open(path);
     if (!file)
         return fail(name + ": " + file.error().message);
-    const std::size_t length = file->size();
-    if (length > MaxDocumentBytes)
-        return parseDocument(std::string_view("", MaxDocumentBytes + 1), name);
-    if (length == 0)
-        return parseDocument({}, name);
-    std::string bytes(length, '\0');
-    if (auto read = file->read(bytes); !read)
-        return fail(name + ": " + read.error().message);
-    return parseDocument(bytes, name);
+    if (t_reuse == nullptr)
+        return readDocument(*file, name);
+
+    auto& entries = t_reuse->m_entries;
+    auto known = std::find_if(entries.begin(), entries.end(),
+                              [&path](const DocumentReuse::Entry& entry) { return entry.path == path.native(); });
+    if (known != entries.end() && known->identity == file->identity())
+        return known->document;
+    auto document = readDocument(*file, name);
+    if (!document)
+        return document;
+    if (known != entries.end())
+        *known = {path.native(), file->identity(), *document};
+    else
+        entries.push_back({path.native(), file->identity(), *document});
+    return document;
 }
 
 XmlElement documentRoot(const XmlTree& document)
@@ -376,10 +421,8 @@ std::optional<std::string> attributeText(XmlElement element, std::string_view na
 {
     if (!element)
         return std::nullopt;
-    for (const XmlAttribute& attribute : element.attributes()) {
-        if (attribute.name == name)
-            return std::string(attribute.value);
-    }
+    if (auto value = element.attribute(name))
+        return std::string(*value);
     return std::nullopt;
 }
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "core/base/Error.h"
+#include "core/base/InputFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +80,8 @@ public:
     std::string_view text() const;
     bool hasChildElements() const;
     std::vector<XmlAttribute> attributes() const;
+    // The value of the first attribute of that name.
+    std::optional<std::string_view> attribute(std::string_view name) const;
     // The first child element and the next sibling element, or a null element.
     XmlElement firstChild() const;
     XmlElement nextSibling() const;
@@ -131,13 +134,38 @@ private:
     ChunkedArray<Attribute> m_attributes;
 };
 
-using XmlDocument = std::unique_ptr<XmlTree>;
+// Shared, so that a document read once can serve several readers (DocumentReuse).
+using XmlDocument = std::shared_ptr<const XmlTree>;
 
 // Loads a whole file. Accepts UTF-8 with or without byte order mark, UTF-16
 // with byte order mark, a declared single-byte encoding (ISO-8859-1,
 // ISO-8859-15, windows-1252, US-ASCII), CRLF or LF line ends, with or without
 // declaration.
 Result<XmlDocument> loadDocument(const std::filesystem::path& path);
+
+// While one lives, loadDocument() on its thread parses each file once: a file
+// unchanged since it was last read (same device, inode, size and times) gives
+// back the document read then. For a command that consults the same
+// documents several times; a file that fails to read is read again.
+class DocumentReuse
+{
+public:
+    DocumentReuse();
+    ~DocumentReuse();
+    DocumentReuse(const DocumentReuse&) = delete;
+    DocumentReuse& operator=(const DocumentReuse&) = delete;
+
+private:
+    friend Result<XmlDocument> loadDocument(const std::filesystem::path& path);
+    struct Entry
+    {
+        std::string path;
+        FileIdentity identity;
+        XmlDocument document;
+    };
+    std::vector<Entry> m_entries;
+    DocumentReuse* m_outer;
+};
 
 // Whether the document file is there. Only "no such file" means absent; a
 // link that cannot be followed or a folder that may not be searched is an
