@@ -3,7 +3,9 @@
 // showing an empty window of the same size, each to its first paint, in one
 // run. Prints both medians and their ratio; the target is within 3 times.
 //
-// Usage: QT_QPA_PLATFORM=offscreen bench_imagemap_open [ROUNDS]
+// Usage: xvfb-run -a bench_imagemap_open [ROUNDS]
+// Run it on a display server: under the offscreen platform the empty window
+// has no native window to create, which makes the baseline unlike any desktop.
 #include "../LargeProject.h"
 #include "GuiBenchSupport.h"
 #include "gui/imagemap/ImageMapView.h"
