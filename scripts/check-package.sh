@@ -28,7 +28,7 @@ for file in usr/bin/velmira usr/bin/velmira-cli \
     usr/share/applications/velmira.desktop \
     usr/share/icons/hicolor/scalable/apps/velmira.svg \
     usr/share/icons/hicolor/256x256/apps/velmira.png \
-    usr/share/man/man1/velmira-cli.1.gz \
+    usr/share/man/man1/velmira.1.gz usr/share/man/man1/velmira-cli.1.gz \
     usr/share/doc/velmira/copyright \
     usr/share/velmira/examples/Line1/pargen.xml; do
     expect "$file" "$(has_file "$file")"
