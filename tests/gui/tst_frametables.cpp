@@ -2,6 +2,7 @@
 // on both dialogs.
 #include "TestSupport.h"
 #include "core/base/Comon.h"
+#include "gui/documents/GuiFrameImportDialog.h"
 #include "gui/documents/GuiFrameTableView.h"
 #include "gui/documents/UCAN_Rec_Frames.h"
 #include "gui/documents/UCAN_Send_Frame.h"
@@ -15,8 +16,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -234,6 +237,8 @@ private slots:
     void pasteOfBadDropDownEntryIsRefusedOnce();
     void dropDownCellsOfferOnlyTheirEntries();
     void enterMovesDown();
+    void importListsFramesAndEntersTheTickedAsOneStep();
+    void importBeyond500RowsOrOfABadFileChangesNothing();
 };
 
 void TestFrameTables::looksAsDescribed()
@@ -1074,6 +1079,121 @@ void TestFrameTables::appendedFramesAreOneStep()
         QVERIFY2(f.boxes.errors.isEmpty() && f.boxes.questions.isEmpty(), qPrintable(f.boxes.errors.join('|')));
         QCOMPARE(f.savedFrames(), QStringList({"0x101", "0x102", "0x201", "0x202"}));
         QCOMPARE(f.savedMap(), QStringList({"0,1", "2,3", "none", "none"}));
+    }
+}
+
+namespace {
+
+// Opens the import of `dbc` through the "Import…" button; the list it opens, or nullptr.
+FrameImportDialog* importThroughButton(const Fixture& f, const QByteArray& dbc)
+{
+    test::ScriptedOpenFileChooser chooser;
+    const QString path = f.folder.filePath("bus.dbc");
+    writeFile(path, dbc);
+    chooser.answers = {path};
+    f.dialog->findChild<QPushButton*>("importButton")->click();
+    return f.dialog->importDialog();
+}
+
+// Ticked state of the rows of an import list.
+QList<bool> ticks(FrameImportDialog* list)
+{
+    QList<bool> ticked;
+    for (int row = 0; row < list->frameList()->rowCount(); ++row)
+        ticked << (list->frameList()->item(row, 0)->checkState() == Qt::Checked);
+    return ticked;
+}
+
+} // namespace
+
+// The list shows every frame the file holds, the one already in the grid
+// unticked; Import enters the ticked ones after the frames as one undo step,
+// each with a byte-map row of none once OK saves.
+void TestFrameTables::importListsFramesAndEntersTheTickedAsOneStep()
+{
+    const QByteArray dbc = "VERSION \"\"\nBU_: A\n"
+                           "BO_ 257 Dup: 8 A\n"
+                           "BO_ 2147483905 ExtTwin: 2 A\n"
+                           "BO_ 384 Speed: 4 A\n"
+                           "BO_ 12 Fd: 12 A\n"
+                           "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\n"
+                           "BA_DEF_DEF_ \"GenMsgCycleTime\" 0;\n"
+                           "BA_ \"GenMsgCycleTime\" BO_ 384 100;\n";
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        const char* name = qPrintable(c.name);
+        f.writeFramesAndMap({"0x101"});
+        f.dialog->show();
+        FrameImportDialog* list = importThroughButton(f, dbc);
+        QVERIFY2(list && list->isVisible(), name);
+        QCOMPARE(list->frameList()->rowCount(), 3);
+        QCOMPARE(ticks(list), QList<bool>({false, true, true}));
+        const int note = c.attributes.size();
+        QCOMPARE(list->frameList()->item(0, note)->text(), QString("duplicate"));
+        QCOMPARE(list->frameList()->item(1, note)->text(), QString());
+        QVERIFY2(list->notes()->toPlainText().contains("Fd"), qPrintable(list->notes()->toPlainText()));
+
+        list->findChild<QPushButton*>("importTickedButton")->click();
+        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join('|')));
+        QVERIFY2(!list->isVisible(), name);
+        const int last = c.attributes.size() - 1;
+        auto row = [&](int r) {
+            QStringList cells;
+            for (int column = 0; column <= last; ++column)
+                cells << f.cell(r, column);
+            return cells.join('|');
+        };
+        if (c.name == "receive") {
+            QCOMPARE(row(1), QString("0x101|2.0B (29 bits)|2|0|ExtTwin"));
+            QCOMPARE(row(2), QString("0x180|2.0A (11 bits)|4|300|Speed"));
+        } else {
+            QCOMPARE(row(1), QString("0x101|2.0B (29 bits)|2|On Data Change|0|ExtTwin"));
+            QCOMPARE(row(2), QString("0x180|2.0A (11 bits)|4|On Timer|100|Speed"));
+        }
+        QCOMPARE(f.cell(3, 0), QString());
+        QUndoStack* undo = f.dialog->model()->undoStack();
+        QCOMPARE(undo->undoText(), QString("Import"));
+        undo->undo();
+        QCOMPARE(f.cobIds(3), QStringList({"0x101", "", ""}));
+        QVERIFY2(readFile(f.path()).count("<row") == 1, name); // nothing written before OK
+        undo->redo();
+        f.clickOk();
+        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join('|')));
+        QCOMPARE(f.savedFrames(), QStringList({"0x101", "0x101", "0x180"}));
+        QCOMPARE(f.savedMap(), QStringList({"0,1", "none", "none"}));
+    }
+}
+
+// Past the table's 500 rows the import is refused with the counts, the grid
+// unchanged and the list still open; a file that cannot be read is named with
+// its line and opens no list.
+void TestFrameTables::importBeyond500RowsOrOfABadFileChangesNothing()
+{
+    for (const DialogCase& c : dialogCases()) {
+        Fixture f(c);
+        const char* name = qPrintable(c.name);
+        QStringList ids;
+        for (int k = 0; k < 499; ++k)
+            ids << QString("0x%1").arg(k + 1, 0, 16);
+        f.writeFramesAndMap(ids);
+        f.dialog->show();
+        FrameImportDialog* list = importThroughButton(f, "BU_: A\nBO_ 1536 A1: 8 A\nBO_ 1537 A2: 8 A\n");
+        QVERIFY2(list, name);
+        list->findChild<QPushButton*>("importTickedButton")->click();
+        QCOMPARE(f.boxes.errors, QStringList(QString(c.name == "send" ? "Send_Frame.xml" : "Receive_Frame.xml") +
+                                             ": 499 frames and 2 new ones make 501, more than the 500 rows the "
+                                             "table holds; nothing imported"));
+        QVERIFY2(list->isVisible(), name);
+        QCOMPARE(f.dialog->model()->undoStack()->count(), 0);
+        QCOMPARE(f.cell(498, 0), QString("0x1f3"));
+        QCOMPARE(f.cell(499, 0), QString());
+        list->reject();
+
+        f.boxes.errors.clear();
+        QVERIFY2(!importThroughButton(f, "VERSION \"\"\nBU_: A\nBO_ 2048 TooLarge: 8 A\n"), name);
+        QCOMPARE(f.boxes.errors.size(), 1);
+        QVERIFY2(f.boxes.errors[0].startsWith("bus.dbc: line 3: "), qPrintable(f.boxes.errors[0]));
+        QCOMPARE(f.dialog->model()->undoStack()->count(), 0);
     }
 }
 

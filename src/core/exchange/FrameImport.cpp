@@ -310,17 +310,41 @@ void markDuplicates(std::vector<ImportCandidate>& candidates, const FrameTable& 
         candidate.duplicate = !seen.insert({candidate.id, candidate.extended}).second;
 }
 
-Status appendCandidates(FrameTable& table, const std::vector<ImportCandidate>& candidates)
+Status checkRoom(const FrameTable& table, std::size_t count)
 {
     const std::size_t first = table.frameRowCount();
-    if (first + candidates.size() > table.rowCount())
+    if (first + count > table.rowCount())
         return fail(std::string(table.side().fileName) + ": " + std::to_string(first) + " frames and " +
-                    std::to_string(candidates.size()) + " new ones make " + std::to_string(first + candidates.size()) +
-                    ", more than the " + std::to_string(table.rowCount()) + " rows the table holds; nothing imported");
+                    std::to_string(count) + " new ones make " + std::to_string(first + count) + ", more than the " +
+                    std::to_string(table.rowCount()) + " rows the table holds; nothing imported");
+    return {};
+}
+
+Status appendCandidates(FrameTable& table, const std::vector<ImportCandidate>& candidates)
+{
+    if (Status room = checkRoom(table, candidates.size()); !room)
+        return room;
+    const std::size_t first = table.frameRowCount();
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         for (std::size_t column = 0; column < table.columnCount(); ++column)
             table.setCell(first + i, column, candidates[i].cells[column]);
     }
+    return {};
+}
+
+Status checkNewFrames(const FrameTable& table, const std::vector<ImportCandidate>& candidates,
+                      const std::string& fileName)
+{
+    if (Status room = checkRoom(table, candidates.size()); !room)
+        return room;
+    FrameTable alone(table.side());
+    if (Status appended = appendCandidates(alone, candidates); !appended)
+        return appended;
+    if (auto message = checkFrameTable(alone))
+        return fail(fileName +
+                    ": the frames read do not pass the table's check (rows counted from the "
+                    "first new frame): " +
+                    *message);
     return {};
 }
 
@@ -372,16 +396,8 @@ Result<ImportReport> importFrames(const std::string& projectDir, const std::stri
     if (fresh.empty())
         return report;
 
-    // New rows must pass the editor's check on their own, or the table could no longer be saved.
-    FrameTable alone(side);
-    if (Status appended = appendCandidates(alone, fresh); !appended)
-        return std::unexpected(appended.error());
-    if (auto message = checkFrameTable(alone))
-        return fail(fileNameOf(path) +
-                    ": the frames read do not pass the table's check (rows counted from the "
-                    "first new frame): " +
-                    *message);
-
+    if (Status checked = checkNewFrames(table, fresh, fileNameOf(path)); !checked)
+        return std::unexpected(checked.error());
     if (Status appended = appendCandidates(table, fresh); !appended)
         return std::unexpected(appended.error());
     if (Status saved = saveFramesWithMap(table, tablePath, *map, byteMapSideOf(side), mapPath); !saved)

@@ -75,9 +75,20 @@ std::optional<std::pair<std::uint32_t, bool>> frameKey(const FrameTable& table, 
 // `table` or in an earlier candidate.
 void markDuplicates(std::vector<ImportCandidate>& candidates, const FrameTable& table);
 
-// Appends the candidates to the frame rows of `table`. Refused, with the
-// counts, when the rows would pass the table's 500 rows; nothing is changed then.
+// Refused, with the counts, when `count` new frames after the frame rows of
+// `table` would pass its 500 rows.
+Status checkRoom(const FrameTable& table, std::size_t count);
+
+// Appends the candidates to the frame rows of `table`. Refused as checkRoom()
+// refuses; nothing is changed then.
 Status appendCandidates(FrameTable& table, const std::vector<ImportCandidate>& candidates);
+
+// What an import checks before it changes anything: there is room for the
+// candidates after the frame rows of `table`, and they pass the table's check
+// on their own (rows counted from the first new frame), so that the table can
+// still be saved. `fileName` names the imported file in the message.
+Status checkNewFrames(const FrameTable& table, const std::vector<ImportCandidate>& candidates,
+                      const std::string& fileName);
 
 struct ImportReport
 {

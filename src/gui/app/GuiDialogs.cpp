@@ -62,6 +62,16 @@ public:
     }
 };
 
+class RealOpenFileChooser final : public OpenFileChooser
+{
+public:
+    QString chooseOpenFile(QWidget* parent, const QString& title, const QString& startFolder,
+                           const QString& filters) override
+    {
+        return QFileDialog::getOpenFileName(parent, title, startFolder, filters);
+    }
+};
+
 RealMessageBoxes g_realMessageBoxes;
 PrintableMessageBoxes g_printableMessageBoxes;
 RealFolderChooser g_realFolderChooser;
@@ -69,6 +79,8 @@ MessageBoxes* g_messageBoxes = &g_realMessageBoxes;
 FolderChooser* g_folderChooser = &g_realFolderChooser;
 RealSaveFileChooser g_realSaveFileChooser;
 SaveFileChooser* g_saveFileChooser = &g_realSaveFileChooser;
+RealOpenFileChooser g_realOpenFileChooser;
+OpenFileChooser* g_openFileChooser = &g_realOpenFileChooser;
 
 void PrintableMessageBoxes::showMessage(QWidget* parent, const QString& text)
 {
@@ -99,6 +111,10 @@ SaveFileChooser& saveFileChooser()
 {
     return *g_saveFileChooser;
 }
+OpenFileChooser& openFileChooser()
+{
+    return *g_openFileChooser;
+}
 
 void setMessageBoxes(MessageBoxes* boxes)
 {
@@ -111,6 +127,10 @@ void setFolderChooser(FolderChooser* chooser)
 void setSaveFileChooser(SaveFileChooser* chooser)
 {
     g_saveFileChooser = chooser ? chooser : &g_realSaveFileChooser;
+}
+void setOpenFileChooser(OpenFileChooser* chooser)
+{
+    g_openFileChooser = chooser ? chooser : &g_realOpenFileChooser;
 }
 
 } // namespace velmira::gui

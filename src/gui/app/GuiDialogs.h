@@ -1,7 +1,8 @@
 // Seams for the modal helpers every window uses: the plain and the error
-// message box, the folder chooser and the chooser of a file to save. Windows
-// call messageBoxes(), folderChooser() and saveFileChooser(); tests install
-// recording fakes so nothing blocks in a modal event loop.
+// message box, the folder chooser and the choosers of a file to save or to
+// open. Windows call messageBoxes(), folderChooser(), saveFileChooser() and
+// openFileChooser(); tests install recording fakes so nothing blocks in a
+// modal event loop.
 #pragma once
 
 #include <QString>
@@ -41,13 +42,25 @@ public:
                                    const QString& filters) = 0;
 };
 
+class OpenFileChooser
+{
+public:
+    virtual ~OpenFileChooser() = default;
+    // The existing file to read, or an empty text when the user cancelled;
+    // `filters` as for SaveFileChooser.
+    virtual QString chooseOpenFile(QWidget* parent, const QString& title, const QString& startFolder,
+                                   const QString& filters) = 0;
+};
+
 MessageBoxes& messageBoxes();
 FolderChooser& folderChooser();
 SaveFileChooser& saveFileChooser();
+OpenFileChooser& openFileChooser();
 
 // Replace the real implementations; nullptr restores them. The caller keeps ownership.
 void setMessageBoxes(MessageBoxes* boxes);
 void setFolderChooser(FolderChooser* chooser);
 void setSaveFileChooser(SaveFileChooser* chooser);
+void setOpenFileChooser(OpenFileChooser* chooser);
 
 } // namespace velmira::gui

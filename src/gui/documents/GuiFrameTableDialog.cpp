@@ -1,9 +1,12 @@
 #include "gui/documents/GuiFrameTableDialog.h"
 
+#include "core/documents/ParGen.h"
 #include "gui/app/GuiDialogs.h"
 #include "gui/app/GuiLook.h"
+#include "gui/documents/GuiFrameImportDialog.h"
 #include "gui/documents/GuiFrameTableView.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,6 +16,7 @@
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace velmira::gui {
 
@@ -31,7 +35,8 @@ QString fromStd(const std::string& text)
 FrameTableDialog::FrameTableDialog(Workspace& workspace, const FrameTableLook& look, QWidget* parent)
     : QDialog(parent), m_workspace(workspace), m_look(look),
       m_model(new FrameTableModel(*look.side, look.columns, this)), m_grid(new FrameTableView(this)),
-      m_ok(new QPushButton(QStringLiteral("OK"))), m_cancel(new QPushButton(QStringLiteral("Cancel")))
+      m_ok(new QPushButton(QStringLiteral("OK"))), m_cancel(new QPushButton(QStringLiteral("Cancel"))),
+      m_import(new QPushButton(QStringLiteral("Import…")))
 {
     setWindowTitle(QString::fromUtf8(look.caption));
     setSizeGripEnabled(true);
@@ -55,8 +60,9 @@ FrameTableDialog::FrameTableDialog(Workspace& workspace, const FrameTableLook& l
     m_ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     m_cancel->setObjectName(QStringLiteral("bitbtn2"));
     m_cancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    m_import->setObjectName(QStringLiteral("importButton"));
     // Enter belongs to the grid (move down), never to a default button.
-    for (QPushButton* button : {m_ok, m_cancel}) {
+    for (QPushButton* button : {m_ok, m_cancel, m_import}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
@@ -66,6 +72,8 @@ FrameTableDialog::FrameTableDialog(Workspace& workspace, const FrameTableLook& l
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     buttons->addStretch();
+    // Import sits after the stretch, so OK and Cancel keep their places.
+    buttons->addWidget(m_import);
     // The row commands sit at the far end of the bar, clear of OK and Cancel.
     const std::pair<QAction*, const char*> rowCommands[] = {{m_grid->insertAction(), "insertRowButton"},
                                                             {m_grid->deleteAction(), "deleteRowsButton"},
@@ -89,6 +97,7 @@ FrameTableDialog::FrameTableDialog(Workspace& workspace, const FrameTableLook& l
 
     connect(m_ok, &QPushButton::clicked, this, &FrameTableDialog::bitbtn1Click);
     connect(m_cancel, &QPushButton::clicked, this, &FrameTableDialog::reject);
+    connect(m_import, &QPushButton::clicked, this, &FrameTableDialog::importFrames);
 }
 
 std::string FrameTableDialog::documentPath() const
@@ -174,8 +183,70 @@ bool FrameTableDialog::closeGapOrStay()
     return true;
 }
 
+void FrameTableDialog::importFrames()
+{
+    const QString path = openFileChooser().chooseOpenFile(
+        this, QStringLiteral("Import frames"), fromStd(m_workspace.ProjectDir),
+        QStringLiteral("Frames (*.dbc *.log *.csv *.txt);;DBC file (*.dbc);;candump log (*.log *.txt);;"
+                       "CSV of a frame table (*.csv);;All files (*)"));
+    if (!path.isEmpty())
+        importFile(path);
+}
+
+void FrameTableDialog::importFile(const QString& path)
+{
+    delete m_importDialog;
+    // Text typed in an open cell counts when the duplicates are looked for.
+    m_grid->commitOpenEditor();
+    ImportOptions options;
+    // The bus load of a log is told at the project's bit rate, when it can be read.
+    if (auto bitRate = readCompiledCanBitRate(m_workspace.ParGenPath))
+        options.bitRate = *bitRate;
+    auto source = readImportFile(path.toStdString(), *m_look.side, options);
+    if (!source) {
+        messageBoxes().showError(this, fromStd(source.error().message));
+        return;
+    }
+    markDuplicates(source->frames, m_model->table());
+    const QString fileName = QFileInfo(path).fileName();
+    m_importDialog = new FrameImportDialog(
+        fileName, std::move(*source), *m_look.side,
+        [this, name = fileName.toStdString()](const std::vector<ImportCandidate>& frames) {
+            return enterImported(frames, name);
+        },
+        this);
+    m_importDialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_importDialog->open();
+}
+
+bool FrameTableDialog::enterImported(const std::vector<ImportCandidate>& frames, const std::string& fileName)
+{
+    if (frames.empty())
+        return true;
+    if (Status checked = checkNewFrames(m_model->table(), frames, fileName); !checked) {
+        messageBoxes().showError(m_importDialog, fromStd(checked.error().message));
+        return false;
+    }
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(frames.size());
+    for (const ImportCandidate& frame : frames)
+        rows.push_back(frame.cells);
+    const int first = static_cast<int>(m_model->table().frameRowCount());
+    if (!m_model->appendFrames(rows, QStringLiteral("Import"))) {
+        messageBoxes().showError(m_importDialog,
+                                 QStringLiteral("The rows at the bottom of the table hold text that the new frames "
+                                                "would push out of its %1 rows; nothing imported.")
+                                     .arg(m_model->rowCount()));
+        return false;
+    }
+    m_grid->setCurrentIndex(m_model->index(first, 0));
+    m_grid->scrollTo(m_model->index(first, 0));
+    return true;
+}
+
 void FrameTableDialog::done(int result)
 {
+    delete m_importDialog;
     m_model->undoStack()->clear();
     QDialog::done(result);
 }

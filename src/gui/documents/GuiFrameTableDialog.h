@@ -7,6 +7,11 @@
 // own map row; Cancel and the close box close without writing. The undo
 // history lasts one showing.
 //
+// "Import…" in the bottom bar reads frames from a DBC file, a candump log or
+// a CSV of a frame table (core/exchange/FrameImport), lists them with a tick
+// each, and enters the ticked ones after the frame rows as one undoable step;
+// as with every edit, nothing is written before OK.
+//
 // Errors: a document that cannot be read is reported in the error box; OK is
 // then refused with the same error, so neither file is replaced by what the
 // dialog could not read. A failed save is reported and the dialog stays open
@@ -15,12 +20,16 @@
 
 #include "core/base/Comon.h"
 #include "core/documents/FrameMapLink.h"
+#include "core/exchange/FrameImport.h"
+#include "gui/documents/GuiFrameImportDialog.h"
 #include "gui/documents/GuiFrameTableModel.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 class QPushButton;
 
@@ -59,6 +68,14 @@ public:
 
     FrameTableModel* model() const { return m_model; }
 
+    // "Import…": asks for a file through the open-file chooser, then importFile().
+    void importFrames();
+    // Reads the file and opens the list of its frames (window-modal, it does
+    // not block); an unreadable file is reported naming the file and line.
+    void importFile(const QString& path);
+    // The list of the last import while it is open, else nullptr.
+    FrameImportDialog* importDialog() const { return m_importDialog; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -68,6 +85,8 @@ private:
     std::string mapPath() const;
     // Asks about frames below an empty Cob-ID; false when they stay where they are.
     bool closeGapOrStay();
+    // Enters ticked frames as one undoable step; false (with the message shown) when refused.
+    bool enterImported(const std::vector<ImportCandidate>& frames, const std::string& fileName);
 
     Workspace& m_workspace;
     const FrameTableLook& m_look;
@@ -75,6 +94,8 @@ private:
     FrameTableView* m_grid;
     QPushButton* m_ok;
     QPushButton* m_cancel;
+    QPushButton* m_import;
+    QPointer<FrameImportDialog> m_importDialog;
     std::optional<std::string> m_loadError;
     StoredByteMap m_map;
 };

@@ -80,16 +80,13 @@ struct BrokenDocument
 QList<BrokenDocument> notWellFormedDocuments(const QByteArray& open, const QByteArray& close);
 inline const QString NotWellFormedAtLine1 = QStringLiteral("not a well-formed XML document: line 1, column ");
 
-// Answers the save-file chooser with prepared paths, one per call; an empty answer cancels.
-class ScriptedSaveFileChooser final : public gui::SaveFileChooser
+// Prepared answers of a file chooser, one per call; an empty answer cancels.
+struct ScriptedFileAnswers
 {
-public:
-    ScriptedSaveFileChooser() { gui::setSaveFileChooser(this); }
-    ~ScriptedSaveFileChooser() override { gui::setSaveFileChooser(nullptr); }
-
-    QString chooseSaveFile(QWidget*, const QString& title, const QString&, const QString& filters) override
+    QString next(const QString& title, const QString& start, const QString& filters)
     {
         lastTitle = title;
+        lastStart = start;
         lastFilters = filters;
         ++calls;
         return answers.isEmpty() ? QString() : answers.takeFirst();
@@ -97,8 +94,33 @@ public:
 
     QStringList answers;
     QString lastTitle;
+    QString lastStart;
     QString lastFilters;
     int calls = 0;
+};
+
+class ScriptedSaveFileChooser final : public gui::SaveFileChooser, public ScriptedFileAnswers
+{
+public:
+    ScriptedSaveFileChooser() { gui::setSaveFileChooser(this); }
+    ~ScriptedSaveFileChooser() override { gui::setSaveFileChooser(nullptr); }
+
+    QString chooseSaveFile(QWidget*, const QString& title, const QString& startPath, const QString& filters) override
+    {
+        return next(title, startPath, filters);
+    }
+};
+
+class ScriptedOpenFileChooser final : public gui::OpenFileChooser, public ScriptedFileAnswers
+{
+public:
+    ScriptedOpenFileChooser() { gui::setOpenFileChooser(this); }
+    ~ScriptedOpenFileChooser() override { gui::setOpenFileChooser(nullptr); }
+
+    QString chooseOpenFile(QWidget*, const QString& title, const QString& startFolder, const QString& filters) override
+    {
+        return next(title, startFolder, filters);
+    }
 };
 
 // Writes a file (creating its folder) for a test fixture.
