@@ -33,6 +33,8 @@ public:
     const ImageSide& imageSide() const override { return InputImage; }
     const ByteMapState& imageState() const override { return m_state; }
     QString exportFolder() const override { return {}; }
+    QString projectFolder() const override { return {}; }
+    bool hasUnsavedEntries() const override { return false; }
     void selectFrameByte(std::size_t, int) override {}
     bool commitPendingEntries() override { return true; }
     void replaceEntries(std::vector<TRecInfo> entries) override { m_state.Data_arr = std::move(entries); }

@@ -2,37 +2,12 @@
 #include "core/base/AtomicFile.h"
 #include "core/exchange/TagExport.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 
 namespace velmira::cli {
-
-namespace {
-
-// The moment written into the exports: now, or SOURCE_DATE_EPOCH when set, so
-// that an export can be made again byte for byte.
-std::string exportTimestamp()
-{
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH")) {
-        char* end = nullptr;
-        const long long seconds = std::strtoll(fixed, &end, 10);
-        if (end != fixed && *end == '\0' && seconds >= 0)
-            now = static_cast<std::time_t>(seconds);
-    }
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
-} // namespace
 
 int runExportTags(Arguments args, std::ostream& out, std::ostream& err)
 {
@@ -78,7 +53,7 @@ int runExportTags(Arguments args, std::ostream& out, std::ostream& err)
         err << "velmira-cli: " << tags.error().message << '\n';
         return 1;
     }
-    options.timestamp = exportTimestamp();
+    options.timestamp = tagExportTimestamp();
     auto text = renderTags(*tags, *format, options);
     if (!text) {
         err << "velmira-cli: " << text.error().message << '\n';
@@ -97,8 +72,7 @@ int runExportTags(Arguments args, std::ostream& out, std::ostream& err)
     } else {
         out << *text;
     }
-    report << options.module << ": input " << tags->input.bytes.size() << " bytes, output " << tags->output.bytes.size()
-           << " bytes (the sizes of the generic EtherNet/IP module's connection)\n";
+    report << moduleSizesText(*tags, options.module) << '\n';
     return 0;
 }
 

@@ -8,6 +8,8 @@
 #include "gui/imagemap/ImageMapView.h"
 #include "gui/imagemap/ImageMapWindow.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -48,17 +50,24 @@ public:
             map += QStringLiteral("/>");
         }
         test::writeFile(mapPath(), (map + QStringLiteral("</M>")).toUtf8());
-        if (receive)
-            m_dialog = std::make_unique<gui::TF_Rec_Info>(m_workspace, nullptr);
-        else
-            m_dialog = std::make_unique<gui::TF_Sen_Info>(m_workspace, nullptr);
-        m_dialog->show();
-        QCoreApplication::processEvents();
+        openDialog();
+    }
+    // A copy of the example project `name`, in a folder of that name, with its receive dialog.
+    explicit Project(const QString& name) : m_receive(true)
+    {
+        const QDir example(QStringLiteral(VELMIRA_EXAMPLES "/") + name);
+        m_workspace.ProjectDir = QDir(m_folder.path()).filePath(name).toStdString();
+        m_workspace.set_files();
+        for (const QString& file : example.entryList({QStringLiteral("*.xml")}, QDir::Files))
+            test::writeFile(path(m_workspace.ProjectDir) + QLatin1Char('/') + file,
+                            test::readFile(example.filePath(file)));
+        openDialog();
     }
     ~Project() { m_dialog->hide(); }
 
     QString mapPath() const { return path(m_receive ? m_workspace.ReceiveInfoPath : m_workspace.SendInfoPath); }
     QString folder() const { return m_folder.path(); }
+    QString projectDir() const { return path(m_workspace.ProjectDir); }
     ByteMapDialog& dialog() const { return *m_dialog; }
     QPushButton* button(const char* name) const { return m_dialog->findChild<QPushButton*>(QString::fromUtf8(name)); }
     QListWidget* list() const { return m_dialog->findChild<QListWidget*>(QStringLiteral("ListBox1")); }
@@ -74,6 +83,15 @@ public:
 
 private:
     static QString path(const std::string& text) { return QString::fromStdString(text); }
+    void openDialog()
+    {
+        if (m_receive)
+            m_dialog = std::make_unique<gui::TF_Rec_Info>(m_workspace, nullptr);
+        else
+            m_dialog = std::make_unique<gui::TF_Sen_Info>(m_workspace, nullptr);
+        m_dialog->show();
+        QCoreApplication::processEvents();
+    }
 
     bool m_receive;
     QTemporaryDir m_folder;
@@ -108,6 +126,7 @@ private slots:
     void autoMapFillsTheDialogUntilOk();
     void autoMapRefusalIsShown();
     void exportsThroughTheChooser();
+    void exportsPlcTagsOfTheSavedDocuments();
 };
 
 void TestImageMap::opensFromBothDialogs_data()
@@ -268,6 +287,55 @@ void TestImageMap::exportsThroughTheChooser()
     QCOMPARE(test::readFile(csv), QByteArray::fromStdString(renderCsv(maps)));
     QVERIFY(test::readFile(csv).contains("input,4,used,0x181,1,2,M0x181\n"));
     QCOMPARE(boxes.errors, QStringList());
+}
+
+// The tags come from the saved documents, as the command line makes them; a
+// bad module name keeps the small dialog open, a failed write names the file,
+// and the message tells the module sizes and that unsaved entries are left out.
+void TestImageMap::exportsPlcTagsOfTheSavedDocuments()
+{
+    test::RecordingMessageBoxes boxes;
+    test::ScriptedSaveFileChooser chooser;
+    Project project(QStringLiteral("Line1"));
+    ImageMapWindow* window = project.openMap();
+    auto exportAs = [&](const QString& module, const QString& path) {
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("exportTagsButton")), Qt::LeftButton);
+        gui::TagExportDialog* dialog = window->tagExportDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->moduleEdit()->text(), QStringLiteral("CanGw"));
+        dialog->formatBox()->setCurrentIndex(0); // csv
+        dialog->moduleEdit()->setText(module);
+        chooser.answers = {path};
+        dialog->accept();
+    };
+
+    exportAs(QStringLiteral("Bad name"), QString());
+    QCOMPARE(boxes.errors.size(), 1);
+    QVERIFY2(boxes.errors[0].startsWith(QStringLiteral("the module name \"Bad name\" must start with a letter")),
+             qPrintable(boxes.errors[0]));
+    QVERIFY(window->tagExportDialog()->isVisible());
+    QCOMPARE(chooser.calls, 0);
+    window->tagExportDialog()->reject();
+
+    boxes.errors.clear();
+    exportAs(QStringLiteral("Gw1"), project.folder() + QStringLiteral("/missing/tags.csv"));
+    QCOMPARE(boxes.errors.size(), 1);
+    QVERIFY2(boxes.errors[0].contains(QStringLiteral("tags.csv")), qPrintable(boxes.errors[0]));
+    QCOMPARE(boxes.messages, QStringList());
+
+    // An entry typed but not saved by OK stays out of the tags.
+    boxes.errors.clear();
+    project.edit(2)->setText(QStringLiteral("5"));
+    QVERIFY(project.dialog().EditChange(2));
+    const QString csv = project.folder() + QStringLiteral("/tags.csv");
+    exportAs(QStringLiteral("Gw1"), csv);
+    QCOMPARE(boxes.errors, QStringList());
+    QVERIFY(chooser.lastFilters.contains(QStringLiteral("*.csv")));
+    QCOMPARE(test::readFile(csv), test::readFile(QStringLiteral(VELMIRA_TEST_DATA "/tags/Line1.csv")));
+    QCOMPARE(boxes.messages.size(), 1);
+    QVERIFY2(boxes.messages[0].contains(QStringLiteral("Gw1: input 16 bytes, output 8 bytes")) &&
+                 boxes.messages[0].contains(QStringLiteral("not yet saved")),
+             qPrintable(boxes.messages[0]));
 }
 
 QTEST_MAIN(TestImageMap)

@@ -11,7 +11,10 @@
 #include "core/imagemap/ImageMap.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <pugixml.hpp>
 #include <set>
@@ -396,12 +399,42 @@ Result<ProjectTags> buildProjectTags(const std::string& projectDir)
     return tags;
 }
 
-Result<std::string> renderTags(const ProjectTags& tags, TagFormat format, const TagExportOptions& options)
+Status checkModuleName(const std::string& module)
 {
-    if (options.module.empty() || tagName(options.module) != options.module)
-        return fail("the module name \"" + options.module +
+    if (module.empty() || tagName(module) != module)
+        return fail("the module name \"" + module +
                     "\" must start with a letter and hold only letters, digits and single underscores, at most " +
                     std::to_string(MaxTagNameLength) + " characters");
+    return {};
+}
+
+std::string tagExportTimestamp()
+{
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH")) {
+        char* end = nullptr;
+        const long long seconds = std::strtoll(fixed, &end, 10);
+        if (end != fixed && *end == '\0' && seconds >= 0)
+            now = static_cast<std::time_t>(seconds);
+    }
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string moduleSizesText(const ProjectTags& tags, const std::string& module)
+{
+    return module + ": input " + std::to_string(tags.input.bytes.size()) + " bytes, output " +
+           std::to_string(tags.output.bytes.size()) +
+           " bytes (the sizes of the generic EtherNet/IP module's connection)";
+}
+
+Result<std::string> renderTags(const ProjectTags& tags, TagFormat format, const TagExportOptions& options)
+{
+    if (Status module = checkModuleName(options.module); !module)
+        return std::unexpected(module.error());
     switch (format) {
     case TagFormat::Csv:
         return renderCsv(tags);

@@ -68,6 +68,17 @@ struct TagExportOptions
     std::string timestamp = "1970-01-01T00:00:00Z"; // UTC, written where a format wants a date
 };
 
+// Refused, saying the rules, when the module name does not keep to the tag rules.
+Status checkModuleName(const std::string& module);
+
+// The moment to write into an export, in UTC: now, or SOURCE_DATE_EPOCH when
+// set, so that an export can be made again byte for byte.
+std::string tagExportTimestamp();
+
+// "CanGw: input 20 bytes, output 8 bytes (...)": the sizes to enter in the
+// PLC's generic EtherNet/IP module, without a line end.
+std::string moduleSizesText(const ProjectTags& tags, const std::string& module);
+
 // Refused when the module name does not keep to the tag rules.
 Result<std::string> renderTags(const ProjectTags& tags, TagFormat format, const TagExportOptions& options);
 

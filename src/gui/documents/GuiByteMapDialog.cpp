@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 namespace velmira::gui {
@@ -439,6 +440,17 @@ void ByteMapDialog::showImageMap()
 QString ByteMapDialog::exportFolder() const
 {
     return fromUtf8(m_workspace.ProjectDir);
+}
+
+QString ByteMapDialog::projectFolder() const
+{
+    return fromUtf8(m_workspace.ProjectDir);
+}
+
+bool ByteMapDialog::hasUnsavedEntries() const
+{
+    // Every committed entry is an undo step, and the history starts with each showing.
+    return !m_undo->isClean() || std::ranges::any_of(m_rows, &ByteRow::pending);
 }
 
 void ByteMapDialog::selectFrameByte(std::size_t frame, int n)

@@ -90,6 +90,8 @@ public:
     const ImageSide& imageSide() const override { return *m_config.image; }
     const ByteMapState& imageState() const override { return m_state; }
     QString exportFolder() const override;
+    QString projectFolder() const override;
+    bool hasUnsavedEntries() const override;
     void selectFrameByte(std::size_t frame, int n) override;
     void replaceEntries(std::vector<TRecInfo> entries) override;
 

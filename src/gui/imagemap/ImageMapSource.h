@@ -1,5 +1,5 @@
-// What the image map window needs from the editor it belongs to: the side and
-// the entries being edited, a way to select a frame byte, and a way to hand
+// What the image map window needs from the editor it belongs to: the side,
+// the entries being edited, the project folder, a way to select a frame byte, and a way to hand
 // back entries (the auto-map) that the user still confirms in the editor.
 #pragma once
 
@@ -21,6 +21,10 @@ public:
     virtual const ByteMapState& imageState() const = 0;
     // The folder exports are offered in first.
     virtual QString exportFolder() const = 0;
+    // The project folder, whose saved documents the PLC tags are made from.
+    virtual QString projectFolder() const = 0;
+    // True when the editor holds entries its OK has not saved yet.
+    virtual bool hasUnsavedEntries() const = 0;
     // Shows frame `frame` (0-based) in the editor, with data byte n (1 to 8) focused.
     virtual void selectFrameByte(std::size_t frame, int n) = 0;
     // Commits what is typed but not yet committed; false when the editor refused it.

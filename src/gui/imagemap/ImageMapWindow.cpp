@@ -4,6 +4,7 @@
 #include "gui/app/GuiDialogs.h"
 #include "gui/app/GuiLook.h"
 #include "gui/imagemap/ImageMapView.h"
+#include "gui/imagemap/TagExportDialog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,12 +37,15 @@ ImageMapWindow::ImageMapWindow(ImageMapSource& source, QWidget* parent) : QDialo
     m_exportPicture->setObjectName(QStringLiteral("exportPictureButton"));
     m_exportTable = new QPushButton(QStringLiteral("Export table..."), this);
     m_exportTable->setObjectName(QStringLiteral("exportTableButton"));
+    m_exportTags = new QPushButton(QStringLiteral("Export PLC tags…"), this);
+    m_exportTags->setObjectName(QStringLiteral("exportTagsButton"));
     m_close = new QPushButton(QStringLiteral("Close"), this);
     m_close->setObjectName(QStringLiteral("closeButton"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_autoMap);
     buttons->addWidget(m_exportPicture);
     buttons->addWidget(m_exportTable);
+    buttons->addWidget(m_exportTags);
     buttons->addStretch();
     buttons->addWidget(m_close);
 
@@ -52,6 +56,7 @@ ImageMapWindow::ImageMapWindow(ImageMapSource& source, QWidget* parent) : QDialo
     connect(m_autoMap, &QPushButton::clicked, this, &ImageMapWindow::autoMapEntries);
     connect(m_exportPicture, &QPushButton::clicked, this, &ImageMapWindow::exportPicture);
     connect(m_exportTable, &QPushButton::clicked, this, &ImageMapWindow::exportTable);
+    connect(m_exportTags, &QPushButton::clicked, this, &ImageMapWindow::exportTags);
     connect(m_close, &QPushButton::clicked, this, &ImageMapWindow::close);
 
     // Wide enough for the sixteen cells of a line and a vertical scroll bar.
@@ -101,10 +106,13 @@ QString ImageMapWindow::suggestedPath(const QString& suffix) const
     return QDir(m_source.exportFolder()).filePath(name + QStringLiteral("-image.") + suffix);
 }
 
-void ImageMapWindow::save(const QString& path, const std::string& bytes)
+bool ImageMapWindow::save(const QString& path, const std::string& bytes)
 {
-    if (auto saved = saveFileAtomically(path.toStdString(), bytes); !saved)
+    if (auto saved = saveFileAtomically(path.toStdString(), bytes); !saved) {
         messageBoxes().showError(this, QString::fromStdString(saved.error().message));
+        return false;
+    }
+    return true;
 }
 
 void ImageMapWindow::exportPicture()
@@ -135,6 +143,76 @@ void ImageMapWindow::exportTable()
         return;
     const ImageMap* maps[] = {&m_view->map()};
     save(path, renderCsv(maps));
+}
+
+namespace {
+
+struct TagFile
+{
+    const char* suffix;
+    const char* filters;
+};
+
+TagFile tagFileOf(TagFormat format)
+{
+    switch (format) {
+    case TagFormat::Csv:
+        return {"csv", "CSV table (*.csv)"};
+    case TagFormat::RockwellCsv:
+        return {"csv", "Logix tag import (*.csv)"};
+    case TagFormat::L5x:
+        return {"L5X", "Logix L5X (*.L5X *.l5x)"};
+    case TagFormat::PlcOpen:
+        break;
+    }
+    return {"xml", "PLCopen XML (*.xml)"};
+}
+
+} // namespace
+
+void ImageMapWindow::exportTags()
+{
+    delete m_tagDialog;
+    m_tagDialog = new TagExportDialog(this);
+    m_tagDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_tagDialog, &QDialog::accepted, this,
+            [this, dialog = m_tagDialog.data()] { writeTags(dialog->format(), dialog->module()); });
+    m_tagDialog->open();
+}
+
+void ImageMapWindow::writeTags(TagFormat format, const std::string& module)
+{
+    const QString project = m_source.projectFolder();
+    auto tags = buildProjectTags(project.toStdString());
+    if (!tags) {
+        messageBoxes().showError(this, QString::fromStdString(tags.error().message));
+        return;
+    }
+    TagExportOptions options;
+    options.module = module;
+    options.timestamp = tagExportTimestamp();
+    auto text = renderTags(*tags, format, options);
+    if (!text) {
+        messageBoxes().showError(this, QString::fromStdString(text.error().message));
+        return;
+    }
+    const TagFile file = tagFileOf(format);
+    const QString start = QDir(project).filePath(QString::fromStdString(tags->projectName) + QStringLiteral("-tags.") +
+                                                 QString::fromLatin1(file.suffix));
+    const QString path = saveFileChooser().chooseSaveFile(this, QStringLiteral("Export PLC tags"), start,
+                                                          QString::fromLatin1(file.filters));
+    if (path.isEmpty() || !save(path, *text))
+        return;
+
+    QStringList lines{QStringLiteral("PLC tags written to %1.").arg(QDir::toNativeSeparators(path)), QString(),
+                      QStringLiteral("Enter in the PLC's generic EtherNet/IP module:"),
+                      QString::fromStdString(moduleSizesText(*tags, module))};
+    for (const std::string& warning : tags->warnings)
+        lines << QStringLiteral("warning: ") + QString::fromStdString(warning);
+    if (m_source.hasUnsavedEntries())
+        lines << QString()
+              << QStringLiteral("The tags follow the saved documents; entries not yet saved with OK are not in them.");
+    messageBoxes().showMessage(this, lines.join(QLatin1Char('\n')));
 }
 
 } // namespace velmira::gui

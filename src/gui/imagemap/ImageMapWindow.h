@@ -1,14 +1,23 @@
 // The "Image Map" window of a byte-map editor: the grid of its image, kept up
 // to date with the editor's entries, with auto-map and the exports.
 //
+// "Export PLC tags…" writes the tags of both images (core/exchange/TagExport)
+// from the project's saved documents, as the command line does: entries the
+// editor has not saved yet are not in them, and the message after the export
+// says so.
+//
 // The window reads and changes the editor only through ImageMapSource; the
 // map, the auto-map, the picture and the table all come from core. Exports go
 // through the save-file chooser seam and are written atomically.
 #pragma once
 
+#include "core/exchange/TagExport.h"
 #include "gui/imagemap/ImageMapSource.h"
+#include "gui/imagemap/TagExportDialog.h"
 
 #include <QDialog>
+#include <QPointer>
+#include <string>
 
 class QPushButton;
 class QScrollArea;
@@ -31,6 +40,14 @@ public:
     // Ask for a file and write the picture (PNG, or SVG by the name's suffix) or the table (CSV).
     void exportPicture();
     void exportTable();
+    // "Export PLC tags…": asks format and module name (window-modal, it does
+    // not block), then writeTags().
+    void exportTags();
+    // Builds the tags from the saved documents, asks for the file, writes it
+    // atomically and tells the sizes for the PLC's module.
+    void writeTags(TagFormat format, const std::string& module);
+    // The dialog of exportTags() while it is open, else nullptr.
+    TagExportDialog* tagExportDialog() const { return m_tagDialog; }
 
     ImageMapView* view() const { return m_view; }
 
@@ -40,7 +57,7 @@ protected:
 private:
     void selectCell(std::size_t index);
     QString suggestedPath(const QString& suffix) const;
-    void save(const QString& path, const std::string& bytes);
+    bool save(const QString& path, const std::string& bytes);
 
     ImageMapSource& m_source;
     ImageMapView* m_view = nullptr;
@@ -48,6 +65,8 @@ private:
     QPushButton* m_autoMap = nullptr;
     QPushButton* m_exportPicture = nullptr;
     QPushButton* m_exportTable = nullptr;
+    QPushButton* m_exportTags = nullptr;
+    QPointer<TagExportDialog> m_tagDialog;
     QPushButton* m_close = nullptr;
 };
 
