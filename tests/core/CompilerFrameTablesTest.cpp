@@ -1,5 +1,4 @@
 #include "CompilerTestSupport.h"
-
 #include "core/compiler/Usavebincc.h"
 
 #include <gtest/gtest.h>
@@ -55,15 +54,16 @@ TEST(FrameRecords, EdgeCases)
           {"Receive_Info.xml", receiveInfo({infoRow({"-1", "65535", "0x10005"})})}},
          1,
          0,
-         "81 01 00 00 00 00 00 00 E8 03 00 00 00 00 03 00 FF FF FF FF 05 00 " + std::string("FF FF FF FF FF FF FF FF FF FF")},
+         "81 01 00 00 00 00 00 00 E8 03 00 00 00 00 03 00 FF FF FF FF 05 00 " +
+             std::string("FF FF FF FF FF FF FF FF FF FF")},
         {"fewer info rows than frames",
-         {{"Receive_Frame.xml",
-           receiveFrames({receivedRow("1", Std, "1", "0"), receivedRow("2", Std, "1", "0")})},
+         {{"Receive_Frame.xml", receiveFrames({receivedRow("1", Std, "1", "0"), receivedRow("2", Std, "1", "0")})},
           {"Receive_Info.xml", receiveInfo({infoRow({"9"})})}},
          2,
          0,
          "01 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 09 00 FF FF FF FF FF FF FF FF FF FF FF FF FF FF "
-         "02 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 " + None8},
+         "02 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 " +
+             None8},
         {"more info rows than frames: the extra rows are ignored, even broken ones",
          {{"Receive_Frame.xml", receiveFrames({receivedRow("1", Std, "1", "0")})},
           {"Receive_Info.xml", receiveInfo({infoRow({"9"}), infoRow({"x"})})}},
@@ -79,10 +79,10 @@ TEST(FrameRecords, EdgeCases)
              "81 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 " + None8 +
              "81 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 " + None8},
         {"only the exact extended text sets bit 31",
-         {{"Receive_Frame.xml",
-           receiveFrames({receivedRow("0x100", "2.0b (29 bits)", "0", "0"),
-                          {{"Cob_Id", "0x100"}, {"Dimension", "0"}, {"TimeOut", "0"}},
-                          receivedRow("0x100", Ext, "0", "0"), receivedRow("0x80000001", Ext, "0", "0")})}},
+         {{"Receive_Frame.xml", receiveFrames({receivedRow("0x100", "2.0b (29 bits)", "0", "0"),
+                                               {{"Cob_Id", "0x100"}, {"Dimension", "0"}, {"TimeOut", "0"}},
+                                               receivedRow("0x100", Ext, "0", "0"),
+                                               receivedRow("0x80000001", Ext, "0", "0")})}},
          4,
          0,
          "00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 " + None8 +

@@ -1,5 +1,4 @@
 #include "CompilerTestSupport.h"
-
 #include "core/compiler/Usavebincc.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +11,24 @@ using namespace velmira::testing;
 // The complete settings of the Line1 example project.
 std::vector<NamedText> fullSettings()
 {
-    return {{"Eth_IP1", "192"},       {"Eth_IP2", "168"},         {"Eth_IP3", "1"},
-            {"Eth_IP4", "100"},       {"Eth_SM1", "255"},         {"Eth_SM2", "255"},
-            {"Eth_SM3", "255"},       {"Eth_SM4", "0"},           {"Eth_GAT1", "192"},
-            {"Eth_GAT2", "168"},      {"Eth_GAT3", "1"},          {"Eth_GAT4", "1"},
-            {"Eth_EN_GAT", "1"},      {"Eth_PORT", "44818"},      {"Eth_NumByte_IN", "16"},
-            {"Eth_NumByte_OUT", "8"}, {"EtherNetIP_En_CAN_Polls", "1"}, {"EtherNetIP_CAN_Polls", "3"},
+    return {{"Eth_IP1", "192"},
+            {"Eth_IP2", "168"},
+            {"Eth_IP3", "1"},
+            {"Eth_IP4", "100"},
+            {"Eth_SM1", "255"},
+            {"Eth_SM2", "255"},
+            {"Eth_SM3", "255"},
+            {"Eth_SM4", "0"},
+            {"Eth_GAT1", "192"},
+            {"Eth_GAT2", "168"},
+            {"Eth_GAT3", "1"},
+            {"Eth_GAT4", "1"},
+            {"Eth_EN_GAT", "1"},
+            {"Eth_PORT", "44818"},
+            {"Eth_NumByte_IN", "16"},
+            {"Eth_NumByte_OUT", "8"},
+            {"EtherNetIP_En_CAN_Polls", "1"},
+            {"EtherNetIP_CAN_Polls", "3"},
             {"Can_Baud", "7"}};
 }
 
@@ -39,7 +50,10 @@ std::vector<NamedText> with(std::vector<NamedText> values, const std::string& na
     return values;
 }
 
-std::string block(const Usavebincc& compiler) { return asString(compiler.Bank1Image()); }
+std::string block(const Usavebincc& compiler)
+{
+    return asString(compiler.Bank1Image());
+}
 
 std::uint32_t storedChecksum(const std::string& bytes)
 {
@@ -64,7 +78,9 @@ TEST(ParamBlock, WithoutSettingsEveryNonZeroByteIsADefault)
     ASSERT_TRUE(compiler.Compile_Project());
 
     std::string expected(2048, '\0');
-    auto put = [&expected](std::size_t offset, std::string_view hex) { expected.replace(offset, fromHex(hex).size(), fromHex(hex)); };
+    auto put = [&expected](std::size_t offset, std::string_view hex) {
+        expected.replace(offset, fromHex(hex).size(), fromHex(hex));
+    };
     put(0x000, "90 D0 03 00");
     put(0x00C, "80 25 00 00");
     put(0x028, "C0 A8 02 CD FF FF FF 00 FF FF FF FF 10 27 12 AF 12 AF");
@@ -101,8 +117,7 @@ TEST(ParamBlock, SettingsFallbacksAndRules)
         {"gateway off", with(full, "Eth_EN_GAT", "0"), 0x030, "FF FF FF FF"},
         {"gateway switch missing", without(full, "Eth_EN_GAT"), 0x030, "FF FF FF FF"},
         {"gateway switch other text keeps octets", with(full, "Eth_EN_GAT", "yes"), 0x030, "C0 A8 01 01"},
-        {"gateway switch unusable element counts as missing", with(full, "Eth_EN_GAT", "<x/>"), 0x030,
-         "FF FF FF FF"},
+        {"gateway switch unusable element counts as missing", with(full, "Eth_EN_GAT", "<x/>"), 0x030, "FF FF FF FF"},
         {"octet element holding an element is unusable", with(full, "Eth_IP3", "<x/>"), 0x02A, "00"},
         {"input size fallback", with(full, "Eth_NumByte_IN", "abc"), 0x074, "14 00 00 00"},
         {"input size hexadecimal", with(full, "Eth_NumByte_IN", "0x10"), 0x074, "10 00 00 00"},

@@ -104,8 +104,8 @@ inline Row receivedRow(std::string cobId, std::string type, std::string dimensio
 inline Row sentRow(std::string cobId, std::string type, std::string dimension, std::string sendType,
                    std::string timerSend)
 {
-    return {{"Cob_Id", std::move(cobId)},       {"Type", std::move(type)},
-            {"Dimension", std::move(dimension)}, {"Send_Type", std::move(sendType)},
+    return {{"Cob_Id", std::move(cobId)},         {"Type", std::move(type)},
+            {"Dimension", std::move(dimension)},  {"Send_Type", std::move(sendType)},
             {"Timer_Send", std::move(timerSend)}, {"Mnemonic", "m"}};
 }
 
@@ -134,7 +134,10 @@ inline std::string sendInfo(const std::vector<Row>& rows)
 {
     return renderRowDocument("Send_Frames_Info", std::nullopt, rows);
 }
-inline std::string parGen(const std::vector<NamedText>& values) { return renderValueDocument("Par_Gen", values); }
+inline std::string parGen(const std::vector<NamedText>& values)
+{
+    return renderValueDocument("Par_Gen", values);
+}
 
 inline constexpr const char* Std = "2.0A (11 bits)";
 inline constexpr const char* Ext = "2.0B (29 bits)";

@@ -2,9 +2,9 @@
 // folder. The error reaches the caller naming the file, the old file survives
 // byte for byte and no temporary file or journal is left behind.
 #include "CoreTestSupport.h"
+#include "core/base/AtomicFile.h"
 #include "core/base/Comon.h"
 #include "core/compiler/Usavebincc.h"
-#include "core/base/AtomicFile.h"
 
 #include <filesystem>
 #include <fstream>

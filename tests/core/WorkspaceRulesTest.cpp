@@ -54,8 +54,12 @@ TEST(WorkspaceNames, ExeDirAndStoredNames)
     EXPECT_EQ(exeDirFromFolder("/"), "");
 
     const std::pair<const char*, const char*> names[] = {
-        {"", ""},           {"Line1", "/Line1"},           {"/Line1", "/Line1"},
-        {"\\Line1", "/Line1"}, {"Plant\\Line1", "/Plant/Line1"}, {"\\Plant\\Line1", "/Plant/Line1"},
+        {"", ""},
+        {"Line1", "/Line1"},
+        {"/Line1", "/Line1"},
+        {"\\Line1", "/Line1"},
+        {"Plant\\Line1", "/Plant/Line1"},
+        {"\\Plant\\Line1", "/Plant/Line1"},
     };
     for (const auto& [stored, expected] : names)
         EXPECT_EQ(storedProjectName(stored), expected) << stored;
@@ -82,18 +86,37 @@ TEST(WorkspaceStart, RestoresTheLastProject)
 {
     const StartCase cases[] = {
         {"no settings file", std::nullopt, {}, "", "", false, ""},
-        {"bare name", "[lastproj]\nprojectname=Line1\n[Settings]\nIP_ADDRESS=192.168.1.10\n",
-         {"PROJECTS/Line1"}, "/Line1", "/Line1", true, "192.168.1.10"},
+        {"bare name",
+         "[lastproj]\nprojectname=Line1\n[Settings]\nIP_ADDRESS=192.168.1.10\n",
+         {"PROJECTS/Line1"},
+         "/Line1",
+         "/Line1",
+         true,
+         "192.168.1.10"},
         {"leading separator", "[lastproj]\nprojectname=/Line1\n", {"PROJECTS/Line1"}, "/Line1", "/Line1", true, ""},
-        {"written on windows", "[lastproj]\r\nprojectname=\\Line1\r\n", {"PROJECTS/Line1"}, "/Line1", "/Line1",
-         true, ""},
-        {"nested, written on windows", "[LastProj]\nPROJECTNAME=Plant\\Line1\n", {"PROJECTS/Plant/Line1"},
-         "/Plant/Line1", "/Plant/Line1", true, ""},
+        {"written on windows",
+         "[lastproj]\r\nprojectname=\\Line1\r\n",
+         {"PROJECTS/Line1"},
+         "/Line1",
+         "/Line1",
+         true,
+         ""},
+        {"nested, written on windows",
+         "[LastProj]\nPROJECTNAME=Plant\\Line1\n",
+         {"PROJECTS/Plant/Line1"},
+         "/Plant/Line1",
+         "/Plant/Line1",
+         true,
+         ""},
         {"folder missing keeps the name", "[lastproj]\nprojectname=Line1\n", {}, "/Line1", "", false, ""},
-        {"name leaving PROJECTS is not opened", "[lastproj]\nprojectname=..\\outside\n", {"outside"},
-         "/../outside", "", false, ""},
-        {"address read verbatim", "[settings]\nip_address= not an address \n", {}, "", "", false,
-         "not an address"},
+        {"name leaving PROJECTS is not opened",
+         "[lastproj]\nprojectname=..\\outside\n",
+         {"outside"},
+         "/../outside",
+         "",
+         false,
+         ""},
+        {"address read verbatim", "[settings]\nip_address= not an address \n", {}, "", "", false, "not an address"},
     };
     for (const auto& c : cases) {
         ExeFolder exe;
@@ -130,8 +153,9 @@ TEST(WorkspaceClose, WritesBothKeysAndKeepsTheRest)
     startWorkspace(workspace, exe.path()); // Line1 is missing: the stale name goes back unchanged
     workspace.DeviceIp = "10.0.0.7";
     ASSERT_TRUE(saveSettings(workspace));
-    EXPECT_EQ(readText(exe.settings()),
-              "; kept\n[Other]\nkey=a\\b,c\n\n[LASTPROJ]\nprojectname=/Line1\n\n[Settings]\nx=1\nIP_ADDRESS=10.0.0.7\n");
+    EXPECT_EQ(
+        readText(exe.settings()),
+        "; kept\n[Other]\nkey=a\\b,c\n\n[LASTPROJ]\nprojectname=/Line1\n\n[Settings]\nx=1\nIP_ADDRESS=10.0.0.7\n");
 }
 
 TEST(WorkspaceClose, ReportsASettingsFileThatCannotBeWritten)
@@ -163,12 +187,12 @@ TEST(WorkspaceClose, ProjectCreatedThisRunIsRestoredAtTheNextStart)
 struct OpenCase
 {
     const char* name;
-    std::string startBelowProjects;              // ProjectDir before the command, below PROJECTS
-    bool removeStart;                            // the open project's folder vanished
-    std::optional<std::string> answer;           // relative to the executable folder; nullopt cancels
+    std::string startBelowProjects;    // ProjectDir before the command, below PROJECTS
+    bool removeStart;                  // the open project's folder vanished
+    std::optional<std::string> answer; // relative to the executable folder; nullopt cancels
     OpenProjectOutcome outcome;
-    std::string expectedStartBelowProjects;      // where the chooser starts
-    std::optional<std::string> projectDirBelow;  // nullopt: ProjectDir empty
+    std::string expectedStartBelowProjects;     // where the chooser starts
+    std::optional<std::string> projectDirBelow; // nullopt: ProjectDir empty
     std::string projectName;
 };
 
@@ -179,15 +203,15 @@ TEST(WorkspaceOpen, FollowsTheChosenFolder)
         {"choose a nested project", "/Line1", false, "PROJECTS/Plant/Line1/", OpenProjectOutcome::Opened, "/Line1",
          "/Plant/Line1", "/Plant/Line1"},
         {"choose PROJECTS itself", "/Line1", false, "PROJECTS", OpenProjectOutcome::Opened, "/Line1", "", ""},
-        {"cancel with a project open", "/Line1", false, std::nullopt, OpenProjectOutcome::Cancelled, "/Line1",
-         "/Line1", "/Line1"},
+        {"cancel with a project open", "/Line1", false, std::nullopt, OpenProjectOutcome::Cancelled, "/Line1", "/Line1",
+         "/Line1"},
         {"cancel with no project", "", false, std::nullopt, OpenProjectOutcome::Cancelled, "", "", ""},
         {"cancel after the folder vanished", "/Line1", true, std::nullopt, OpenProjectOutcome::Cancelled, "",
          std::nullopt, ""},
         {"outside PROJECTS refused", "/Line1", false, "MASTER", OpenProjectOutcome::Refused, "/Line1", "/Line1",
          "Line1"},
-        {"climbing out refused", "/Line1", false, "PROJECTS/../MASTER", OpenProjectOutcome::Refused, "/Line1",
-         "/Line1", "Line1"},
+        {"climbing out refused", "/Line1", false, "PROJECTS/../MASTER", OpenProjectOutcome::Refused, "/Line1", "/Line1",
+         "Line1"},
         {"name sharing the prefix refused", "/Line1", false, "PROJECTS2", OpenProjectOutcome::Refused, "/Line1",
          "/Line1", "Line1"},
     };

@@ -3,9 +3,9 @@
 // message in the dialog's wording; written back, the settings read the same;
 // and settings that pass the check compile into the block exactly as typed.
 #include "FuzzSupport.h"
+#include "core/base/TextToInt.h"
 #include "core/compiler/Usavebincc.h"
 #include "core/documents/ParGen.h"
-#include "core/base/TextToInt.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 #include "core/base/Comon.h"
+#include "core/workspace/WorkspaceRules.h"
 #include "gui/app/GuiApplication.h"
 #include "gui/app/GuiWindows.h"
 #include "gui/app/UAbout.h"
 #include "gui/app/UVudezediFirmWare.h"
 #include "gui/app/Unewp.h"
-#include "core/workspace/WorkspaceRules.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
-
 #include <functional>
 #include <memory>
 
@@ -58,8 +57,7 @@ struct Shell
 class ModalCloser
 {
 public:
-    explicit ModalCloser(std::function<void(QWidget*)> act = {})
-        : m_act(std::move(act))
+    explicit ModalCloser(std::function<void(QWidget*)> act = {}) : m_act(std::move(act))
     {
         m_timer.setSingleShot(true);
         m_timer.setInterval(0);
@@ -130,10 +128,15 @@ private slots:
         QCOMPARE(main.size(), QSize(565, 257));
         QVERIFY(!(main.windowFlags() & Qt::WindowCloseButtonHint));
         const std::pair<const char*, const char*> buttons[] = {
-            {"New", "New project"},         {"open", "Open project"},       {"btn_Prm_Gen", "Set Communication"},
-            {"btn_CAN_Rec_Frames", "Receive Frames"}, {"btn_RecInfo", "Info Receive"},
-            {"Btn_CAN_Send_Frame", "Send Frames"},    {"btn_SenInfo", "Info Send"},
-            {"CreateBin", "Update Device"},           {"LbButton1", "X"},
+            {"New", "New project"},
+            {"open", "Open project"},
+            {"btn_Prm_Gen", "Set Communication"},
+            {"btn_CAN_Rec_Frames", "Receive Frames"},
+            {"btn_RecInfo", "Info Receive"},
+            {"Btn_CAN_Send_Frame", "Send Frames"},
+            {"btn_SenInfo", "Info Send"},
+            {"CreateBin", "Update Device"},
+            {"LbButton1", "X"},
         };
         for (const auto& [name, caption] : buttons) {
             auto* button = main.findChild<QPushButton*>(QLatin1String(name));
@@ -152,8 +155,7 @@ private slots:
             QCOMPARE(label->text(), QStringLiteral("Step %1").arg(step));
             QVERIFY(label->font().bold());
         }
-        QCOMPARE(main.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
-                 QString::fromStdString(makerWebAddress()));
+        QCOMPARE(main.findChild<QLabel*>(QStringLiteral("Label1"))->text(), QString::fromStdString(makerWebAddress()));
         QCOMPARE(main.palette().color(QPalette::Window), QColor(248, 247, 237));
         QCOMPARE(main.font().pointSize(), 8);
 
@@ -175,12 +177,12 @@ private slots:
         QTest::addColumn<QStringList>("folders");
         QTest::addColumn<QString>("caption");
         QTest::newRow("no settings file") << QByteArray() << QStringList() << Title;
-        QTest::newRow("bare name restored") << QByteArray("[lastproj]\nprojectname=Line1\n")
-                                            << QStringList{QStringLiteral("PROJECTS/Line1")}
-                                            << Title + QStringLiteral(" :/Line1");
-        QTest::newRow("windows name restored") << QByteArray("[lastproj]\r\nprojectname=\\Plant\\Line1\r\n")
-                                               << QStringList{QStringLiteral("PROJECTS/Plant/Line1")}
-                                               << Title + QStringLiteral(" :/Plant/Line1");
+        QTest::newRow("bare name restored")
+            << QByteArray("[lastproj]\nprojectname=Line1\n") << QStringList{QStringLiteral("PROJECTS/Line1")}
+            << Title + QStringLiteral(" :/Line1");
+        QTest::newRow("windows name restored")
+            << QByteArray("[lastproj]\r\nprojectname=\\Plant\\Line1\r\n")
+            << QStringList{QStringLiteral("PROJECTS/Plant/Line1")} << Title + QStringLiteral(" :/Plant/Line1");
         QTest::newRow("folder missing") << QByteArray("[lastproj]\nprojectname=Line1\n") << QStringList() << Title;
     }
     void startupCaption()
@@ -389,8 +391,9 @@ private slots:
         }
         shell.main->show();
         shell.main->close();
-        QCOMPARE(readFile(shell.settingsFile()),
-                 QByteArray("; settings\n[Settings]\nIP_ADDRESS=192.168.0.5\nother=1\n\n[lastproj]\nprojectname=Line2\n"));
+        QCOMPARE(
+            readFile(shell.settingsFile()),
+            QByteArray("; settings\n[Settings]\nIP_ADDRESS=192.168.0.5\nother=1\n\n[lastproj]\nprojectname=Line2\n"));
     }
 
     void failedSettingsWriteIsReported()
@@ -442,8 +445,8 @@ private slots:
         shell.main->show();
         QVERIFY(QTest::qWaitForWindowExposed(shell.main.get()));
         QTRY_COMPARE(shell.main->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 8);
-        const QDialog* dialogs[] = {shell.windows.saveproj, shell.windows.about,     shell.windows.pargen,
-                                    shell.windows.recInfo,  shell.windows.senInfo,   shell.windows.sendFrame,
+        const QDialog* dialogs[] = {shell.windows.saveproj,  shell.windows.about,   shell.windows.pargen,
+                                    shell.windows.recInfo,   shell.windows.senInfo, shell.windows.sendFrame,
                                     shell.windows.recFrames, shell.windows.bootTcp};
         for (const QDialog* dialog : dialogs) {
             QVERIFY(dialog);
@@ -494,7 +497,6 @@ private slots:
             QVERIFY2(closer.shown == dialog(shell.windows), command);
         }
     }
-
 };
 
 QTEST_MAIN(TestMainWindow)

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "core/base/Comon.h"
-#include "gui/app/Unewp.h"
 #include "core/workspace/WorkspaceRules.h"
+#include "gui/app/Unewp.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,8 +56,8 @@ private slots:
         QTest::newRow("empty name") << "" << QStringList() << QStringList{Invalid} << "";
         QTest::newRow("blanks around dropped") << " Line1 " << QStringList() << QStringList() << "Line1";
         QTest::newRow("leading backslash") << "\\Line1" << QStringList() << QStringList() << "Line1";
-        QTest::newRow("nested, parent exists") << "Plant/Line1" << QStringList{"Plant"} << QStringList()
-                                               << "Plant/Line1";
+        QTest::newRow("nested, parent exists")
+            << "Plant/Line1" << QStringList{"Plant"} << QStringList() << "Plant/Line1";
         QTest::newRow("nested, parent missing") << "Plant/Line1" << QStringList() << QStringList() << "";
         QTest::newRow("climbing out") << "../x" << QStringList() << QStringList{Invalid} << "";
     }

@@ -1,9 +1,8 @@
 #include "TestSupport.h"
-
 #include "core/base/Comon.h"
 #include "core/documents/ParGen.h"
-#include "gui/documents/Upargen.h"
 #include "core/documents/XmlDocument.h"
+#include "gui/documents/Upargen.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,9 +108,9 @@ void PargenTest::newProjectShowsAndWritesTheDefaults()
 {
     openDialog();
     const FieldTexts shown = {
-        {"E_IP1", "192"},  {"E_IP2", "168"},  {"E_IP3", "0"},          {"E_IP4", "5"},
-        {"E_SM1", "255"},  {"E_SM2", "255"},  {"E_SM3", "255"},        {"E_SM4", "0"},
-        {"E_GAT1", "192"}, {"E_GAT2", "168"}, {"E_GAT3", "0"},         {"E_GAT4", "1"},
+        {"E_IP1", "192"},    {"E_IP2", "168"},       {"E_IP3", "0"},          {"E_IP4", "5"},
+        {"E_SM1", "255"},    {"E_SM2", "255"},       {"E_SM3", "255"},        {"E_SM4", "0"},
+        {"E_GAT1", "192"},   {"E_GAT2", "168"},      {"E_GAT3", "0"},         {"E_GAT4", "1"},
         {"E_PORT", "44818"}, {"E_NumByte_IN", "20"}, {"E_NumByte_OUT", "20"}, {"E_EtherNetIP_CAN_Polls", "0"},
     };
     for (auto it = shown.begin(); it != shown.end(); ++it)
@@ -123,12 +122,27 @@ void PargenTest::newProjectShowsAndWritesTheDefaults()
     pressOk();
     QVERIFY(m_boxes->errors.isEmpty());
     QVERIFY(closedWithOk());
-    const QStringList order = {"Eth_IP1",  "Eth_IP2",  "Eth_IP3",    "Eth_IP4",        "Eth_SM1",
-                               "Eth_SM2",  "Eth_SM3",  "Eth_SM4",    "Eth_GAT1",       "Eth_GAT2",
-                               "Eth_GAT3", "Eth_GAT4", "Eth_EN_GAT", "Eth_PORT",       "Eth_NumByte_IN",
-                               "Eth_NumByte_OUT", "EtherNetIP_En_CAN_Polls", "EtherNetIP_CAN_Polls", "Can_Baud"};
-    const QStringList texts = {"192", "168", "0", "5", "255", "255", "255", "0", "192", "168",
-                               "0",   "1",   "0", "44818", "20", "20", "0", "0", "9"};
+    const QStringList order = {"Eth_IP1",
+                               "Eth_IP2",
+                               "Eth_IP3",
+                               "Eth_IP4",
+                               "Eth_SM1",
+                               "Eth_SM2",
+                               "Eth_SM3",
+                               "Eth_SM4",
+                               "Eth_GAT1",
+                               "Eth_GAT2",
+                               "Eth_GAT3",
+                               "Eth_GAT4",
+                               "Eth_EN_GAT",
+                               "Eth_PORT",
+                               "Eth_NumByte_IN",
+                               "Eth_NumByte_OUT",
+                               "EtherNetIP_En_CAN_Polls",
+                               "EtherNetIP_CAN_Polls",
+                               "Can_Baud"};
+    const QStringList texts = {"192", "168", "0", "5",     "255", "255", "255", "0", "192", "168",
+                               "0",   "1",   "0", "44818", "20",  "20",  "0",   "0", "9"};
     auto document = loadDocument(path().toStdString());
     QVERIFY(document);
     const auto elements = childElements(documentRoot(**document));
@@ -146,35 +160,54 @@ void PargenTest::okValidatesThenWrites_data()
     QTest::addColumn<QString>("element"); // checked in the written file when OK passes
     QTest::addColumn<QString>("stored");
 
-    QTest::newRow("IP1 reported before SM1") << FieldTexts{{"E_IP1", "256"}, {"E_SM1", "300"}}
-                                             << "Error!! EtherNet/IP IP1 must be between 0 and 255. " << "" << "";
+    QTest::newRow("IP1 reported before SM1")
+        << FieldTexts{{"E_IP1", "256"}, {"E_SM1", "300"}} << "Error!! EtherNet/IP IP1 must be between 0 and 255. "
+        << ""
+        << "";
     QTest::newRow("gateway octet checked with GATEWAY cleared")
-        << FieldTexts{{"CB_EN_GAT", "0"}, {"E_GAT3", ""}}
-        << "Error!! EtherNet/IP Gateway 3 must be between 0 and 255. " << "" << "";
+        << FieldTexts{{"CB_EN_GAT", "0"}, {"E_GAT3", ""}} << "Error!! EtherNet/IP Gateway 3 must be between 0 and 255. "
+        << ""
+        << "";
     QTest::newRow("gateway octet checked with GATEWAY ticked")
         << FieldTexts{{"CB_EN_GAT", "1"}, {"E_GAT1", "x"}}
-        << "Error!! EtherNet/IP Gateway 1 must be between 0 and 255. " << "" << "";
+        << "Error!! EtherNet/IP Gateway 1 must be between 0 and 255. "
+        << ""
+        << "";
     QTest::newRow("hex input size saved as typed") << FieldTexts{{"E_NumByte_IN", "0x10"}} << ""
-                                                   << "Eth_NumByte_IN" << "0x10";
-    QTest::newRow("ticked gateway saved as 1") << FieldTexts{{"CB_EN_GAT", "1"}} << "" << "Eth_EN_GAT" << "1";
-    QTest::newRow("poll byte 0 of 20")
-        << FieldTexts{{"CB_EtherNetIP_En_CAN_Polls", "1"}, {"E_EtherNetIP_CAN_Polls", "0"}} << ""
-        << "EtherNetIP_En_CAN_Polls" << "1";
-    QTest::newRow("poll byte 19 of 20")
-        << FieldTexts{{"CB_EtherNetIP_En_CAN_Polls", "1"}, {"E_EtherNetIP_CAN_Polls", "19"}} << ""
-        << "EtherNetIP_CAN_Polls" << "19";
-    QTest::newRow("poll byte 20 of 20")
-        << FieldTexts{{"CB_EtherNetIP_En_CAN_Polls", "1"}, {"E_EtherNetIP_CAN_Polls", "20"}}
-        << "Error!! En. CAN Polls must be between 0 and 19" << "" << "";
+                                                   << "Eth_NumByte_IN"
+                                                   << "0x10";
+    QTest::newRow("ticked gateway saved as 1") << FieldTexts{{"CB_EN_GAT", "1"}} << ""
+                                               << "Eth_EN_GAT"
+                                               << "1";
+    QTest::newRow("poll byte 0 of 20") << FieldTexts{{"CB_EtherNetIP_En_CAN_Polls", "1"},
+                                                     {"E_EtherNetIP_CAN_Polls", "0"}}
+                                       << ""
+                                       << "EtherNetIP_En_CAN_Polls"
+                                       << "1";
+    QTest::newRow("poll byte 19 of 20") << FieldTexts{{"CB_EtherNetIP_En_CAN_Polls", "1"},
+                                                      {"E_EtherNetIP_CAN_Polls", "19"}}
+                                        << ""
+                                        << "EtherNetIP_CAN_Polls"
+                                        << "19";
+    QTest::newRow("poll byte 20 of 20") << FieldTexts{{"CB_EtherNetIP_En_CAN_Polls", "1"},
+                                                      {"E_EtherNetIP_CAN_Polls", "20"}}
+                                        << "Error!! En. CAN Polls must be between 0 and 19"
+                                        << ""
+                                        << "";
     QTest::newRow("poll byte with no output bytes")
         << FieldTexts{{"CB_EtherNetIP_En_CAN_Polls", "1"}, {"E_EtherNetIP_CAN_Polls", "0"}, {"E_NumByte_OUT", "0"}}
-        << "Error!! En. CAN Polls must be between 0 and -1" << "" << "";
+        << "Error!! En. CAN Polls must be between 0 and -1"
+        << ""
+        << "";
     QTest::newRow("poll text kept when polls are off")
         << FieldTexts{{"CB_EtherNetIP_En_CAN_Polls", "0"}, {"E_EtherNetIP_CAN_Polls", "any text"}} << ""
-        << "EtherNetIP_CAN_Polls" << "any text";
+        << "EtherNetIP_CAN_Polls"
+        << "any text";
     QTest::newRow("failing output size reported by its own check")
         << FieldTexts{{"CB_EtherNetIP_En_CAN_Polls", "1"}, {"E_EtherNetIP_CAN_Polls", "600"}, {"E_NumByte_OUT", "501"}}
-        << "Error!! EtherNet/IP Number Byte Output must be between 0 and 500. " << "" << "";
+        << "Error!! EtherNet/IP Number Byte Output must be between 0 and 500. "
+        << ""
+        << "";
 }
 
 void PargenTest::okValidatesThenWrites()
@@ -207,32 +240,56 @@ void PargenTest::okValidatesThenWrites()
 void PargenTest::fileValuesAreShownAndWrittenBack_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("field");   // objectName
-    QTest::addColumn<QString>("shown");   // field text, "1"/"0" for check boxes, entry text for the bit rate
+    QTest::addColumn<QString>("field"); // objectName
+    QTest::addColumn<QString>("shown"); // field text, "1"/"0" for check boxes, entry text for the bit rate
     QTest::addColumn<QString>("element");
     QTest::addColumn<QString>("written");
 
-    QTest::newRow("bit rate 12 chooses nothing") << QByteArray("<Par_Gen><Can_Baud>12</Can_Baud></Par_Gen>")
-                                                 << "CB_CAN_Baud" << "" << "Can_Baud" << "-1";
-    QTest::newRow("bit rate abc chooses 1000K") << QByteArray("<Par_Gen><Can_Baud>abc</Can_Baud></Par_Gen>")
-                                                << "CB_CAN_Baud" << "1000K" << "Can_Baud" << "9";
-    QTest::newRow("bit rate position 3") << QByteArray("<Par_Gen><Can_Baud>3</Can_Baud></Par_Gen>")
-                                         << "CB_CAN_Baud" << "62.5K" << "Can_Baud" << "3";
-    QTest::newRow("gateway flag true is cleared") << QByteArray("<Par_Gen><Eth_EN_GAT>true</Eth_EN_GAT></Par_Gen>")
-                                                  << "CB_EN_GAT" << "0" << "Eth_EN_GAT" << "0";
-    QTest::newRow("gateway flag 1 is ticked") << QByteArray("<Par_Gen><Eth_EN_GAT>1</Eth_EN_GAT></Par_Gen>")
-                                              << "CB_EN_GAT" << "1" << "Eth_EN_GAT" << "1";
-    QTest::newRow("missing poll byte shows 0") << QByteArray("<Par_Gen><Eth_IP1>10</Eth_IP1></Par_Gen>")
-                                               << "E_EtherNetIP_CAN_Polls" << "0" << "EtherNetIP_CAN_Polls" << "0";
+    QTest::newRow("bit rate 12 chooses nothing")
+        << QByteArray("<Par_Gen><Can_Baud>12</Can_Baud></Par_Gen>") << "CB_CAN_Baud"
+        << ""
+        << "Can_Baud"
+        << "-1";
+    QTest::newRow("bit rate abc chooses 1000K")
+        << QByteArray("<Par_Gen><Can_Baud>abc</Can_Baud></Par_Gen>") << "CB_CAN_Baud"
+        << "1000K"
+        << "Can_Baud"
+        << "9";
+    QTest::newRow("bit rate position 3") << QByteArray("<Par_Gen><Can_Baud>3</Can_Baud></Par_Gen>") << "CB_CAN_Baud"
+                                         << "62.5K"
+                                         << "Can_Baud"
+                                         << "3";
+    QTest::newRow("gateway flag true is cleared")
+        << QByteArray("<Par_Gen><Eth_EN_GAT>true</Eth_EN_GAT></Par_Gen>") << "CB_EN_GAT"
+        << "0"
+        << "Eth_EN_GAT"
+        << "0";
+    QTest::newRow("gateway flag 1 is ticked")
+        << QByteArray("<Par_Gen><Eth_EN_GAT>1</Eth_EN_GAT></Par_Gen>") << "CB_EN_GAT"
+        << "1"
+        << "Eth_EN_GAT"
+        << "1";
+    QTest::newRow("missing poll byte shows 0")
+        << QByteArray("<Par_Gen><Eth_IP1>10</Eth_IP1></Par_Gen>") << "E_EtherNetIP_CAN_Polls"
+        << "0"
+        << "EtherNetIP_CAN_Polls"
+        << "0";
     QTest::newRow("empty poll byte shows empty")
-        << QByteArray("<Par_Gen><EtherNetIP_CAN_Polls/></Par_Gen>") << "E_EtherNetIP_CAN_Polls" << ""
-        << "EtherNetIP_CAN_Polls" << "";
+        << QByteArray("<Par_Gen><EtherNetIP_CAN_Polls/></Par_Gen>") << "E_EtherNetIP_CAN_Polls"
+        << ""
+        << "EtherNetIP_CAN_Polls"
+        << "";
     QTest::newRow("other order and extra elements")
         << QByteArray("<?xml version=\"1.0\"?>\n<Other><Note>x</Note><Eth_SM4>128</Eth_SM4><Eth_IP4>9</Eth_IP4>"
                       "<Eth_IP4>8</Eth_IP4></Other>")
-        << "E_SM4" << "128" << "Eth_SM4" << "128";
-    QTest::newRow("text with a leading blank kept") << QByteArray("<Par_Gen><Eth_IP3> 7</Eth_IP3></Par_Gen>")
-                                                    << "E_IP3" << " 7" << "Eth_IP3" << " 7";
+        << "E_SM4"
+        << "128"
+        << "Eth_SM4"
+        << "128";
+    QTest::newRow("text with a leading blank kept") << QByteArray("<Par_Gen><Eth_IP3> 7</Eth_IP3></Par_Gen>") << "E_IP3"
+                                                    << " 7"
+                                                    << "Eth_IP3"
+                                                    << " 7";
 }
 
 void PargenTest::fileValuesAreShownAndWrittenBack()
@@ -263,9 +320,14 @@ void PargenTest::fileValuesAreShownAndWrittenBack()
 
 void PargenTest::savedEntriesReadBackUnchanged()
 {
-    const FieldTexts typed = {{"E_IP1", " 10"},           {"E_SM2", "$FF"},         {"E_GAT4", "0X1"},
-                              {"CB_EN_GAT", "1"},         {"E_NumByte_IN", "500"}, {"E_NumByte_OUT", "8"},
-                              {"CB_EtherNetIP_En_CAN_Polls", "1"}, {"E_EtherNetIP_CAN_Polls", "7"}};
+    const FieldTexts typed = {{"E_IP1", " 10"},
+                              {"E_SM2", "$FF"},
+                              {"E_GAT4", "0X1"},
+                              {"CB_EN_GAT", "1"},
+                              {"E_NumByte_IN", "500"},
+                              {"E_NumByte_OUT", "8"},
+                              {"CB_EtherNetIP_En_CAN_Polls", "1"},
+                              {"E_EtherNetIP_CAN_Polls", "7"}};
     openDialog();
     enter(typed);
     baud()->setCurrentIndex(0);
@@ -395,16 +457,31 @@ void PargenTest::windowAndKeyboardOrder()
         entries << baud()->itemText(i);
     QCOMPARE(entries, (QStringList{"10K", "20K", "50K", "62.5K", "100K", "125K", "250K", "500K", "800K", "1000K"}));
 
-    const QStringList expected = {"E_IP1",  "E_IP2",  "E_IP3",        "E_IP4",         "E_SM1",
-                                  "E_SM2",  "E_SM3",  "E_SM4",        "CB_EN_GAT",     "E_GAT1",
-                                  "E_GAT2", "E_GAT3", "E_GAT4",       "E_NumByte_IN",  "E_NumByte_OUT",
-                                  "CB_EtherNetIP_En_CAN_Polls", "E_EtherNetIP_CAN_Polls", "CB_CAN_Baud",
-                                  "BitBtn1", "BitBtn2"};
+    const QStringList expected = {"E_IP1",
+                                  "E_IP2",
+                                  "E_IP3",
+                                  "E_IP4",
+                                  "E_SM1",
+                                  "E_SM2",
+                                  "E_SM3",
+                                  "E_SM4",
+                                  "CB_EN_GAT",
+                                  "E_GAT1",
+                                  "E_GAT2",
+                                  "E_GAT3",
+                                  "E_GAT4",
+                                  "E_NumByte_IN",
+                                  "E_NumByte_OUT",
+                                  "CB_EtherNetIP_En_CAN_Polls",
+                                  "E_EtherNetIP_CAN_Polls",
+                                  "CB_CAN_Baud",
+                                  "BitBtn1",
+                                  "BitBtn2"};
     QStringList order;
     QWidget* widget = edit(QStringLiteral("E_IP1"));
     do {
-        if (widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty()
-            && widget->objectName().startsWith(QLatin1String("qt_")) == false)
+        if (widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty() &&
+            widget->objectName().startsWith(QLatin1String("qt_")) == false)
             order << widget->objectName();
         widget = widget->nextInFocusChain();
     } while (widget != edit(QStringLiteral("E_IP1")) && order.size() <= expected.size());

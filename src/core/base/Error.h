@@ -17,8 +17,7 @@ struct Error
     std::string message;
 };
 
-template <typename T>
-using Result = std::expected<T, Error>;
+template <typename T> using Result = std::expected<T, Error>;
 
 using Status = std::expected<void, Error>;
 

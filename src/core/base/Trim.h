@@ -7,7 +7,10 @@
 
 namespace velmira {
 
-inline bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+inline bool isBlankOrControl(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 inline std::string_view trimBlanksAndControls(std::string_view text)
 {

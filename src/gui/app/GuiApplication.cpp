@@ -6,10 +6,7 @@
 
 namespace velmira::gui {
 
-GuiApplication::GuiApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
-{
-}
+GuiApplication::GuiApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool GuiApplication::notify(QObject* receiver, QEvent* event)
 {

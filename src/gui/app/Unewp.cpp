@@ -1,9 +1,9 @@
 #include "gui/app/Unewp.h"
 
 #include "core/base/Comon.h"
+#include "core/workspace/WorkspaceRules.h"
 #include "gui/app/GuiDialogs.h"
 #include "gui/app/GuiLook.h"
-#include "core/workspace/WorkspaceRules.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,8 +13,7 @@
 namespace velmira::gui {
 
 TFsaveproj::TFsaveproj(Workspace& workspace, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_workspace(workspace)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_workspace(workspace)
 {
     setObjectName(QStringLiteral("Fsaveproj"));
     setWindowTitle(QStringLiteral("New project"));

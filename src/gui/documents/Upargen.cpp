@@ -58,8 +58,14 @@ QHBoxLayout* valueRow(QWidget* caption, QLineEdit* field)
     return row;
 }
 
-QString toText(const std::string& text) { return QString::fromStdString(text); }
-std::string fromText(const QLineEdit* field) { return field->text().toStdString(); }
+QString toText(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+std::string fromText(const QLineEdit* field)
+{
+    return field->text().toStdString();
+}
 
 } // namespace
 
@@ -150,9 +156,27 @@ void TFpargen::FormCreate()
     layout->addLayout(buttons);
 
     // Keyboard order follows the form from top to bottom; the disabled port field is skipped.
-    QWidget* const order[] = {E_IP1, E_IP2, E_IP3, E_IP4, E_SM1, E_SM2, E_SM3, E_SM4, CB_EN_GAT,
-                              E_GAT1, E_GAT2, E_GAT3, E_GAT4, E_PORT, E_NumByte_IN, E_NumByte_OUT,
-                              CB_EtherNetIP_En_CAN_Polls, E_EtherNetIP_CAN_Polls, CB_CAN_Baud, BitBtn1, BitBtn2};
+    QWidget* const order[] = {E_IP1,
+                              E_IP2,
+                              E_IP3,
+                              E_IP4,
+                              E_SM1,
+                              E_SM2,
+                              E_SM3,
+                              E_SM4,
+                              CB_EN_GAT,
+                              E_GAT1,
+                              E_GAT2,
+                              E_GAT3,
+                              E_GAT4,
+                              E_PORT,
+                              E_NumByte_IN,
+                              E_NumByte_OUT,
+                              CB_EtherNetIP_En_CAN_Polls,
+                              E_EtherNetIP_CAN_Polls,
+                              CB_CAN_Baud,
+                              BitBtn1,
+                              BitBtn2};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
