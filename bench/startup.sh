@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the cold start of velmira up to its main window's first paint against a bare Qt Widgets window of
 # the same size (bench/startup/bare_window.cpp), offscreen and then inside one Xvfb session, and measures
-# the peak memory of each. velmira quits after its first paint through VELMIRA_EXIT_AFTER_FIRST_PAINT=1.
+# the peak memory of each. velmira is timed as bench/velmira_first_paint: the program as shipped, quitting
+# after its first paint.
 #
 # Usage: bench/startup.sh [BUILD_DIR] [RUNS]
 # Target: velmira within 1.3x the bare window's time offscreen.
@@ -19,7 +20,7 @@ if [[ ${1:-} == --inside-xvfb ]]; then # the second half: this script run again 
 fi
 build=$(cd "${1:-$here/../build/Default}" && pwd)
 runs=${2:-20}
-velmira=$build/src/velmira
+velmira=$build/bench/velmira_first_paint
 bare=$build/bench/bare_window
 gnu_time=/usr/bin/time
 
@@ -42,7 +43,7 @@ run_once() {
     # A hard link keeps the executable's folder fresh without copying it; copy across file systems.
     ln "$program" "$folder/$name" 2>/dev/null || cp "$program" "$folder/$name"
     start=$EPOCHREALTIME
-    if ! (cd "$folder" && QT_QPA_PLATFORM=$platform VELMIRA_EXIT_AFTER_FIRST_PAINT=1 XDG_RUNTIME_DIR=$runtime \
+    if ! (cd "$folder" && QT_QPA_PLATFORM=$platform XDG_RUNTIME_DIR=$runtime \
             "$gnu_time" -f '%M %U %S' -o "$folder/usage" timeout 60 "./$name" >"$folder/log" 2>&1); then
         echo "startup.sh: $name failed on $platform:" >&2
         cat "$folder/log" >&2

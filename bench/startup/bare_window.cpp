@@ -1,6 +1,5 @@
 // The baseline for bench/startup.sh: a bare Qt Widgets program that shows one empty window of the main
-// window's size and quits right after its first paint, exactly as velmira does with
-// VELMIRA_EXIT_AFTER_FIRST_PAINT=1.
+// window's size and quits right after its first paint, exactly as velmira_first_paint does.
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>

@@ -2,13 +2,17 @@
 // it, and whole-file reads and writes in binary mode.
 #pragma once
 
+#include "core/base/AtomicFile.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
 
 namespace velmira::test {
 
@@ -60,3 +64,20 @@ private:
 };
 
 } // namespace velmira::test
+
+namespace velmira {
+
+// Ends the process at once with exit status 86, as a crash would, after this
+// many renames of every following group save; std::nullopt stops it.
+inline void setCrashAfterRenames(std::optional<std::size_t> renames)
+{
+    static std::size_t crashAfter = 0;
+    crashAfter = renames.value_or(0);
+    setAfterRenameHook(renames ? +[](std::size_t renamed) {
+        if (renamed == crashAfter)
+            ::_exit(86);
+    }
+                               : nullptr);
+}
+
+} // namespace velmira

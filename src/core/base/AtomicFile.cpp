@@ -15,13 +15,10 @@ namespace velmira {
 namespace {
 
 std::optional<std::size_t> g_writeFaultAfter;
-std::optional<std::size_t> g_crashAfterRenames;
+RenameHook g_afterRename = nullptr;
 
 // A journal names a few files; anything larger was not written by a save.
 constexpr std::size_t MaxJournalBytes = 64 * 1024;
-
-// Exit code of a process ended by the crash seam.
-constexpr int SimulatedCrash = 86;
 
 std::string reason(int error)
 {
@@ -226,9 +223,9 @@ void setWriteFaultAfterBytes(std::optional<std::size_t> bytes)
     g_writeFaultAfter = bytes;
 }
 
-void setCrashAfterRenames(std::optional<std::size_t> renames)
+void setAfterRenameHook(RenameHook hook)
 {
-    g_crashAfterRenames = renames;
+    g_afterRename = hook;
 }
 
 Status saveFileAtomically(const std::filesystem::path& path, std::string_view bytes)
@@ -318,8 +315,8 @@ Status saveFilesAtomically(const std::vector<FileContent>& files)
                 ::unlink(journal.c_str());
             return fail(describe(files[i].path, error));
         }
-        if (grouped && g_crashAfterRenames && *g_crashAfterRenames == i + 1)
-            ::_exit(SimulatedCrash);
+        if (grouped && g_afterRename)
+            g_afterRename(i + 1);
     }
     std::vector<std::filesystem::path> folders;
     for (const auto& file : files) {

@@ -59,9 +59,11 @@ Status saveFilesLocked(const std::vector<FileContent>& files);
 // unreadable journal is an error naming it.
 Result<bool> interruptedSavePending(const std::filesystem::path& firstPath);
 
-// Test seam: ends the process at once, as a crash would, after this many
-// renames of the next group save, until reset with std::nullopt.
-void setCrashAfterRenames(std::optional<std::size_t> renames);
+// Test seam: called after every rename of a group save with the number of its
+// files renamed so far (a test ends the process there, as a crash would);
+// nullptr removes it.
+using RenameHook = void (*)(std::size_t renamed);
+void setAfterRenameHook(RenameHook hook);
 
 // Test seam: makes every following write fail once this many bytes have been
 // written in total (as a full disk would), until reset with std::nullopt.
