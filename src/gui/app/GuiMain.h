@@ -1,5 +1,5 @@
-// The program's run from start-up to exit: the application, the workspace
-// beside the executable, the windows, the event loop.
+// The program's run from start-up to exit: the application, the workspace,
+// the windows, the event loop.
 #pragma once
 
 #include <functional>
