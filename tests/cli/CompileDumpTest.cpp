@@ -47,7 +47,7 @@ protected:
 
 TEST_F(CompileDumpCli, CompileWritesTheGoldenImagesAndOneSummaryLine)
 {
-    const fs::path line1 = project(VELMIRA_EXAMPLES "/Line1", "Line1");
+    const fs::path line1 = project(Golden / "project", "Line1");
     Run result = run({"compile", line1.string()});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
@@ -113,7 +113,7 @@ TEST_F(CompileDumpCli, CompileWithoutAProjectFolderCreatesNothing)
     EXPECT_FALSE(fs::exists(missing));
 
     // A file where the bin folder belongs.
-    const fs::path folder = project(VELMIRA_EXAMPLES "/Line1", "blocked");
+    const fs::path folder = project(Golden / "project", "blocked");
     fs::remove_all(folder / "bin");
     writeFile(folder / "bin", "in the way");
     const auto before = snapshot(folder);

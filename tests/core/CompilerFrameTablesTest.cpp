@@ -145,7 +145,7 @@ TEST(FrameRecords, EdgeCases)
 TEST(FrameRecords, WorkedExampleMatchesTheGoldenImages)
 {
     Workspace workspace;
-    workspace.ProjectDir = VELMIRA_EXAMPLES "/Line1";
+    workspace.ProjectDir = VELMIRA_TEST_DATA "/compiler/worked-example/project";
     Usavebincc compiler(workspace);
     auto compiled = compiler.Compile_Project();
     ASSERT_TRUE(compiled) << compiled.error().message;

@@ -101,7 +101,7 @@ TEST(CompileErrors, EachBrokenDocumentNamesTheFaultAndNothingIsWritten)
 TEST(ImageWrite, CreatesTheBinFolderAndWritesBothImages)
 {
     TempProject project;
-    copyProject(VELMIRA_EXAMPLES "/Line1", project);
+    copyProject(VELMIRA_TEST_DATA "/compiler/worked-example/project", project);
     fs::remove_all(project.bin());
 
     Usavebincc compiler(project.workspace);
@@ -183,7 +183,7 @@ TEST(ImageWrite, AFailedWriteLeavesTheEarlierImagesIntact)
 
     for (const auto& c : cases) {
         TempProject project;
-        copyProject(VELMIRA_EXAMPLES "/Line1", project);
+        copyProject(VELMIRA_TEST_DATA "/compiler/worked-example/project", project);
         fs::remove_all(project.bin());
         Usavebincc compiler(project.workspace);
         ASSERT_TRUE(compiler.Compile_Project()) << c.name;
