@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the benchmarks need;
 # with --fuzz also clang and its fuzzing runtime (only the fuzz preset uses them),
-# with --xvfb the virtual X display (scripts/screenshots.sh, bench/startup.sh).
+# with --xvfb the virtual X display (scripts/screenshots.sh, bench/startup.sh),
+# with --format clang-format (the layout check in CI).
 # Only missing packages are installed; runs apt-get through sudo when not root.
 set -euo pipefail
 
@@ -20,8 +21,9 @@ for argument in "$@"; do
     case "$argument" in
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
     --xvfb) packages+=(xvfb xauth) ;;
+    --format) packages+=(clang-format) ;;
     *)
-        echo "usage: $0 [--fuzz] [--xvfb]" >&2
+        echo "usage: $0 [--fuzz] [--xvfb] [--format]" >&2
         exit 2
         ;;
     esac
