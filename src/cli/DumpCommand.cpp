@@ -191,7 +191,7 @@ int dumpFrameRecords(const std::string& name, const std::vector<std::uint8_t>& b
                 << ", \"dimension\": " << unsigned{record.Dimension} << ", \"positions\": [";
             for (std::size_t n = 0; n < record.BytePos.size(); ++n) {
                 out << (n ? ", " : "");
-                if (record.BytePos[n] == NoBytePosition)
+                if (record.BytePos[n] == NoImageByte)
                     out << "null";
                 else
                     out << record.BytePos[n];
@@ -203,7 +203,7 @@ int dumpFrameRecords(const std::string& name, const std::vector<std::uint8_t>& b
                 << " bytes";
             for (std::uint16_t position : record.BytePos) {
                 out << ' ';
-                if (position == NoBytePosition)
+                if (position == NoImageByte)
                     out << '-';
                 else
                     out << position;

@@ -39,6 +39,9 @@ inline constexpr std::string_view InterruptedImagesMessage =
 // project, and compiling it would write into whatever its bin is.
 bool holdsProject(std::string_view projectDir);
 
+// Shown when a command needs a project and the workspace has none.
+inline constexpr std::string_view ProjectNotValidMessage = "Project not valid";
+
 struct Workspace
 {
     std::string ExeDir;

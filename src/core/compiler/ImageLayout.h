@@ -7,6 +7,7 @@
 // exactly the record's size, which the caller checks.
 #pragma once
 
+#include "core/documents/ByteMapDocument.h"
 #include "core/documents/ParGen.h"
 
 #include <array>
@@ -23,7 +24,6 @@ inline constexpr std::size_t ChecksumOffset = 0x7FC;
 
 // Bit 31 of CobId marks an extended (29-bit) identifier.
 inline constexpr std::uint32_t ExtendedFrameBit = 0x80000000u;
-inline constexpr std::uint16_t NoBytePosition = 0xFFFF;
 
 using IpBytes = std::array<std::uint8_t, 4>;
 
@@ -85,8 +85,8 @@ struct TFrameRecord
     std::uint8_t Direction = 0; // 0 received from CAN, 1 sent on CAN
     std::uint8_t Dimension = 0;
     std::uint8_t Reserved2 = 0;
-    std::array<std::uint16_t, 8> BytePos{NoBytePosition, NoBytePosition, NoBytePosition, NoBytePosition,
-                                         NoBytePosition, NoBytePosition, NoBytePosition, NoBytePosition};
+    std::array<std::uint16_t, 8> BytePos{NoImageByte, NoImageByte, NoImageByte, NoImageByte,
+                                         NoImageByte, NoImageByte, NoImageByte, NoImageByte};
 
     void writeTo(std::span<std::uint8_t, FrameRecordSize> out) const;
     static TFrameRecord fromBytes(std::span<const std::uint8_t, FrameRecordSize> bytes);

@@ -3,8 +3,10 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/FolderLock.h"
 #include "core/base/MessageText.h"
+#include "core/base/Text.h"
 #include "core/base/TextToInt.h"
 #include "core/documents/ByteMapDocument.h"
+#include "core/documents/FrameTable.h"
 #include "core/documents/XmlDocument.h"
 
 #include <filesystem>
@@ -17,10 +19,6 @@ namespace velmira {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view NoProjectMessage = "Project not valid";
-constexpr std::string_view ExtendedTypeText = "2.0B (29 bits)";
-constexpr std::string_view OnDataChangeText = "ON DATA CHANGE";
 
 std::uint8_t low8(std::int32_t value)
 {
@@ -101,15 +99,6 @@ private:
     XmlElement m_element;
 };
 
-std::string toUpperAscii(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 Result<TFrameRecord> readFrameRow(const FrameSide& side, std::size_t index, XmlElement element)
 {
     RowReader row(side.frameFile, index, element);
@@ -120,7 +109,7 @@ Result<TFrameRecord> readFrameRow(const FrameSide& side, std::size_t index, XmlE
         return std::unexpected(cobId.error());
     record.CobId = static_cast<std::uint32_t>(*cobId);
     // Only the exact text marks an extended frame; the addition wraps like the device's 32-bit field.
-    if (attributeText(element, "Type") == ExtendedTypeText)
+    if (attributeText(element, "Type") == FrameType29Bits)
         record.CobId += ExtendedFrameBit;
 
     auto dimension = row.number("Dimension");
@@ -145,7 +134,7 @@ Result<TFrameRecord> readFrameRow(const FrameSide& side, std::size_t index, XmlE
     auto sendType = row.text("Send_Type");
     if (!sendType)
         return std::unexpected(sendType.error());
-    if (toUpperAscii(*sendType) == OnDataChangeText)
+    if (toUpperAscii(*sendType) == toUpperAscii(SendOnDataChange))
         record.TimerSend = 0;
     record.Direction = DirectionSent;
     return record;
@@ -163,7 +152,7 @@ Status Usavebincc::Compile_Project()
     m_hasImages = false;
     // With no project the paths would fall back onto the file system's root.
     if (m_workspace.ProjectDir.empty())
-        return fail(std::string(NoProjectMessage));
+        return fail(std::string(ProjectNotValidMessage));
     auto count = Compile_Frames();
     if (!count)
         return std::unexpected(count.error());
@@ -355,7 +344,7 @@ Status Usavebincc::Write_Images()
 Status Usavebincc::underImagesLock(bool compileFirst)
 {
     if (m_workspace.ProjectDir.empty())
-        return fail(std::string(NoProjectMessage));
+        return fail(std::string(ProjectNotValidMessage));
     auto lock = lockImages(m_workspace.ProjectDir);
     if (!lock)
         return std::unexpected(lock.error());

@@ -1,6 +1,7 @@
 #include "core/documents/BusLoad.h"
 
 #include "core/base/Comon.h"
+#include "core/base/Text.h"
 #include "core/base/TextToInt.h"
 #include "core/documents/FrameTable.h"
 #include "core/documents/ParGen.h"
@@ -39,15 +40,6 @@ std::string kbits(std::uint32_t bitRate)
     return text;
 }
 
-std::string capitals(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 } // namespace
 
 std::uint32_t canFrameBits(int dlc, bool extended)
@@ -73,7 +65,7 @@ std::optional<CheckLine> checkSendBusLoad(const std::string& projectDir)
     std::vector<PeriodicFrame> frames;
     double total = 0;
     for (std::size_t row = 0; row < table.frameRowCount(); ++row) {
-        if (capitals(table.cell(row, SendTypeColumn)) == capitals(std::string(SendOnDataChange)))
+        if (toUpperAscii(table.cell(row, SendTypeColumn)) == toUpperAscii(SendOnDataChange))
             continue;
         const auto period = Text_To_Int(table.cell(row, timerColumn));
         const auto dimension = Text_To_Int(table.cell(row, DimensionColumn));

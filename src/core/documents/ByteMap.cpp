@@ -2,8 +2,8 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/Comon.h"
+#include "core/base/Text.h"
 #include "core/base/TextToInt.h"
-#include "core/base/Trim.h"
 #include "core/documents/XmlDocument.h"
 
 #include <algorithm>

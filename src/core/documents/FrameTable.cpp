@@ -3,8 +3,8 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/DelimitedText.h"
 #include "core/base/MessageText.h"
+#include "core/base/Text.h"
 #include "core/base/TextToInt.h"
-#include "core/base/Trim.h"
 #include "core/documents/XmlDocument.h"
 
 #include <algorithm>
@@ -19,17 +19,6 @@ constexpr std::int32_t MaxCobId29Bits = 0x1FFFFFFF;
 constexpr std::int32_t MaxTime = 10000000;
 
 const std::string EmptyText;
-
-// Only a to z change: the comparison must not depend on any locale.
-std::string capitals(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return result;
-}
 
 std::string withoutBlanks(std::string_view text)
 {
@@ -356,7 +345,7 @@ std::optional<std::string> checkFrameTable(const FrameTable& table)
         if (type.empty())
             return rowMessage(row, "!! Cob-Id Type must be 2.0A (11 bits) or 2.0B (29 bits). ");
 
-        if (capitals(type) == "2.0A (11 BITS)") {
+        if (toUpperAscii(type) == "2.0A (11 BITS)") {
             if (!inRange(cobId, 0, MaxCobId11Bits))
                 return rowMessage(row, "!! CAN Cob-Id must be between 0x000 and 0x7FF. ");
         } else if (!inRange(cobId, 0, MaxCobId29Bits)) {
@@ -409,10 +398,10 @@ std::vector<std::string> frameTableWarnings(const LoadedFrameTable& loaded)
     const std::size_t frames = table.frameRowCount();
 
     // The editor takes any non-empty Type other than 2.0A as 29-bit, the compiler only the exact entry.
-    static const std::string Loose29Bits = withoutBlanks(capitals(FrameType29Bits));
+    static const std::string Loose29Bits = withoutBlanks(toUpperAscii(FrameType29Bits));
     for (std::size_t row = 0; row < frames; ++row) {
         const std::string& type = table.cell(row, TypeColumn);
-        if (type != FrameType29Bits && withoutBlanks(capitals(type)) == Loose29Bits)
+        if (type != FrameType29Bits && withoutBlanks(toUpperAscii(type)) == Loose29Bits)
             warnings.push_back("row " + std::to_string(row + 1) + ": Type " + quotedValue(type) +
                                " is checked as 29-bit but compiled as 11-bit; only \"" + std::string(FrameType29Bits) +
                                "\" is compiled as 29-bit");

@@ -3,8 +3,8 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/Comon.h"
 #include "core/base/DelimitedText.h"
+#include "core/base/Text.h"
 #include "core/base/TextToInt.h"
-#include "core/base/Trim.h"
 #include "core/documents/FrameMapLink.h"
 #include "core/documents/ParGen.h"
 #include "core/documents/XmlDocument.h"
@@ -86,11 +86,7 @@ std::optional<std::pair<std::uint32_t, bool>> keyOf(std::string_view cobId, std:
     auto value = Text_To_Int(cobId);
     if (!value || *value < 0)
         return std::nullopt;
-    std::string capital(trimBlanksAndControls(type));
-    for (char& c : capital) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
+    const std::string capital = toUpperAscii(trimBlanksAndControls(type));
     return std::pair{static_cast<std::uint32_t>(*value), capital != "2.0A (11 BITS)"};
 }
 

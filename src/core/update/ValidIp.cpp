@@ -1,6 +1,6 @@
 #include "core/update/ValidIp.h"
 
-#include "core/base/Trim.h"
+#include "core/base/Text.h"
 
 #include <array>
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "core/workspace/WorkspaceRules.h"
 
-#include "core/base/Trim.h"
+#include "core/base/Text.h"
 #include "core/workspace/IniFile.h"
 
 #include <algorithm>

@@ -32,7 +32,6 @@ inline constexpr std::string_view DeviceIpKey = "IP_ADDRESS";
 // The maker's web domain: the head of the main title and the host of the web page.
 inline constexpr std::string_view MakerWebDomain = "velmira.example";
 
-inline constexpr std::string_view ProjectNotValidMessage = "Project not valid";
 inline constexpr std::string_view DestinationNotValidMessage = "directory destination not valid";
 inline constexpr std::string_view NameNotValidMessage = "Name project not valid";
 inline constexpr std::string_view NameExistsMessage = "Name project not valid because directory already exists";
