@@ -6,6 +6,7 @@
 #include "core/workspace/WorkspaceRules.h"
 #include "gui/app/GuiDialogs.h"
 #include "gui/app/GuiLook.h"
+#include "gui/app/GuiText.h"
 #include "gui/app/UAbout.h"
 #include "gui/app/Unewp.h"
 
@@ -20,11 +21,6 @@
 namespace velmira::gui {
 
 namespace {
-
-QString qt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QLabel* stepLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top)
 {
@@ -83,7 +79,7 @@ TFVudezediFirmWare::TFVudezediFirmWare(Workspace& workspace, QWidget* parent)
     closeButton->setObjectName(QStringLiteral("LbButton1"));
     closeButton->setGeometry(520, 21, 21, 19);
 
-    auto* link = new ClickLabel(qt(makerWebAddress()), this);
+    auto* link = new ClickLabel(fromUtf8(makerWebAddress()), this);
     link->setObjectName(QStringLiteral("Label1"));
     QFont linkFont = link->font();
     linkFont.setBold(true);
@@ -140,9 +136,9 @@ void TFVudezediFirmWare::FormCreate()
 {
     std::string settingsProblem;
     const bool restored = startWorkspace(m_workspace, m_workspace.ExeDir, &settingsProblem);
-    setWindowTitle(qt(restored ? projectCaption(m_workspace.ProjectName) : mainTitle()));
+    setWindowTitle(fromUtf8(restored ? projectCaption(m_workspace.ProjectName) : mainTitle()));
     if (!settingsProblem.empty())
-        messageBoxes().showError(this, qt(settingsProblem));
+        messageBoxes().showError(this, fromUtf8(settingsProblem));
 }
 
 void TFVudezediFirmWare::set_files()
@@ -170,7 +166,7 @@ void TFVudezediFirmWare::btn_str_lng1aClick(QAbstractButton* sender)
 {
     ensureDialogs();
     if (!projectValid(m_workspace)) {
-        messageBoxes().showMessage(this, qt(std::string(ProjectNotValidMessage)));
+        messageBoxes().showMessage(this, fromUtf8(ProjectNotValidMessage));
         return;
     }
     if (QDialog* editor = editorFor(sender))
@@ -182,12 +178,12 @@ void TFVudezediFirmWare::NewaClick()
     ensureDialogs();
     if (!m_windows.saveproj)
         return;
-    m_windows.saveproj->NewProjectParentDir = qt(m_workspace.ProjectsDir);
+    m_windows.saveproj->NewProjectParentDir = fromUtf8(m_workspace.ProjectsDir);
     // A cancelled dialog still drops the name from the caption; the project stays open.
     if (m_windows.saveproj->exec() == QDialog::Accepted)
-        setWindowTitle(qt(projectCaption(m_workspace.ProjectName)));
+        setWindowTitle(fromUtf8(projectCaption(m_workspace.ProjectName)));
     else
-        setWindowTitle(qt(projectCaption("")));
+        setWindowTitle(fromUtf8(projectCaption("")));
 }
 
 void TFVudezediFirmWare::OpenaClick()
@@ -195,16 +191,16 @@ void TFVudezediFirmWare::OpenaClick()
     ensureDialogs();
     const auto result = openProject(m_workspace, [this](const std::string& startFolder) -> std::optional<std::string> {
         const QString chosen =
-            folderChooser().chooseFolder(this, QStringLiteral("Select directory of project"), qt(startFolder));
+            folderChooser().chooseFolder(this, QStringLiteral("Select directory of project"), fromUtf8(startFolder));
         if (chosen.isEmpty())
             return std::nullopt;
         return chosen.toStdString();
     });
     if (result.outcome == OpenProjectOutcome::Refused) {
-        messageBoxes().showMessage(this, qt(result.message));
+        messageBoxes().showMessage(this, fromUtf8(result.message));
         return;
     }
-    setWindowTitle(qt(projectCaption(m_workspace.ProjectName)));
+    setWindowTitle(fromUtf8(projectCaption(m_workspace.ProjectName)));
 }
 
 void TFVudezediFirmWare::CreateBinaClick()
@@ -212,20 +208,20 @@ void TFVudezediFirmWare::CreateBinaClick()
     ensureDialogs();
     // With no project folder at all the images would land in the file-system root.
     if (!projectValid(m_workspace)) {
-        messageBoxes().showMessage(this, qt(std::string(ProjectNotValidMessage)));
+        messageBoxes().showMessage(this, fromUtf8(ProjectNotValidMessage));
         return;
     }
     // A byte map whose rows no longer match its frames compiles, but may send bytes to the wrong frame.
     if (const auto warnings = projectMapRowCountWarnings(m_workspace.ProjectDir); !warnings.empty()) {
         QStringList lines;
         for (const std::string& warning : warnings)
-            lines << qt(warning);
+            lines << fromUtf8(warning);
         lines << QString() << QStringLiteral("Compile and update the device anyway?");
         if (!messageBoxes().askQuestion(this, lines.join(QLatin1Char('\n'))))
             return;
     }
     if (Status status = m_compiler->compileAndWrite(); !status) {
-        messageBoxes().showError(this, qt(status.error().message));
+        messageBoxes().showError(this, fromUtf8(status.error().message));
         return;
     }
     // The images are in place: hand over to the update step.
@@ -247,13 +243,13 @@ void TFVudezediFirmWare::LbButton1Click()
 
 void TFVudezediFirmWare::Label1Click()
 {
-    QDesktopServices::openUrl(QUrl(qt(makerWebPage())));
+    QDesktopServices::openUrl(QUrl(fromUtf8(makerWebPage())));
 }
 
 void TFVudezediFirmWare::FormClose()
 {
     if (Status status = saveSettings(m_workspace); !status)
-        messageBoxes().showError(this, qt(status.error().message));
+        messageBoxes().showError(this, fromUtf8(status.error().message));
 }
 
 void TFVudezediFirmWare::closeEvent(QCloseEvent* event)

@@ -2,6 +2,7 @@
 
 #include "gui/app/GuiDialogs.h"
 #include "gui/app/GuiLook.h"
+#include "gui/app/GuiText.h"
 #include "gui/imagemap/ImageMapWindow.h"
 
 #include <QApplication>
@@ -24,11 +25,6 @@
 namespace velmira::gui {
 
 namespace {
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // One committed entry: byte n of frame k from one position to another. The
 // keystrokes of one entry (same frame, byte and serial) merge into one step.

@@ -1,5 +1,7 @@
 #include "gui/documents/GuiFrameImportDialog.h"
 
+#include "gui/app/GuiText.h"
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,11 +15,6 @@
 namespace velmira::gui {
 
 namespace {
-
-QString fromStd(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QString kindText(ImportKind kind)
 {
@@ -60,7 +57,7 @@ FrameImportDialog::FrameImportDialog(const QString& fileName, ImportSource sourc
     m_list->setObjectName(QStringLiteral("importFrames"));
     QStringList titles;
     for (const FrameColumn& column : side.columns)
-        titles << fromStd(std::string(column.title));
+        titles << fromUtf8(column.title);
     titles << QStringLiteral("Note");
     m_list->setHorizontalHeaderLabels(titles);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -69,7 +66,7 @@ FrameImportDialog::FrameImportDialog(const QString& fileName, ImportSource sourc
     for (int row = 0; row < m_list->rowCount(); ++row) {
         const ImportCandidate& frame = m_frames[static_cast<std::size_t>(row)];
         for (int column = 0; column < columns; ++column) {
-            auto* item = new QTableWidgetItem(fromStd(frame.cells[static_cast<std::size_t>(column)]));
+            auto* item = new QTableWidgetItem(fromUtf8(frame.cells[static_cast<std::size_t>(column)]));
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             m_list->setItem(row, column, item);
         }
@@ -89,7 +86,7 @@ FrameImportDialog::FrameImportDialog(const QString& fileName, ImportSource sourc
     m_notes->setReadOnly(true);
     QStringList notes;
     for (const std::string& note : source.notes)
-        notes << fromStd(note);
+        notes << fromUtf8(note);
     m_notes->setPlainText(notes.join(QLatin1Char('\n')));
     m_notes->setVisible(!notes.isEmpty());
     m_notes->setMaximumHeight(110);

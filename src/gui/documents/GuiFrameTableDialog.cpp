@@ -3,6 +3,7 @@
 #include "core/documents/ParGen.h"
 #include "gui/app/GuiDialogs.h"
 #include "gui/app/GuiLook.h"
+#include "gui/app/GuiText.h"
 #include "gui/documents/GuiFrameImportDialog.h"
 #include "gui/documents/GuiFrameTableView.h"
 
@@ -24,11 +25,6 @@ namespace {
 
 constexpr int BarHeight = 41;
 const QColor BarBackground{248, 247, 237};
-
-QString fromStd(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 } // namespace
 
@@ -126,7 +122,7 @@ void FrameTableDialog::FormShow()
     if (!loaded) {
         m_model->setTable(FrameTable(*m_look.side));
         m_loadError = loaded.error().message;
-        messageBoxes().showError(this, fromStd(*m_loadError));
+        messageBoxes().showError(this, fromUtf8(*m_loadError));
     } else {
         // The frames are shown even when their byte map cannot be read, but OK will not save without it.
         auto map = loadLinkedByteMap(mapPath(), *loaded);
@@ -136,7 +132,7 @@ void FrameTableDialog::FormShow()
             m_loadError = map.error().message;
         m_model->setTable(std::move(loaded->table));
         if (m_loadError)
-            messageBoxes().showError(this, fromStd(*m_loadError));
+            messageBoxes().showError(this, fromUtf8(*m_loadError));
     }
     m_grid->setCurrentIndex(m_model->index(0, 0));
     m_grid->scrollToTop();
@@ -145,7 +141,7 @@ void FrameTableDialog::FormShow()
 bool FrameTableDialog::controllo_dati()
 {
     if (auto message = checkFrameTable(m_model->table())) {
-        messageBoxes().showError(this, fromStd(*message));
+        messageBoxes().showError(this, fromUtf8(*message));
         return false;
     }
     return true;
@@ -157,7 +153,7 @@ void FrameTableDialog::bitbtn1Click()
     // shortcut or a programmatic click leaves the editor open with the text.
     m_grid->commitOpenEditor();
     if (m_loadError) {
-        messageBoxes().showError(this, fromStd(*m_loadError));
+        messageBoxes().showError(this, fromUtf8(*m_loadError));
         return;
     }
     if (!closeGapOrStay())
@@ -165,7 +161,7 @@ void FrameTableDialog::bitbtn1Click()
     if (!controllo_dati())
         return;
     if (auto saved = saveFramesWithMap(m_model->table(), documentPath(), m_map, *m_look.mapSide, mapPath()); !saved) {
-        messageBoxes().showError(this, fromStd(saved.error().message));
+        messageBoxes().showError(this, fromUtf8(saved.error().message));
         return;
     }
     accept();
@@ -176,7 +172,7 @@ bool FrameTableDialog::closeGapOrStay()
     const auto gap = findRowGap(m_model->table());
     if (!gap)
         return true;
-    if (!messageBoxes().askQuestion(this, fromStd(rowGapQuestion(*gap))))
+    if (!messageBoxes().askQuestion(this, fromUtf8(rowGapQuestion(*gap))))
         return false;
     // One undoable step, so a refused check afterwards leaves the user free to take it back.
     m_model->removeTableRows(rowGapRows(m_model->table(), *gap), QStringLiteral("Close the gap"));
@@ -186,7 +182,7 @@ bool FrameTableDialog::closeGapOrStay()
 void FrameTableDialog::importFrames()
 {
     const QString path = openFileChooser().chooseOpenFile(
-        this, QStringLiteral("Import frames"), fromStd(m_workspace.ProjectDir),
+        this, QStringLiteral("Import frames"), fromUtf8(m_workspace.ProjectDir),
         QStringLiteral("Frames (*.dbc *.log *.csv *.txt);;DBC file (*.dbc);;candump log (*.log *.txt);;"
                        "CSV of a frame table (*.csv);;All files (*)"));
     if (!path.isEmpty())
@@ -204,7 +200,7 @@ void FrameTableDialog::importFile(const QString& path)
         options.bitRate = *bitRate;
     auto source = readImportFile(path.toStdString(), *m_look.side, options);
     if (!source) {
-        messageBoxes().showError(this, fromStd(source.error().message));
+        messageBoxes().showError(this, fromUtf8(source.error().message));
         return;
     }
     markDuplicates(source->frames, m_model->table());
@@ -224,7 +220,7 @@ bool FrameTableDialog::enterImported(const std::vector<ImportCandidate>& frames,
     if (frames.empty())
         return true;
     if (Status checked = checkNewFrames(m_model->table(), frames, fileName); !checked) {
-        messageBoxes().showError(m_importDialog, fromStd(checked.error().message));
+        messageBoxes().showError(m_importDialog, fromUtf8(checked.error().message));
         return false;
     }
     std::vector<std::vector<std::string>> rows;

@@ -1,5 +1,7 @@
 #include "gui/documents/GuiFrameTableModel.h"
 
+#include "gui/app/GuiText.h"
+
 #include <QUndoStack>
 #include <algorithm>
 #include <functional>
@@ -24,11 +26,6 @@ private:
     std::function<void()> m_redo;
     std::function<void()> m_undo;
 };
-
-QString toQString(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 std::size_t toSize(int value)
 {
@@ -69,7 +66,7 @@ QVariant FrameTableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return toQString(m_table.cell(toSize(index.row()), toSize(index.column())));
+        return fromUtf8(m_table.cell(toSize(index.row()), toSize(index.column())));
     case Qt::BackgroundRole:
         if (toSize(index.column()) < m_looks.size())
             return QColor(m_looks[toSize(index.column())].background);
@@ -86,7 +83,7 @@ QVariant FrameTableModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation == Qt::Horizontal) {
         if (toSize(section) >= m_table.columnCount())
             return {};
-        return toQString(std::string(column(section).title));
+        return fromUtf8(column(section).title);
     }
     if (toSize(section) >= m_table.rowCount())
         return {};
@@ -272,7 +269,7 @@ QString FrameTableModel::copyText(const QModelIndexList& indexes) const
     for (const QModelIndex& index : indexes)
         selected.setCell(toSize(index.row()), toSize(index.column()),
                          m_table.cell(toSize(index.row()), toSize(index.column())));
-    return toQString(selected.copyText({toSize(top), toSize(left), toSize(bottom), toSize(right)}));
+    return fromUtf8(selected.copyText({toSize(top), toSize(left), toSize(bottom), toSize(right)}));
 }
 
 std::vector<RefusedCell> FrameTableModel::pasteText(const QModelIndex& at, const QString& text)

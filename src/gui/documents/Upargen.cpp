@@ -3,6 +3,7 @@
 #include "core/base/Comon.h"
 #include "gui/app/GuiDialogs.h"
 #include "gui/app/GuiLook.h"
+#include "gui/app/GuiText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,10 +59,6 @@ QHBoxLayout* valueRow(QWidget* caption, QLineEdit* field)
     return row;
 }
 
-QString toText(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 std::string fromText(const QLineEdit* field)
 {
     return field->text().toStdString();
@@ -214,24 +211,24 @@ void TFpargen::FormShow()
 
 void TFpargen::showSettings(const ParGen& settings)
 {
-    E_IP1->setText(toText(settings.Eth_IP1));
-    E_IP2->setText(toText(settings.Eth_IP2));
-    E_IP3->setText(toText(settings.Eth_IP3));
-    E_IP4->setText(toText(settings.Eth_IP4));
-    E_SM1->setText(toText(settings.Eth_SM1));
-    E_SM2->setText(toText(settings.Eth_SM2));
-    E_SM3->setText(toText(settings.Eth_SM3));
-    E_SM4->setText(toText(settings.Eth_SM4));
-    E_GAT1->setText(toText(settings.Eth_GAT1));
-    E_GAT2->setText(toText(settings.Eth_GAT2));
-    E_GAT3->setText(toText(settings.Eth_GAT3));
-    E_GAT4->setText(toText(settings.Eth_GAT4));
+    E_IP1->setText(fromUtf8(settings.Eth_IP1));
+    E_IP2->setText(fromUtf8(settings.Eth_IP2));
+    E_IP3->setText(fromUtf8(settings.Eth_IP3));
+    E_IP4->setText(fromUtf8(settings.Eth_IP4));
+    E_SM1->setText(fromUtf8(settings.Eth_SM1));
+    E_SM2->setText(fromUtf8(settings.Eth_SM2));
+    E_SM3->setText(fromUtf8(settings.Eth_SM3));
+    E_SM4->setText(fromUtf8(settings.Eth_SM4));
+    E_GAT1->setText(fromUtf8(settings.Eth_GAT1));
+    E_GAT2->setText(fromUtf8(settings.Eth_GAT2));
+    E_GAT3->setText(fromUtf8(settings.Eth_GAT3));
+    E_GAT4->setText(fromUtf8(settings.Eth_GAT4));
     CB_EN_GAT->setChecked(settings.Eth_EN_GAT);
-    E_PORT->setText(toText(settings.Eth_PORT));
-    E_NumByte_IN->setText(toText(settings.Eth_NumByte_IN));
-    E_NumByte_OUT->setText(toText(settings.Eth_NumByte_OUT));
+    E_PORT->setText(fromUtf8(settings.Eth_PORT));
+    E_NumByte_IN->setText(fromUtf8(settings.Eth_NumByte_IN));
+    E_NumByte_OUT->setText(fromUtf8(settings.Eth_NumByte_OUT));
     CB_EtherNetIP_En_CAN_Polls->setChecked(settings.EtherNetIP_En_CAN_Polls);
-    E_EtherNetIP_CAN_Polls->setText(toText(settings.EtherNetIP_CAN_Polls));
+    E_EtherNetIP_CAN_Polls->setText(fromUtf8(settings.EtherNetIP_CAN_Polls));
     const bool listed = settings.Can_Baud >= 0 && settings.Can_Baud < CB_CAN_Baud->count();
     CB_CAN_Baud->setCurrentIndex(listed ? settings.Can_Baud : -1);
 }
