@@ -368,16 +368,12 @@ std::string renderFrameTable(const FrameTable& table)
 
 Result<std::string> frameDocumentBytes(const FrameTable& table)
 {
-    // A document cannot hold control characters other than tab and line breaks
-    // (a NUL would even cut the text short), so such a cell is refused, not saved altered.
     const auto records = table.records();
     for (std::size_t row = 0; row < records.size(); ++row) {
         for (const auto& [attribute, text] : records[row]) {
-            for (char c : text) {
-                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                    return fail(std::string(table.side().fileName) + ": row " + std::to_string(row + 1) + ": " +
-                                attribute + " holds a control character, which the document cannot store");
-            }
+            if (!documentCanStore(text))
+                return fail(std::string(table.side().fileName) + ": row " + std::to_string(row + 1) + ": " + attribute +
+                            " holds a control character, which the document cannot store");
         }
     }
     return renderRowDocument(table.side().root, table.side().list, records);

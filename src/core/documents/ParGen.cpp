@@ -77,14 +77,12 @@ const char* flagText(bool set)
     return set ? "1" : "0";
 }
 
-// Characters below blank (other than tab) cannot appear in an XML document.
+// The first setting whose text the document cannot store.
 std::optional<std::string_view> unstorableElement(const ParGen& settings)
 {
     for (const TextElement& element : TextElements) {
-        for (char c : settings.*element.member) {
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
-                return element.name;
-        }
+        if (!documentCanStore(settings.*element.member))
+            return element.name;
     }
     return std::nullopt;
 }

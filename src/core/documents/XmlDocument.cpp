@@ -309,6 +309,12 @@ Result<XmlDocument> parseDocument(std::string_view bytes, std::string_view name)
     return builder.take();
 }
 
+bool documentCanStore(std::string_view text)
+{
+    return std::ranges::none_of(
+        text, [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'; });
+}
+
 Result<bool> documentExists(const std::filesystem::path& path)
 {
     auto present = inputExists(path);

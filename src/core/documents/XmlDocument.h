@@ -172,6 +172,11 @@ private:
 // error naming the file, never a missing document.
 Result<bool> documentExists(const std::filesystem::path& path);
 
+// Whether a text can be stored in a document as it is: XML 1.0 carries no
+// control character but tab, line feed and carriage return (a NUL would even
+// cut the text short), so a text holding another is refused, not altered.
+bool documentCanStore(std::string_view text);
+
 // Parses bytes already in memory; `name` is used in error messages.
 Result<XmlDocument> parseDocument(std::string_view bytes, std::string_view name);
 
