@@ -34,8 +34,8 @@ struct FrameSide
     bool sent;
 };
 
-constexpr FrameSide ReceivedSide{ReceiveFrameFileName, "Receive_Frames", ReceiveInfoFileName, false};
-constexpr FrameSide SentSide{SendFrameFileName, "Send_Frames", SendInfoFileName, true};
+constexpr FrameSide ReceivedSide{ReceiveFrameFileName, ReceiveFrameList, ReceiveInfoFileName, false};
+constexpr FrameSide SentSide{SendFrameFileName, SendFrameList, SendInfoFileName, true};
 
 // A frame document held in memory with its records; no records when the file is absent.
 struct FrameRows
@@ -104,21 +104,21 @@ Result<TFrameRecord> readFrameRow(const FrameSide& side, std::size_t index, XmlE
     RowReader row(side.frameFile, index, element);
     TFrameRecord record;
 
-    auto cobId = row.number("Cob_Id");
+    auto cobId = row.number(CobIdAttribute);
     if (!cobId)
         return std::unexpected(cobId.error());
     record.CobId = static_cast<std::uint32_t>(*cobId);
     // Only the exact text marks an extended frame; the addition wraps like the device's 32-bit field.
-    if (attributeText(element, "Type") == FrameType29Bits)
+    if (attributeText(element, TypeAttribute) == FrameType29Bits)
         record.CobId += ExtendedFrameBit;
 
-    auto dimension = row.number("Dimension");
+    auto dimension = row.number(DimensionAttribute);
     if (!dimension)
         return std::unexpected(dimension.error());
     record.Dimension = low8(*dimension);
 
     if (!side.sent) {
-        auto timeOut = row.number("TimeOut");
+        auto timeOut = row.number(TimeOutAttribute);
         if (!timeOut)
             return std::unexpected(timeOut.error());
         record.TimeOut = static_cast<std::uint32_t>(*timeOut);
@@ -127,11 +127,11 @@ Result<TFrameRecord> readFrameRow(const FrameSide& side, std::size_t index, XmlE
     }
 
     // The period is read, and must be a number, whatever the send type says.
-    auto timerSend = row.number("Timer_Send");
+    auto timerSend = row.number(TimerSendAttribute);
     if (!timerSend)
         return std::unexpected(timerSend.error());
     record.TimerSend = static_cast<std::uint32_t>(*timerSend);
-    auto sendType = row.text("Send_Type");
+    auto sendType = row.text(SendTypeAttribute);
     if (!sendType)
         return std::unexpected(sendType.error());
     if (toUpperAscii(*sendType) == toUpperAscii(SendOnDataChange))
@@ -276,16 +276,16 @@ Status Usavebincc::Compile_Param_Block(std::int32_t frameCount)
         block.IpAddress = octets("Eth_IP", {192, 168, 0, 5});
         block.SubnetMask = octets("Eth_SM", {255, 255, 255, 0});
         block.Gateway = octets("Eth_GAT", {192, 168, 0, 1});
-        auto gatewayEnabled = valueText(root, "Eth_EN_GAT");
+        auto gatewayEnabled = valueText(root, ParGenElement::Eth_EN_GAT);
         if (!gatewayEnabled || *gatewayEnabled == "0")
             block.Gateway = {255, 255, 255, 255};
 
-        block.NumByteIn = static_cast<std::uint32_t>(number("Eth_NumByte_IN").value_or(20));
-        block.NumByteOut = static_cast<std::uint32_t>(number("Eth_NumByte_OUT").value_or(20));
+        block.NumByteIn = static_cast<std::uint32_t>(number(ParGenElement::Eth_NumByte_IN).value_or(20));
+        block.NumByteOut = static_cast<std::uint32_t>(number(ParGenElement::Eth_NumByte_OUT).value_or(20));
 
         block.CanPolls = 0;
-        if (valueText(root, "EtherNetIP_En_CAN_Polls") == "1") {
-            if (auto position = valueText(root, "EtherNetIP_CAN_Polls"))
+        if (valueText(root, ParGenElement::EtherNetIP_En_CAN_Polls) == "1") {
+            if (auto position = valueText(root, ParGenElement::EtherNetIP_CAN_Polls))
                 block.CanPolls = static_cast<std::uint32_t>(Text_To_Int(*position, 0)) + 1u;
         }
 

@@ -1,16 +1,20 @@
 #include "core/documents/ByteMapDocument.h"
 
+#include "core/base/Comon.h"
 #include "core/base/MessageText.h"
 #include "core/base/TextToInt.h"
+#include "core/documents/FrameDocuments.h"
+#include "core/documents/ParGen.h"
 #include "core/documents/XmlDocument.h"
 
 #include <filesystem>
 
 namespace velmira {
 
-const ByteMapSide SendByteMap{"Send_Frame.xml", "Send_Frames", "Send_Info.xml", "Send_Frames_Info", "Eth_NumByte_OUT"};
-const ByteMapSide ReceiveByteMap{"Receive_Frame.xml", "Receive_Frames", "Receive_Info.xml", "Receive_Frames_Info",
-                                 "Eth_NumByte_IN"};
+const ByteMapSide SendByteMap{SendFrameFileName, SendFrameList, SendInfoFileName, SendMapRoot,
+                              ParGenElement::Eth_NumByte_OUT};
+const ByteMapSide ReceiveByteMap{ReceiveFrameFileName, ReceiveFrameList, ReceiveInfoFileName, ReceiveMapRoot,
+                                 ParGenElement::Eth_NumByte_IN};
 
 namespace {
 
@@ -61,10 +65,10 @@ Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, 
     auto records = childElements(list);
     frames.reserve(records.size());
     for (std::size_t k = 0; k < records.size(); ++k) {
-        auto cobId = attributeText(records[k], "Cob_Id");
+        auto cobId = attributeText(records[k], CobIdAttribute);
         if (!cobId)
             return fail(rowPrefix(file, k) + "the attribute Cob_Id is missing");
-        auto dimensionText = attributeText(records[k], "Dimension");
+        auto dimensionText = attributeText(records[k], DimensionAttribute);
         if (!dimensionText)
             return fail(rowPrefix(file, k) + "the attribute Dimension is missing");
         auto dimension = Text_To_Int(*dimensionText);
@@ -72,7 +76,7 @@ Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, 
             return fail(rowPrefix(file, k) + "Dimension " + quotedValue(*dimensionText) + " is not a number");
         MappedFrame frame;
         frame.cobId = *cobId;
-        if (auto mnemonic = attributeText(records[k], "Mnemonic"))
+        if (auto mnemonic = attributeText(records[k], MnemonicAttribute))
             frame.mnemonic = *mnemonic;
         frame.info.Dim = static_cast<std::uint8_t>(static_cast<std::uint32_t>(*dimension) & 0xFFu);
         frames.push_back(std::move(frame));

@@ -38,11 +38,11 @@ struct TRecInfo
 // What differs between the two maps: the documents and the setting that bounds them.
 struct ByteMapSide
 {
-    std::string_view frameFileName; // "Send_Frame.xml"
-    std::string_view frameList;     // "Send_Frames"
-    std::string_view mapFileName;   // "Send_Info.xml"
-    std::string_view mapRoot;       // "Send_Frames_Info"
-    std::string_view boundElement;  // "Eth_NumByte_OUT"
+    std::string_view frameFileName; // SendFrameFileName
+    std::string_view frameList;     // SendFrameList
+    std::string_view mapFileName;   // SendInfoFileName
+    std::string_view mapRoot;       // SendMapRoot
+    std::string_view boundElement;  // ParGenElement::Eth_NumByte_OUT
 };
 
 extern const ByteMapSide SendByteMap;

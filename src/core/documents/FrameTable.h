@@ -18,7 +18,9 @@
 // checkFrameTable() returns the first failing message, worded for the user.
 #pragma once
 
+#include "core/base/Comon.h"
 #include "core/base/Error.h"
+#include "core/documents/FrameDocuments.h"
 #include "core/documents/XmlDocument.h"
 
 #include <cstddef>
@@ -33,18 +35,13 @@ namespace velmira {
 // Grid rows 1 to FrameTableRows hold the frames; further records are dropped.
 inline constexpr std::size_t FrameTableRows = 500;
 
-inline constexpr std::string_view FrameType11Bits = "2.0A (11 bits)";
-inline constexpr std::string_view FrameType29Bits = "2.0B (29 bits)";
-inline constexpr std::string_view SendOnDataChange = "On Data Change";
-inline constexpr std::string_view SendOnTimer = "On Timer";
-
 inline constexpr std::string_view FrameTypeEntries[] = {FrameType11Bits, FrameType29Bits};
 inline constexpr std::string_view SendTypeEntries[] = {SendOnDataChange, SendOnTimer};
 
 struct FrameColumn
 {
     std::string_view title;                    // grid header, e.g. "Cob-ID"
-    std::string_view attribute;                // stored as, e.g. "Cob_Id"
+    std::string_view attribute;                // stored as, e.g. CobIdAttribute
     std::span<const std::string_view> entries; // drop-down entries; empty for a text cell
 
     bool isDropDown() const { return !entries.empty(); }
@@ -59,27 +56,26 @@ inline constexpr std::size_t DimensionColumn = 2;
 
 struct FrameTableSide
 {
-    std::string_view fileName; // "Send_Frame.xml"
-    std::string_view root;     // "EtherNetIP_to_Send_CAN"
-    std::string_view list;     // "Send_Frames"
+    std::string_view fileName; // SendFrameFileName
+    std::string_view root;     // SendFrameRoot
+    std::string_view list;     // SendFrameList
     std::span<const FrameColumn> columns;
     std::size_t timeColumn; // the period or time-out column, checked 0 to 10000000
 };
 
 inline constexpr FrameColumn SendFrameColumns[] = {
-    {"Cob-ID", "Cob_Id", {}},         {"Type", "Type", FrameTypeEntries},
-    {"Dimension", "Dimension", {}},   {"Send Frame Type", "Send_Type", SendTypeEntries},
-    {"Timer Send", "Timer_Send", {}}, {"Mnemonic", "Mnemonic", {}},
+    {"Cob-ID", CobIdAttribute, {}},         {"Type", TypeAttribute, FrameTypeEntries},
+    {"Dimension", DimensionAttribute, {}},  {"Send Frame Type", SendTypeAttribute, SendTypeEntries},
+    {"Timer Send", TimerSendAttribute, {}}, {"Mnemonic", MnemonicAttribute, {}},
 };
 
 inline constexpr FrameColumn ReceiveFrameColumns[] = {
-    {"Cob-ID", "Cob_Id", {}},   {"Type", "Type", FrameTypeEntries}, {"Dimension", "Dimension", {}},
-    {"TimeOut", "TimeOut", {}}, {"Mnemonic", "Mnemonic", {}},
+    {"Cob-ID", CobIdAttribute, {}},    {"Type", TypeAttribute, FrameTypeEntries}, {"Dimension", DimensionAttribute, {}},
+    {"TimeOut", TimeOutAttribute, {}}, {"Mnemonic", MnemonicAttribute, {}},
 };
 
-inline constexpr FrameTableSide SendFrameTable{"Send_Frame.xml", "EtherNetIP_to_Send_CAN", "Send_Frames",
-                                               SendFrameColumns, 4};
-inline constexpr FrameTableSide ReceiveFrameTable{"Receive_Frame.xml", "EtherNetIP_to_Receive_CAN", "Receive_Frames",
+inline constexpr FrameTableSide SendFrameTable{SendFrameFileName, SendFrameRoot, SendFrameList, SendFrameColumns, 4};
+inline constexpr FrameTableSide ReceiveFrameTable{ReceiveFrameFileName, ReceiveFrameRoot, ReceiveFrameList,
                                                   ReceiveFrameColumns, 3};
 
 // A rectangle of cells, rows and columns counted from 0, bounds inclusive.

@@ -21,22 +21,22 @@ struct TextElement
 };
 
 constexpr std::array<TextElement, 16> TextElements = {{
-    {"Eth_IP1", &ParGen::Eth_IP1},
-    {"Eth_IP2", &ParGen::Eth_IP2},
-    {"Eth_IP3", &ParGen::Eth_IP3},
-    {"Eth_IP4", &ParGen::Eth_IP4},
-    {"Eth_SM1", &ParGen::Eth_SM1},
-    {"Eth_SM2", &ParGen::Eth_SM2},
-    {"Eth_SM3", &ParGen::Eth_SM3},
-    {"Eth_SM4", &ParGen::Eth_SM4},
-    {"Eth_GAT1", &ParGen::Eth_GAT1},
-    {"Eth_GAT2", &ParGen::Eth_GAT2},
-    {"Eth_GAT3", &ParGen::Eth_GAT3},
-    {"Eth_GAT4", &ParGen::Eth_GAT4},
-    {"Eth_PORT", &ParGen::Eth_PORT},
-    {"Eth_NumByte_IN", &ParGen::Eth_NumByte_IN},
-    {"Eth_NumByte_OUT", &ParGen::Eth_NumByte_OUT},
-    {"EtherNetIP_CAN_Polls", &ParGen::EtherNetIP_CAN_Polls},
+    {ParGenElement::Eth_IP1, &ParGen::Eth_IP1},
+    {ParGenElement::Eth_IP2, &ParGen::Eth_IP2},
+    {ParGenElement::Eth_IP3, &ParGen::Eth_IP3},
+    {ParGenElement::Eth_IP4, &ParGen::Eth_IP4},
+    {ParGenElement::Eth_SM1, &ParGen::Eth_SM1},
+    {ParGenElement::Eth_SM2, &ParGen::Eth_SM2},
+    {ParGenElement::Eth_SM3, &ParGen::Eth_SM3},
+    {ParGenElement::Eth_SM4, &ParGen::Eth_SM4},
+    {ParGenElement::Eth_GAT1, &ParGen::Eth_GAT1},
+    {ParGenElement::Eth_GAT2, &ParGen::Eth_GAT2},
+    {ParGenElement::Eth_GAT3, &ParGen::Eth_GAT3},
+    {ParGenElement::Eth_GAT4, &ParGen::Eth_GAT4},
+    {ParGenElement::Eth_PORT, &ParGen::Eth_PORT},
+    {ParGenElement::Eth_NumByte_IN, &ParGen::Eth_NumByte_IN},
+    {ParGenElement::Eth_NumByte_OUT, &ParGen::Eth_NumByte_OUT},
+    {ParGenElement::EtherNetIP_CAN_Polls, &ParGen::EtherNetIP_CAN_Polls},
 }};
 
 // A range check over one field, in the order the checks run.
@@ -96,10 +96,10 @@ ParGen readParGen(XmlElement root)
         if (auto text = valueText(root, element.name))
             settings.*element.member = *text;
     }
-    settings.Eth_EN_GAT = isFlagSet(valueText(root, "Eth_EN_GAT"));
-    settings.EtherNetIP_En_CAN_Polls = isFlagSet(valueText(root, "EtherNetIP_En_CAN_Polls"));
+    settings.Eth_EN_GAT = isFlagSet(valueText(root, ParGenElement::Eth_EN_GAT));
+    settings.EtherNetIP_En_CAN_Polls = isFlagSet(valueText(root, ParGenElement::EtherNetIP_En_CAN_Polls));
 
-    if (auto text = valueText(root, "Can_Baud")) {
+    if (auto text = valueText(root, ParGenElement::Can_Baud)) {
         if (auto position = Text_To_Int(*text)) {
             const bool listed = *position >= 0 && *position < static_cast<std::int32_t>(CanBaudEntries.size());
             settings.Can_Baud = listed ? *position : NoCanBaud;
@@ -123,7 +123,7 @@ Result<ParGen> loadParGen(const std::string& path)
 
 std::uint32_t compiledCanBitRate(XmlElement root)
 {
-    auto text = valueText(root, "Can_Baud");
+    auto text = valueText(root, ParGenElement::Can_Baud);
     auto position = text ? Text_To_Int(*text) : std::nullopt;
     return position ? canBitRateOf(*position) : FallbackCanBitRate;
 }
@@ -169,25 +169,25 @@ std::optional<std::string> validateParGen(const ParGen& settings)
 std::string renderParGen(const ParGen& settings)
 {
     const std::vector<NamedText> values = {
-        {"Eth_IP1", settings.Eth_IP1},
-        {"Eth_IP2", settings.Eth_IP2},
-        {"Eth_IP3", settings.Eth_IP3},
-        {"Eth_IP4", settings.Eth_IP4},
-        {"Eth_SM1", settings.Eth_SM1},
-        {"Eth_SM2", settings.Eth_SM2},
-        {"Eth_SM3", settings.Eth_SM3},
-        {"Eth_SM4", settings.Eth_SM4},
-        {"Eth_GAT1", settings.Eth_GAT1},
-        {"Eth_GAT2", settings.Eth_GAT2},
-        {"Eth_GAT3", settings.Eth_GAT3},
-        {"Eth_GAT4", settings.Eth_GAT4},
-        {"Eth_EN_GAT", flagText(settings.Eth_EN_GAT)},
-        {"Eth_PORT", settings.Eth_PORT},
-        {"Eth_NumByte_IN", settings.Eth_NumByte_IN},
-        {"Eth_NumByte_OUT", settings.Eth_NumByte_OUT},
-        {"EtherNetIP_En_CAN_Polls", flagText(settings.EtherNetIP_En_CAN_Polls)},
-        {"EtherNetIP_CAN_Polls", settings.EtherNetIP_CAN_Polls},
-        {"Can_Baud", std::to_string(settings.Can_Baud)},
+        {std::string(ParGenElement::Eth_IP1), settings.Eth_IP1},
+        {std::string(ParGenElement::Eth_IP2), settings.Eth_IP2},
+        {std::string(ParGenElement::Eth_IP3), settings.Eth_IP3},
+        {std::string(ParGenElement::Eth_IP4), settings.Eth_IP4},
+        {std::string(ParGenElement::Eth_SM1), settings.Eth_SM1},
+        {std::string(ParGenElement::Eth_SM2), settings.Eth_SM2},
+        {std::string(ParGenElement::Eth_SM3), settings.Eth_SM3},
+        {std::string(ParGenElement::Eth_SM4), settings.Eth_SM4},
+        {std::string(ParGenElement::Eth_GAT1), settings.Eth_GAT1},
+        {std::string(ParGenElement::Eth_GAT2), settings.Eth_GAT2},
+        {std::string(ParGenElement::Eth_GAT3), settings.Eth_GAT3},
+        {std::string(ParGenElement::Eth_GAT4), settings.Eth_GAT4},
+        {std::string(ParGenElement::Eth_EN_GAT), flagText(settings.Eth_EN_GAT)},
+        {std::string(ParGenElement::Eth_PORT), settings.Eth_PORT},
+        {std::string(ParGenElement::Eth_NumByte_IN), settings.Eth_NumByte_IN},
+        {std::string(ParGenElement::Eth_NumByte_OUT), settings.Eth_NumByte_OUT},
+        {std::string(ParGenElement::EtherNetIP_En_CAN_Polls), flagText(settings.EtherNetIP_En_CAN_Polls)},
+        {std::string(ParGenElement::EtherNetIP_CAN_Polls), settings.EtherNetIP_CAN_Polls},
+        {std::string(ParGenElement::Can_Baud), std::to_string(settings.Can_Baud)},
     };
     return renderValueDocument(ParGenRoot, values);
 }

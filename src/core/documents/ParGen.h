@@ -26,6 +26,29 @@ namespace velmira {
 
 inline constexpr std::string_view ParGenRoot = "Par_Gen";
 
+// The element of each setting in pargen.xml, in the order the file holds them.
+namespace ParGenElement {
+inline constexpr std::string_view Eth_IP1 = "Eth_IP1";
+inline constexpr std::string_view Eth_IP2 = "Eth_IP2";
+inline constexpr std::string_view Eth_IP3 = "Eth_IP3";
+inline constexpr std::string_view Eth_IP4 = "Eth_IP4";
+inline constexpr std::string_view Eth_SM1 = "Eth_SM1";
+inline constexpr std::string_view Eth_SM2 = "Eth_SM2";
+inline constexpr std::string_view Eth_SM3 = "Eth_SM3";
+inline constexpr std::string_view Eth_SM4 = "Eth_SM4";
+inline constexpr std::string_view Eth_GAT1 = "Eth_GAT1";
+inline constexpr std::string_view Eth_GAT2 = "Eth_GAT2";
+inline constexpr std::string_view Eth_GAT3 = "Eth_GAT3";
+inline constexpr std::string_view Eth_GAT4 = "Eth_GAT4";
+inline constexpr std::string_view Eth_EN_GAT = "Eth_EN_GAT";
+inline constexpr std::string_view Eth_PORT = "Eth_PORT";
+inline constexpr std::string_view Eth_NumByte_IN = "Eth_NumByte_IN";
+inline constexpr std::string_view Eth_NumByte_OUT = "Eth_NumByte_OUT";
+inline constexpr std::string_view EtherNetIP_En_CAN_Polls = "EtherNetIP_En_CAN_Polls";
+inline constexpr std::string_view EtherNetIP_CAN_Polls = "EtherNetIP_CAN_Polls";
+inline constexpr std::string_view Can_Baud = "Can_Baud";
+} // namespace ParGenElement
+
 // The entries of the bit-rate box in list order; Can_Baud stores the position.
 inline constexpr std::array<std::string_view, 10> CanBaudEntries = {"10K",  "20K",  "50K",  "62.5K", "100K",
                                                                     "125K", "250K", "500K", "800K",  "1000K"};

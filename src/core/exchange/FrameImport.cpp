@@ -57,26 +57,26 @@ ImportCandidate makeCandidate(const FrameTableSide& side, std::uint32_t id, bool
     candidate.extended = extended;
     candidate.cells.resize(side.columns.size());
     const std::string label = hexId(id) + (name.empty() ? "" : " " + name);
-    setCell(candidate.cells, side, "Cob_Id", hexId(id));
-    setCell(candidate.cells, side, "Type", std::string(extended ? FrameType29Bits : FrameType11Bits));
-    setCell(candidate.cells, side, "Dimension", std::to_string(dlc));
-    if (columnOf(side, "TimeOut") < side.columns.size()) {
+    setCell(candidate.cells, side, CobIdAttribute, hexId(id));
+    setCell(candidate.cells, side, TypeAttribute, std::string(extended ? FrameType29Bits : FrameType11Bits));
+    setCell(candidate.cells, side, DimensionAttribute, std::to_string(dlc));
+    if (columnOf(side, TimeOutAttribute) < side.columns.size()) {
         std::uint64_t timeout = 3ull * periodMs;
         if (timeout > MaxTimeMs) {
             notes.push_back(label + ": TimeOut " + std::to_string(timeout) + " ms cut to " + std::to_string(MaxTimeMs));
             timeout = MaxTimeMs;
         }
-        setCell(candidate.cells, side, "TimeOut", std::to_string(timeout));
+        setCell(candidate.cells, side, TimeOutAttribute, std::to_string(timeout));
     }
-    if (columnOf(side, "Send_Type") < side.columns.size()) {
+    if (columnOf(side, SendTypeAttribute) < side.columns.size()) {
         if (periodMs > MaxTimeMs) {
             notes.push_back(label + ": period " + std::to_string(periodMs) + " ms cut to " + std::to_string(MaxTimeMs));
             periodMs = MaxTimeMs;
         }
-        setCell(candidate.cells, side, "Send_Type", std::string(periodMs > 0 ? SendOnTimer : SendOnDataChange));
-        setCell(candidate.cells, side, "Timer_Send", std::to_string(periodMs));
+        setCell(candidate.cells, side, SendTypeAttribute, std::string(periodMs > 0 ? SendOnTimer : SendOnDataChange));
+        setCell(candidate.cells, side, TimerSendAttribute, std::to_string(periodMs));
     }
-    setCell(candidate.cells, side, "Mnemonic", std::move(name));
+    setCell(candidate.cells, side, MnemonicAttribute, std::move(name));
     return candidate;
 }
 

@@ -375,8 +375,8 @@ Result<ProjectTags> buildProjectTags(const std::string& projectDir)
         root = documentRoot(*settings);
     }
 
-    const SideDocuments receive{&InputImage, &ReceiveFrameTable, "Eth_NumByte_IN"};
-    const SideDocuments send{&OutputImage, &SendFrameTable, "Eth_NumByte_OUT"};
+    const SideDocuments receive{&InputImage, &ReceiveFrameTable, ParGenElement::Eth_NumByte_IN};
+    const SideDocuments send{&OutputImage, &SendFrameTable, ParGenElement::Eth_NumByte_OUT};
     std::set<std::string> taken;
     for (const SideDocuments* side : {&receive, &send}) {
         auto size = compiledImageSize(root, *present, side->sizeElement);
