@@ -50,8 +50,8 @@ void checkBank1(const std::uint8_t* block, std::uint32_t frameCount)
     require(little16(block + 0x036) == 44818 && little16(block + 0x038) == 44818, "the port numbers are fixed");
     require(block[0x060] == 128, "the byte at 0x060 is fixed");
     const std::uint32_t rate = little32(block);
-    require(std::find(velmira::CanBitRateTable.begin(), velmira::CanBitRateTable.end(), rate) !=
-                velmira::CanBitRateTable.end(),
+    require(std::ranges::any_of(velmira::CanBitRates,
+                                [rate](const velmira::CanBitRate& listed) { return listed.bitsPerSecond == rate; }),
             "the bit rate is one of the list", std::to_string(rate));
     struct Area
     {

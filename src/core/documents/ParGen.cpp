@@ -101,7 +101,7 @@ ParGen readParGen(XmlElement root)
 
     if (auto text = valueText(root, ParGenElement::Can_Baud)) {
         if (auto position = Text_To_Int(*text)) {
-            const bool listed = *position >= 0 && *position < static_cast<std::int32_t>(CanBaudEntries.size());
+            const bool listed = *position >= 0 && *position < static_cast<std::int32_t>(CanBitRates.size());
             settings.Can_Baud = listed ? *position : NoCanBaud;
         }
     }

@@ -49,24 +49,34 @@ inline constexpr std::string_view EtherNetIP_CAN_Polls = "EtherNetIP_CAN_Polls";
 inline constexpr std::string_view Can_Baud = "Can_Baud";
 } // namespace ParGenElement
 
-// The entries of the bit-rate box in list order; Can_Baud stores the position.
-inline constexpr std::array<std::string_view, 10> CanBaudEntries = {"10K",  "20K",  "50K",  "62.5K", "100K",
-                                                                    "125K", "250K", "500K", "800K",  "1000K"};
+// The bit rates in the order of the dialog's list: the entry it shows and the
+// rate the device is given. Can_Baud stores the position.
+struct CanBitRate
+{
+    std::string_view entry;
+    std::uint32_t bitsPerSecond;
+};
+inline constexpr std::array<CanBitRate, 10> CanBitRates{{{"10K", 10000},
+                                                         {"20K", 20000},
+                                                         {"50K", 50000},
+                                                         {"62.5K", 62500},
+                                                         {"100K", 100000},
+                                                         {"125K", 125000},
+                                                         {"250K", 250000},
+                                                         {"500K", 500000},
+                                                         {"800K", 800000},
+                                                         {"1000K", 1000000}}};
 inline constexpr std::int32_t DefaultCanBaud = 9;
 inline constexpr std::int32_t NoCanBaud = -1;
-
-// CAN bit rate in bit/s for each position of the bit rate list.
-inline constexpr std::array<std::uint32_t, 10> CanBitRateTable{10000,  20000,  50000,  62500,  100000,
-                                                               125000, 250000, 500000, 800000, 1000000};
 // What the device runs at when the settings name no listed bit rate, or there are no settings.
 inline constexpr std::uint32_t FallbackCanBitRate = 250000;
 
 // The bit rate of a Can_Baud position; positions outside the list give the fallback.
 constexpr std::uint32_t canBitRateOf(std::int32_t position)
 {
-    if (position < 0 || static_cast<std::size_t>(position) >= CanBitRateTable.size())
+    if (position < 0 || static_cast<std::size_t>(position) >= CanBitRates.size())
         return FallbackCanBitRate;
-    return CanBitRateTable[static_cast<std::size_t>(position)];
+    return CanBitRates[static_cast<std::size_t>(position)].bitsPerSecond;
 }
 
 struct ParGen

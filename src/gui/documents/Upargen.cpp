@@ -105,8 +105,8 @@ void TFpargen::FormCreate()
 
     CB_CAN_Baud = new QComboBox(this);
     CB_CAN_Baud->setObjectName(QStringLiteral("CB_CAN_Baud"));
-    for (std::string_view entry : CanBaudEntries)
-        CB_CAN_Baud->addItem(QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
+    for (const CanBitRate& rate : CanBitRates)
+        CB_CAN_Baud->addItem(fromUtf8(rate.entry));
 
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
