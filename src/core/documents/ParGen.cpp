@@ -12,33 +12,6 @@ namespace velmira {
 
 namespace {
 
-// The text-valued elements with the member that holds each; the flags and the
-// bit rate are handled on their own.
-struct TextElement
-{
-    std::string_view name;
-    std::string ParGen::*member;
-};
-
-constexpr std::array<TextElement, 16> TextElements = {{
-    {ParGenElement::Eth_IP1, &ParGen::Eth_IP1},
-    {ParGenElement::Eth_IP2, &ParGen::Eth_IP2},
-    {ParGenElement::Eth_IP3, &ParGen::Eth_IP3},
-    {ParGenElement::Eth_IP4, &ParGen::Eth_IP4},
-    {ParGenElement::Eth_SM1, &ParGen::Eth_SM1},
-    {ParGenElement::Eth_SM2, &ParGen::Eth_SM2},
-    {ParGenElement::Eth_SM3, &ParGen::Eth_SM3},
-    {ParGenElement::Eth_SM4, &ParGen::Eth_SM4},
-    {ParGenElement::Eth_GAT1, &ParGen::Eth_GAT1},
-    {ParGenElement::Eth_GAT2, &ParGen::Eth_GAT2},
-    {ParGenElement::Eth_GAT3, &ParGen::Eth_GAT3},
-    {ParGenElement::Eth_GAT4, &ParGen::Eth_GAT4},
-    {ParGenElement::Eth_PORT, &ParGen::Eth_PORT},
-    {ParGenElement::Eth_NumByte_IN, &ParGen::Eth_NumByte_IN},
-    {ParGenElement::Eth_NumByte_OUT, &ParGen::Eth_NumByte_OUT},
-    {ParGenElement::EtherNetIP_CAN_Polls, &ParGen::EtherNetIP_CAN_Polls},
-}};
-
 // A range check over one field, in the order the checks run.
 struct RangeCheck
 {
@@ -80,9 +53,9 @@ const char* flagText(bool set)
 // The first setting whose text the document cannot store.
 std::optional<std::string_view> unstorableElement(const ParGen& settings)
 {
-    for (const TextElement& element : TextElements) {
-        if (!documentCanStore(settings.*element.member))
-            return element.name;
+    for (const ParGenSetting& setting : ParGenSettings) {
+        if (setting.kind == SettingKind::Text && !documentCanStore(settings.*setting.text))
+            return setting.element;
     }
     return std::nullopt;
 }
@@ -92,17 +65,22 @@ std::optional<std::string_view> unstorableElement(const ParGen& settings)
 ParGen readParGen(XmlElement root)
 {
     ParGen settings;
-    for (const TextElement& element : TextElements) {
-        if (auto text = valueText(root, element.name))
-            settings.*element.member = *text;
-    }
-    settings.Eth_EN_GAT = isFlagSet(valueText(root, ParGenElement::Eth_EN_GAT));
-    settings.EtherNetIP_En_CAN_Polls = isFlagSet(valueText(root, ParGenElement::EtherNetIP_En_CAN_Polls));
-
-    if (auto text = valueText(root, ParGenElement::Can_Baud)) {
-        if (auto position = Text_To_Int(*text)) {
-            const bool listed = *position >= 0 && *position < static_cast<std::int32_t>(CanBitRates.size());
-            settings.Can_Baud = listed ? *position : NoCanBaud;
+    for (const ParGenSetting& setting : ParGenSettings) {
+        const auto text = valueText(root, setting.element);
+        switch (setting.kind) {
+        case SettingKind::Text:
+            if (text)
+                settings.*setting.text = *text;
+            break;
+        case SettingKind::Flag:
+            settings.*setting.flag = isFlagSet(text);
+            break;
+        case SettingKind::BitRate:
+            if (auto position = text ? Text_To_Int(*text) : std::nullopt) {
+                const bool listed = *position >= 0 && *position < static_cast<std::int32_t>(CanBitRates.size());
+                settings.*setting.position = listed ? *position : NoCanBaud;
+            }
+            break;
         }
     }
     return settings;
@@ -168,27 +146,22 @@ std::optional<std::string> validateParGen(const ParGen& settings)
 
 std::string renderParGen(const ParGen& settings)
 {
-    const std::vector<NamedText> values = {
-        {std::string(ParGenElement::Eth_IP1), settings.Eth_IP1},
-        {std::string(ParGenElement::Eth_IP2), settings.Eth_IP2},
-        {std::string(ParGenElement::Eth_IP3), settings.Eth_IP3},
-        {std::string(ParGenElement::Eth_IP4), settings.Eth_IP4},
-        {std::string(ParGenElement::Eth_SM1), settings.Eth_SM1},
-        {std::string(ParGenElement::Eth_SM2), settings.Eth_SM2},
-        {std::string(ParGenElement::Eth_SM3), settings.Eth_SM3},
-        {std::string(ParGenElement::Eth_SM4), settings.Eth_SM4},
-        {std::string(ParGenElement::Eth_GAT1), settings.Eth_GAT1},
-        {std::string(ParGenElement::Eth_GAT2), settings.Eth_GAT2},
-        {std::string(ParGenElement::Eth_GAT3), settings.Eth_GAT3},
-        {std::string(ParGenElement::Eth_GAT4), settings.Eth_GAT4},
-        {std::string(ParGenElement::Eth_EN_GAT), flagText(settings.Eth_EN_GAT)},
-        {std::string(ParGenElement::Eth_PORT), settings.Eth_PORT},
-        {std::string(ParGenElement::Eth_NumByte_IN), settings.Eth_NumByte_IN},
-        {std::string(ParGenElement::Eth_NumByte_OUT), settings.Eth_NumByte_OUT},
-        {std::string(ParGenElement::EtherNetIP_En_CAN_Polls), flagText(settings.EtherNetIP_En_CAN_Polls)},
-        {std::string(ParGenElement::EtherNetIP_CAN_Polls), settings.EtherNetIP_CAN_Polls},
-        {std::string(ParGenElement::Can_Baud), std::to_string(settings.Can_Baud)},
-    };
+    std::vector<NamedText> values;
+    for (const ParGenSetting& setting : ParGenSettings) {
+        std::string text;
+        switch (setting.kind) {
+        case SettingKind::Text:
+            text = settings.*setting.text;
+            break;
+        case SettingKind::Flag:
+            text = flagText(settings.*setting.flag);
+            break;
+        case SettingKind::BitRate:
+            text = std::to_string(settings.*setting.position);
+            break;
+        }
+        values.emplace_back(std::string(setting.element), std::move(text));
+    }
     return renderValueDocument(ParGenRoot, values);
 }
 

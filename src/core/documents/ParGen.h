@@ -104,6 +104,50 @@ struct ParGen
     bool operator==(const ParGen&) const = default;
 };
 
+// How a setting is held: an entry field's text, a tick, or a position in CanBitRates.
+enum class SettingKind
+{
+    Text,
+    Flag,
+    BitRate,
+};
+
+struct ParGenSetting
+{
+    std::string_view element;
+    SettingKind kind;
+    std::string ParGen::*text = nullptr;      // for Text
+    bool ParGen::*flag = nullptr;             // for Flag
+    std::int32_t ParGen::*position = nullptr; // for BitRate
+};
+
+// Every setting in the order pargen.xml holds them. Reading, writing, the
+// check for storable texts and the dialog's fields walk this table, so a new
+// setting is a row here, a member of ParGen and its field in the dialog.
+inline constexpr std::array<ParGenSetting, 19> ParGenSettings{{
+    {.element = ParGenElement::Eth_IP1, .kind = SettingKind::Text, .text = &ParGen::Eth_IP1},
+    {.element = ParGenElement::Eth_IP2, .kind = SettingKind::Text, .text = &ParGen::Eth_IP2},
+    {.element = ParGenElement::Eth_IP3, .kind = SettingKind::Text, .text = &ParGen::Eth_IP3},
+    {.element = ParGenElement::Eth_IP4, .kind = SettingKind::Text, .text = &ParGen::Eth_IP4},
+    {.element = ParGenElement::Eth_SM1, .kind = SettingKind::Text, .text = &ParGen::Eth_SM1},
+    {.element = ParGenElement::Eth_SM2, .kind = SettingKind::Text, .text = &ParGen::Eth_SM2},
+    {.element = ParGenElement::Eth_SM3, .kind = SettingKind::Text, .text = &ParGen::Eth_SM3},
+    {.element = ParGenElement::Eth_SM4, .kind = SettingKind::Text, .text = &ParGen::Eth_SM4},
+    {.element = ParGenElement::Eth_GAT1, .kind = SettingKind::Text, .text = &ParGen::Eth_GAT1},
+    {.element = ParGenElement::Eth_GAT2, .kind = SettingKind::Text, .text = &ParGen::Eth_GAT2},
+    {.element = ParGenElement::Eth_GAT3, .kind = SettingKind::Text, .text = &ParGen::Eth_GAT3},
+    {.element = ParGenElement::Eth_GAT4, .kind = SettingKind::Text, .text = &ParGen::Eth_GAT4},
+    {.element = ParGenElement::Eth_EN_GAT, .kind = SettingKind::Flag, .flag = &ParGen::Eth_EN_GAT},
+    {.element = ParGenElement::Eth_PORT, .kind = SettingKind::Text, .text = &ParGen::Eth_PORT},
+    {.element = ParGenElement::Eth_NumByte_IN, .kind = SettingKind::Text, .text = &ParGen::Eth_NumByte_IN},
+    {.element = ParGenElement::Eth_NumByte_OUT, .kind = SettingKind::Text, .text = &ParGen::Eth_NumByte_OUT},
+    {.element = ParGenElement::EtherNetIP_En_CAN_Polls,
+     .kind = SettingKind::Flag,
+     .flag = &ParGen::EtherNetIP_En_CAN_Polls},
+    {.element = ParGenElement::EtherNetIP_CAN_Polls, .kind = SettingKind::Text, .text = &ParGen::EtherNetIP_CAN_Polls},
+    {.element = ParGenElement::Can_Baud, .kind = SettingKind::BitRate, .position = &ParGen::Can_Baud},
+}};
+
 // The values held in an already loaded document, each element read on its own:
 // a missing or unusable element leaves that value at its default.
 ParGen readParGen(XmlElement root);

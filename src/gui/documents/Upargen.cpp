@@ -108,6 +108,26 @@ void TFpargen::FormCreate()
     for (const CanBitRate& rate : CanBitRates)
         CB_CAN_Baud->addItem(fromUtf8(rate.entry));
 
+    m_fields = {E_IP1,
+                E_IP2,
+                E_IP3,
+                E_IP4,
+                E_SM1,
+                E_SM2,
+                E_SM3,
+                E_SM4,
+                E_GAT1,
+                E_GAT2,
+                E_GAT3,
+                E_GAT4,
+                CB_EN_GAT,
+                E_PORT,
+                E_NumByte_IN,
+                E_NumByte_OUT,
+                CB_EtherNetIP_En_CAN_Polls,
+                E_EtherNetIP_CAN_Polls,
+                CB_CAN_Baud};
+
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setDefault(true);
@@ -211,50 +231,44 @@ void TFpargen::FormShow()
 
 void TFpargen::showSettings(const ParGen& settings)
 {
-    E_IP1->setText(fromUtf8(settings.Eth_IP1));
-    E_IP2->setText(fromUtf8(settings.Eth_IP2));
-    E_IP3->setText(fromUtf8(settings.Eth_IP3));
-    E_IP4->setText(fromUtf8(settings.Eth_IP4));
-    E_SM1->setText(fromUtf8(settings.Eth_SM1));
-    E_SM2->setText(fromUtf8(settings.Eth_SM2));
-    E_SM3->setText(fromUtf8(settings.Eth_SM3));
-    E_SM4->setText(fromUtf8(settings.Eth_SM4));
-    E_GAT1->setText(fromUtf8(settings.Eth_GAT1));
-    E_GAT2->setText(fromUtf8(settings.Eth_GAT2));
-    E_GAT3->setText(fromUtf8(settings.Eth_GAT3));
-    E_GAT4->setText(fromUtf8(settings.Eth_GAT4));
-    CB_EN_GAT->setChecked(settings.Eth_EN_GAT);
-    E_PORT->setText(fromUtf8(settings.Eth_PORT));
-    E_NumByte_IN->setText(fromUtf8(settings.Eth_NumByte_IN));
-    E_NumByte_OUT->setText(fromUtf8(settings.Eth_NumByte_OUT));
-    CB_EtherNetIP_En_CAN_Polls->setChecked(settings.EtherNetIP_En_CAN_Polls);
-    E_EtherNetIP_CAN_Polls->setText(fromUtf8(settings.EtherNetIP_CAN_Polls));
-    const bool listed = settings.Can_Baud >= 0 && settings.Can_Baud < CB_CAN_Baud->count();
-    CB_CAN_Baud->setCurrentIndex(listed ? settings.Can_Baud : -1);
+    for (std::size_t i = 0; i < ParGenSettings.size(); ++i) {
+        const ParGenSetting& setting = ParGenSettings[i];
+        switch (setting.kind) {
+        case SettingKind::Text:
+            static_cast<QLineEdit*>(m_fields[i])->setText(fromUtf8(settings.*setting.text));
+            break;
+        case SettingKind::Flag:
+            static_cast<QCheckBox*>(m_fields[i])->setChecked(settings.*setting.flag);
+            break;
+        case SettingKind::BitRate: {
+            auto* box = static_cast<QComboBox*>(m_fields[i]);
+            const std::int32_t position = settings.*setting.position;
+            box->setCurrentIndex(position >= 0 && position < box->count() ? position : -1);
+            break;
+        }
+        }
+    }
 }
 
 ParGen TFpargen::enteredSettings() const
 {
     ParGen settings;
-    settings.Eth_IP1 = fromText(E_IP1);
-    settings.Eth_IP2 = fromText(E_IP2);
-    settings.Eth_IP3 = fromText(E_IP3);
-    settings.Eth_IP4 = fromText(E_IP4);
-    settings.Eth_SM1 = fromText(E_SM1);
-    settings.Eth_SM2 = fromText(E_SM2);
-    settings.Eth_SM3 = fromText(E_SM3);
-    settings.Eth_SM4 = fromText(E_SM4);
-    settings.Eth_GAT1 = fromText(E_GAT1);
-    settings.Eth_GAT2 = fromText(E_GAT2);
-    settings.Eth_GAT3 = fromText(E_GAT3);
-    settings.Eth_GAT4 = fromText(E_GAT4);
-    settings.Eth_EN_GAT = CB_EN_GAT->isChecked();
-    settings.Eth_PORT = fromText(E_PORT);
-    settings.Eth_NumByte_IN = fromText(E_NumByte_IN);
-    settings.Eth_NumByte_OUT = fromText(E_NumByte_OUT);
-    settings.EtherNetIP_En_CAN_Polls = CB_EtherNetIP_En_CAN_Polls->isChecked();
-    settings.EtherNetIP_CAN_Polls = fromText(E_EtherNetIP_CAN_Polls);
-    settings.Can_Baud = CB_CAN_Baud->currentIndex() >= 0 ? CB_CAN_Baud->currentIndex() : NoCanBaud;
+    for (std::size_t i = 0; i < ParGenSettings.size(); ++i) {
+        const ParGenSetting& setting = ParGenSettings[i];
+        switch (setting.kind) {
+        case SettingKind::Text:
+            settings.*setting.text = fromText(static_cast<const QLineEdit*>(m_fields[i]));
+            break;
+        case SettingKind::Flag:
+            settings.*setting.flag = static_cast<const QCheckBox*>(m_fields[i])->isChecked();
+            break;
+        case SettingKind::BitRate: {
+            const int index = static_cast<const QComboBox*>(m_fields[i])->currentIndex();
+            settings.*setting.position = index >= 0 ? index : NoCanBaud;
+            break;
+        }
+        }
+    }
     return settings;
 }
 

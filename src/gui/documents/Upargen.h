@@ -11,6 +11,7 @@
 #include "core/documents/ParGen.h"
 
 #include <QDialog>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -70,6 +71,9 @@ private:
     QCheckBox* CB_EtherNetIP_En_CAN_Polls = nullptr;
     QLineEdit* E_EtherNetIP_CAN_Polls = nullptr;
     QComboBox* CB_CAN_Baud = nullptr;
+
+    // The field of each setting, in the order of ParGenSettings.
+    std::array<QWidget*, ParGenSettings.size()> m_fields{};
     QPushButton* BitBtn1 = nullptr; // OK
     QPushButton* BitBtn2 = nullptr; // Cancel
 };
