@@ -434,7 +434,7 @@ TEST(ByteCollision, ReportsTheFirstImageByteUsedTwiceLaterUseFirst)
          std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(findByteCollision(c.lines, c.entries), c.message) << c.name;
+        EXPECT_EQ(failureMessage(findByteCollision(c.lines, c.entries)), c.message) << c.name;
 }
 
 // ---------------------------------------------------------------------------

@@ -78,7 +78,7 @@ TEST_P(FrameTableSides, TimeColumnIsWhereTheSideSaysAndTitlesMatchAttributes)
 TEST_P(FrameTableSides, EmptyTableIsValidAndWritesAnEmptyListElement)
 {
     FrameTable table(side());
-    EXPECT_EQ(checkFrameTable(table), std::nullopt);
+    EXPECT_EQ(failureMessage(checkFrameTable(table)), std::nullopt);
     ASSERT_TRUE(saveFrameTable(table, path().string()));
 
     auto loaded = loadFrameTable(path().string(), side());
@@ -105,7 +105,7 @@ TEST_P(FrameTableSides, RowsBelowTheFirstEmptyCobIdAreNeitherCheckedNorSaved)
     fillValid(table, 3, "not a number");
     fillValid(table, 4);
     EXPECT_EQ(table.frameRowCount(), 2u);
-    EXPECT_EQ(checkFrameTable(table), std::nullopt) << "row 4 is invalid but lies below the gap";
+    EXPECT_EQ(failureMessage(checkFrameTable(table)), std::nullopt) << "row 4 is invalid but lies below the gap";
 
     ASSERT_TRUE(saveFrameTable(table, path().string()));
     auto loaded = loadFrameTable(path().string(), side());
@@ -120,7 +120,7 @@ TEST_P(FrameTableSides, CobIdOfOnlyBlanksCountsAsFilled)
     FrameTable table(side());
     fillValid(table, 0, " ");
     EXPECT_EQ(table.frameRowCount(), 1u);
-    EXPECT_EQ(checkFrameTable(table), "Error row 1!! CAN Cob-Id must be between 0x000 and 0x7FF. ");
+    EXPECT_EQ(failureMessage(checkFrameTable(table)), "Error row 1!! CAN Cob-Id must be between 0x000 and 0x7FF. ");
 }
 
 TEST_P(FrameTableSides, FullTableReportsTheLastRowAndWritesNothing)
@@ -131,7 +131,7 @@ TEST_P(FrameTableSides, FullTableReportsTheLastRowAndWritesNothing)
         fillValid(table, row, std::to_string(row));
     table.setCell(499, DimensionColumn, "9");
     EXPECT_EQ(table.frameRowCount(), 500u);
-    EXPECT_EQ(checkFrameTable(table), "Error row 500!! CAN Dimension must be between 1 and 8. ");
+    EXPECT_EQ(failureMessage(checkFrameTable(table)), "Error row 500!! CAN Dimension must be between 1 and 8. ");
     EXPECT_EQ(readFile(path()), "old content");
 }
 
@@ -196,7 +196,7 @@ TEST_P(FrameTableSides, ChecksEachFrameRowInOrder)
         table.setCell(1, TypeColumn, c.type);
         table.setCell(1, DimensionColumn, c.dimension);
         table.setCell(1, side().timeColumn, c.time);
-        auto message = checkFrameTable(table);
+        auto message = failureMessage(checkFrameTable(table));
         if (*c.message == '\0')
             EXPECT_EQ(message, std::nullopt) << c.name;
         else
@@ -211,7 +211,7 @@ TEST_P(FrameTableSides, SavesEveryTextAsTypedAndReadsItBack)
     fillValid(table, 1, "2047");
     table.setCell(1, side().columns.size() - 1, " <Speed> & \"quoted\" ");
     table.setCell(1, TypeColumn, " 2.0a (11 bits)");
-    ASSERT_EQ(checkFrameTable(table), std::nullopt);
+    ASSERT_EQ(failureMessage(checkFrameTable(table)), std::nullopt);
     ASSERT_TRUE(saveFrameTable(table, path().string()));
 
     auto loaded = loadFrameTable(path().string(), side());

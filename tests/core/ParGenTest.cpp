@@ -162,7 +162,7 @@ TEST(ParGenRules, ChecksRunInOrderAndReportTheFirstFailure)
     for (const Case& c : cases) {
         ParGen settings;
         c.edit(settings);
-        EXPECT_EQ(validateParGen(settings), c.message) << c.name;
+        EXPECT_EQ(failureMessage(validateParGen(settings)), c.message) << c.name;
     }
 }
 

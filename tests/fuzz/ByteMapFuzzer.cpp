@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(opened->Data_arr[q].Dim == entries[q].Dim && opened->Data_arr[q].PosB == entries[q].PosB,
                     "the editor shows what the compiler reads", "row " + std::to_string(q + 1));
         }
-        auto collision = velmira::findByteCollision(opened->lines, opened->Data_arr);
+        auto collision = velmira::failureMessage(velmira::findByteCollision(opened->lines, opened->Data_arr));
         require(collision.has_value() == hasCollision(entries), "a collision is found exactly when a byte repeats",
                 collision.value_or("no collision found"));
         if (collision)

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    if (auto message = velmira::checkFrameTable(table)) {
+    if (auto message = velmira::failureMessage(velmira::checkFrameTable(table))) {
         require(message->starts_with("Error row "), "a check message names the row", *message);
         return 0;
     }

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!velmira::appendCandidates(table, fresh))
         return 0;
     if (source->kind != velmira::ImportKind::Csv) {
-        auto message = velmira::checkFrameTable(table);
+        auto message = velmira::failureMessage(velmira::checkFrameTable(table));
         velmira::fuzz::require(!message, "frames read from a DBC file or a log pass the table's check",
                                message.value_or(""));
     }

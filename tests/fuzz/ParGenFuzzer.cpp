@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string rendered = velmira::renderParGen(settings);
     require(readBack(rendered) == settings, "written settings read back the same");
 
-    auto message = velmira::validateParGen(settings);
+    auto message = velmira::failureMessage(velmira::validateParGen(settings));
     if (message) {
         require(message->starts_with("Error!! "), "a check message begins as the dialog's do", *message);
         return 0;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -24,6 +25,14 @@ using Status = std::expected<void, Error>;
 inline std::unexpected<Error> fail(std::string message)
 {
     return std::unexpected(Error{std::move(message)});
+}
+
+// The message of a failed status, or nothing when it passed.
+inline std::optional<std::string> failureMessage(const Status& status)
+{
+    if (status)
+        return std::nullopt;
+    return status.error().message;
 }
 
 } // namespace velmira

@@ -83,8 +83,7 @@ std::string positionText(std::uint16_t position)
     return position == NoImageByte ? std::string("none") : std::to_string(position);
 }
 
-std::optional<std::string> findByteCollision(const std::vector<std::string>& lines,
-                                             const std::vector<TRecInfo>& entries)
+Status findByteCollision(const std::vector<std::string>& lines, const std::vector<TRecInfo>& entries)
 {
     constexpr std::size_t Free = static_cast<std::size_t>(-1);
     // Indexed by any stored 16-bit position, so hand-edited numbers beyond the image are checked too.
@@ -98,14 +97,14 @@ std::optional<std::string> findByteCollision(const std::vector<std::string>& lin
             if (v == NoImageByte)
                 continue;
             if (firstFrame[v] != Free)
-                return "Error!! The Byte " + std::to_string(v) + " is used in COB ID " + lines[k] + " in Byte " +
-                       std::to_string(n) + " and in COB ID " + lines[firstFrame[v]] + " in Byte " +
-                       std::to_string(firstByte[v]) + " ";
+                return fail("Error!! The Byte " + std::to_string(v) + " is used in COB ID " + lines[k] + " in Byte " +
+                            std::to_string(n) + " and in COB ID " + lines[firstFrame[v]] + " in Byte " +
+                            std::to_string(firstByte[v]) + " ");
             firstFrame[v] = k;
             firstByte[v] = n;
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 Status saveByteMap(const std::string& mapPath, const ByteMapSide& side, const std::vector<TRecInfo>& entries)
@@ -119,8 +118,8 @@ Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const B
     if (!state)
         return std::unexpected(state.error());
     if (checkCollisions) {
-        if (auto collision = findByteCollision(state->lines, state->Data_arr))
-            return fail(*collision);
+        if (auto checked = findByteCollision(state->lines, state->Data_arr); !checked)
+            return std::unexpected(checked.error());
     }
 
     std::vector<std::string> warnings;

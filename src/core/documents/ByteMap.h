@@ -62,11 +62,10 @@ Result<std::uint16_t> commitByteEntry(std::string_view text, int n, std::int32_t
 std::string positionText(std::uint16_t position);
 
 // Each image byte may be filled by one data byte only. Walks the frames in list
-// order and their bytes 1 to 8 and returns the message for the first byte
-// number met a second time (the later use named first), or nothing when every
-// byte number other than none occurs once. Every 16-bit value is checked.
-std::optional<std::string> findByteCollision(const std::vector<std::string>& lines,
-                                             const std::vector<TRecInfo>& entries);
+// order and their bytes 1 to 8 and fails with the message for the first byte
+// number met a second time (the later use named first); passes when every byte
+// number other than none occurs once. Every 16-bit value is checked.
+Status findByteCollision(const std::vector<std::string>& lines, const std::vector<TRecInfo>& entries);
 
 // Writes the map document whole and atomically: one row per entry.
 Status saveByteMap(const std::string& mapPath, const ByteMapSide& side, const std::vector<TRecInfo>& entries);

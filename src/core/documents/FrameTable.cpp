@@ -335,7 +335,7 @@ Result<LoadedFrameTable> loadFrameTable(const std::string& path, const FrameTabl
     return loaded;
 }
 
-std::optional<std::string> checkFrameTable(const FrameTable& table)
+Status checkFrameTable(const FrameTable& table)
 {
     const std::size_t rows = table.frameRowCount();
     for (std::size_t row = 0; row < rows; ++row) {
@@ -343,22 +343,22 @@ std::optional<std::string> checkFrameTable(const FrameTable& table)
 
         const std::string_view type = trimBlanksAndControls(table.cell(row, TypeColumn));
         if (type.empty())
-            return rowMessage(row, "!! Cob-Id Type must be 2.0A (11 bits) or 2.0B (29 bits). ");
+            return fail(rowMessage(row, "!! Cob-Id Type must be 2.0A (11 bits) or 2.0B (29 bits). "));
 
         if (toUpperAscii(type) == "2.0A (11 BITS)") {
             if (!inRange(cobId, 0, MaxCobId11Bits))
-                return rowMessage(row, "!! CAN Cob-Id must be between 0x000 and 0x7FF. ");
+                return fail(rowMessage(row, "!! CAN Cob-Id must be between 0x000 and 0x7FF. "));
         } else if (!inRange(cobId, 0, MaxCobId29Bits)) {
-            return rowMessage(row, "!! CAN Cob-Id must be between 0x000 and 0x1FFFFFFF. ");
+            return fail(rowMessage(row, "!! CAN Cob-Id must be between 0x000 and 0x1FFFFFFF. "));
         }
 
         if (!inRange(Text_To_Int(table.cell(row, DimensionColumn), -1), 1, 8))
-            return rowMessage(row, "!! CAN Dimension must be between 1 and 8. ");
+            return fail(rowMessage(row, "!! CAN Dimension must be between 1 and 8. "));
 
         if (!inRange(Text_To_Int(table.cell(row, table.side().timeColumn), -1), 0, MaxTime))
-            return rowMessage(row, "!! TimeOut must be between 0 and 10000000 ms. ");
+            return fail(rowMessage(row, "!! TimeOut must be between 0 and 10000000 ms. "));
     }
-    return std::nullopt;
+    return {};
 }
 
 std::string renderFrameTable(const FrameTable& table)

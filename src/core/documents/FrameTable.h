@@ -15,7 +15,7 @@
 //
 // Errors: loading returns an Error naming the file and, where known, the
 // 1-based row and the attribute; saving returns the atomic save's error.
-// checkFrameTable() returns the first failing message, worded for the user.
+// checkFrameTable() fails with the first failing message, worded for the user.
 #pragma once
 
 #include "core/base/Comon.h"
@@ -204,9 +204,9 @@ struct LoadedFrameTable
 // first 500 without one of the side's attributes.
 Result<LoadedFrameTable> loadFrameTable(const std::string& path, const FrameTableSide& side);
 
-// Runs the frame-row checks in order and returns the first failing message
-// ("Error row 3!! CAN Dimension must be between 1 and 8. "), or nothing.
-std::optional<std::string> checkFrameTable(const FrameTable& table);
+// Runs the frame-row checks in order and fails with the first failing message
+// ("Error row 3!! CAN Dimension must be between 1 and 8. ").
+Status checkFrameTable(const FrameTable& table);
 
 // The whole document: root, list element (even with no frames), one row per frame row.
 std::string renderFrameTable(const FrameTable& table);

@@ -17,8 +17,8 @@ std::vector<CheckLine> checkFrameDocument(const std::string& projectDir, const F
     }
 
     std::vector<CheckLine> lines;
-    if (auto message = checkFrameTable(loaded->table))
-        lines.push_back({file, std::move(*message), true, false});
+    if (auto checked = checkFrameTable(loaded->table); !checked)
+        lines.push_back({file, std::move(checked.error().message), true, false});
     else
         lines.push_back({file, "ok", false, false});
 

@@ -119,29 +119,29 @@ Result<std::uint32_t> readCompiledCanBitRate(const std::string& path)
     return compiledCanBitRate(documentRoot(**document));
 }
 
-std::optional<std::string> validateParGen(const ParGen& settings)
+Status validateParGen(const ParGen& settings)
 {
     for (const RangeCheck& check : OctetAndPortChecks) {
         const std::int32_t value = Text_To_Int(settings.*check.member, -1);
         if (value < check.low || value > check.high)
-            return std::string(check.message);
+            return fail(std::string(check.message));
     }
     if (Text_To_Int(settings.Eth_PORT, -1) == ReservedPort)
-        return "Error!! EtherNet/IP Port must be different to 10000. ";
+        return fail("Error!! EtherNet/IP Port must be different to 10000. ");
 
     const std::int32_t bytesIn = Text_To_Int(settings.Eth_NumByte_IN, -1);
     if (bytesIn < 0 || bytesIn > 500)
-        return "Error!! EtherNet/IP Number Byte Input must be between 0 and 500. ";
+        return fail("Error!! EtherNet/IP Number Byte Input must be between 0 and 500. ");
     const std::int32_t bytesOut = Text_To_Int(settings.Eth_NumByte_OUT, -1);
     if (bytesOut < 0 || bytesOut > 500)
-        return "Error!! EtherNet/IP Number Byte Output must be between 0 and 500. ";
+        return fail("Error!! EtherNet/IP Number Byte Output must be between 0 and 500. ");
 
     if (settings.EtherNetIP_En_CAN_Polls) {
         const std::int32_t pollByte = Text_To_Int(settings.EtherNetIP_CAN_Polls, -1);
         if (pollByte < 0 || pollByte >= bytesOut)
-            return "Error!! En. CAN Polls must be between 0 and " + std::to_string(bytesOut - 1);
+            return fail("Error!! En. CAN Polls must be between 0 and " + std::to_string(bytesOut - 1));
     }
-    return std::nullopt;
+    return {};
 }
 
 std::string renderParGen(const ParGen& settings)

@@ -162,8 +162,8 @@ Result<std::uint32_t> readCompiledCanBitRate(const std::string& path);
 // The values of the file at `path`; the defaults when there is no file.
 Result<ParGen> loadParGen(const std::string& path);
 
-// The first failing check's message, or nothing when every check passes.
-std::optional<std::string> validateParGen(const ParGen& settings);
+// Fails with the first failing check's message, exactly as the dialog shows it.
+Status validateParGen(const ParGen& settings);
 
 // The whole document: all 19 elements in their fixed order.
 std::string renderParGen(const ParGen& settings);

@@ -46,8 +46,8 @@ std::vector<CheckLine> checkParGen(const std::string& projectDir)
     auto settings = loadParGen(path);
     if (!settings)
         return {{file, withoutFilePrefix(settings.error().message, file), true, false}};
-    if (auto message = validateParGen(*settings))
-        return {{file, *message, true, false}};
+    if (auto checked = validateParGen(*settings); !checked)
+        return {{file, checked.error().message, true, false}};
     return {{file, "ok", false, false}};
 }
 

@@ -336,11 +336,11 @@ Status checkNewFrames(const FrameTable& table, const std::vector<ImportCandidate
     FrameTable alone(table.side());
     if (Status appended = appendCandidates(alone, candidates); !appended)
         return appended;
-    if (auto message = checkFrameTable(alone))
+    if (auto checked = checkFrameTable(alone); !checked)
         return fail(fileName +
                     ": the frames read do not pass the table's check (rows counted from the "
                     "first new frame): " +
-                    *message);
+                    checked.error().message);
     return {};
 }
 

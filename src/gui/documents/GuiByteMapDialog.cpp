@@ -389,8 +389,8 @@ bool ByteMapDialog::eventFilter(QObject* watched, QEvent* event)
 
 bool ByteMapDialog::Controlla_dati()
 {
-    if (auto collision = findByteCollision(m_state.lines, m_state.Data_arr)) {
-        messageBoxes().showError(this, fromUtf8(*collision));
+    if (auto checked = findByteCollision(m_state.lines, m_state.Data_arr); !checked) {
+        messageBoxes().showError(this, fromUtf8(checked.error().message));
         return false;
     }
     return true;

@@ -140,8 +140,8 @@ void FrameTableDialog::FormShow()
 
 bool FrameTableDialog::controllo_dati()
 {
-    if (auto message = checkFrameTable(m_model->table())) {
-        messageBoxes().showError(this, fromUtf8(*message));
+    if (auto checked = checkFrameTable(m_model->table()); !checked) {
+        messageBoxes().showError(this, fromUtf8(checked.error().message));
         return false;
     }
     return true;

@@ -274,8 +274,8 @@ ParGen TFpargen::enteredSettings() const
 
 bool TFpargen::Controllo_Dati()
 {
-    if (auto message = validateParGen(enteredSettings())) {
-        messageBoxes().showError(this, QString::fromStdString(*message));
+    if (auto checked = validateParGen(enteredSettings()); !checked) {
+        messageBoxes().showError(this, fromUtf8(checked.error().message));
         return false;
     }
     return true;
