@@ -259,35 +259,33 @@ Status Usavebincc::Compile_Param_Block(std::int32_t frameCount)
             return std::unexpected(document.error());
         const XmlElement root = documentRoot(**document);
 
-        // Each setting on its own: a missing, unusable or non-numeric value takes its fallback.
-        auto number = [&root](std::string_view name) -> std::optional<std::int32_t> {
-            auto text = valueText(root, name);
-            return text ? Text_To_Int(*text) : std::nullopt;
-        };
-        auto octets = [&number](std::string_view prefix, IpBytes fallback) {
+        // Each setting on its own: a missing, unusable or non-numeric value takes the setting's default.
+        auto octets = [&root](const std::array<const ParGenSetting*, 4>& settings) {
             IpBytes bytes{};
-            for (std::size_t i = 0; i < bytes.size(); ++i) {
-                auto value = number(std::string(prefix) + std::to_string(i + 1));
-                bytes[i] = value ? low8(*value) : fallback[i];
-            }
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = low8(compiledNumber(root, *settings[i]));
             return bytes;
         };
-
-        block.IpAddress = octets("Eth_IP", {192, 168, 0, 5});
-        block.SubnetMask = octets("Eth_SM", {255, 255, 255, 0});
-        block.Gateway = octets("Eth_GAT", {192, 168, 0, 1});
-        auto gatewayEnabled = valueText(root, ParGenElement::Eth_EN_GAT);
+        block.IpAddress = octets({&parGenSetting(&ParGen::Eth_IP1), &parGenSetting(&ParGen::Eth_IP2),
+                                  &parGenSetting(&ParGen::Eth_IP3), &parGenSetting(&ParGen::Eth_IP4)});
+        block.SubnetMask = octets({&parGenSetting(&ParGen::Eth_SM1), &parGenSetting(&ParGen::Eth_SM2),
+                                   &parGenSetting(&ParGen::Eth_SM3), &parGenSetting(&ParGen::Eth_SM4)});
+        block.Gateway = octets({&parGenSetting(&ParGen::Eth_GAT1), &parGenSetting(&ParGen::Eth_GAT2),
+                                &parGenSetting(&ParGen::Eth_GAT3), &parGenSetting(&ParGen::Eth_GAT4)});
+        // The gateway is off only when its switch is missing or "0"; any other text keeps it.
+        auto gatewayEnabled = valueText(root, parGenSetting(&ParGen::Eth_EN_GAT).element);
         if (!gatewayEnabled || *gatewayEnabled == "0")
             block.Gateway = {255, 255, 255, 255};
 
-        block.NumByteIn = static_cast<std::uint32_t>(number(ParGenElement::Eth_NumByte_IN).value_or(20));
-        block.NumByteOut = static_cast<std::uint32_t>(number(ParGenElement::Eth_NumByte_OUT).value_or(20));
+        block.NumByteIn = static_cast<std::uint32_t>(compiledNumber(root, parGenSetting(&ParGen::Eth_NumByte_IN)));
+        block.NumByteOut = static_cast<std::uint32_t>(compiledNumber(root, parGenSetting(&ParGen::Eth_NumByte_OUT)));
 
+        // Polls run only when their switch is exactly "1" and the poll byte's element is there.
+        constexpr const ParGenSetting& pollByte = parGenSetting(&ParGen::EtherNetIP_CAN_Polls);
         block.CanPolls = 0;
-        if (valueText(root, ParGenElement::EtherNetIP_En_CAN_Polls) == "1") {
-            if (auto position = valueText(root, ParGenElement::EtherNetIP_CAN_Polls))
-                block.CanPolls = static_cast<std::uint32_t>(Text_To_Int(*position, 0)) + 1u;
-        }
+        if (valueText(root, parGenSetting(&ParGen::EtherNetIP_En_CAN_Polls).element) == "1" &&
+            valueText(root, pollByte.element))
+            block.CanPolls = static_cast<std::uint32_t>(compiledNumber(root, pollByte)) + 1u;
 
         block.CanBitRate = compiledCanBitRate(root);
     }

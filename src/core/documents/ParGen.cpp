@@ -12,42 +12,74 @@ namespace velmira {
 
 namespace {
 
-// A range check over one field, in the order the checks run.
-struct RangeCheck
+// Each row holds the member of its kind, a check only for an entry field, and a
+// bound taken from another setting only from an earlier row whose own check
+// always runs, so that the bound is a number within that check's range.
+consteval bool rowsAreSound()
 {
-    std::string ParGen::*member;
-    std::int32_t low;
-    std::int32_t high;
-    std::string_view message;
-};
+    for (std::size_t i = 0; i < ParGenSettings.size(); ++i) {
+        const ParGenSetting& setting = ParGenSettings[i];
+        const bool text = setting.kind == SettingKind::Text;
+        if (text != (setting.text != nullptr) || (setting.kind == SettingKind::Flag) != (setting.flag != nullptr) ||
+            (setting.kind == SettingKind::BitRate) != (setting.position != nullptr) ||
+            (!text && !setting.range.message.empty()))
+            return false;
+        const auto bound = setting.range.highBelow;
+        bool checked = !bound;
+        for (std::size_t j = 0; j < i; ++j) {
+            const SettingRange& range = ParGenSettings[j].range;
+            checked = checked || (ParGenSettings[j].text == bound && !range.message.empty() && !range.onlyWhen);
+        }
+        if (!checked)
+            return false;
+    }
+    return true;
+}
+static_assert(rowsAreSound());
 
-constexpr std::array<RangeCheck, 13> OctetAndPortChecks = {{
-    {&ParGen::Eth_IP1, 0, 255, "Error!! EtherNet/IP IP1 must be between 0 and 255. "},
-    {&ParGen::Eth_IP2, 0, 255, "Error!! EtherNet/IP IP2 must be between 0 and 255. "},
-    {&ParGen::Eth_IP3, 0, 255, "Error!! EtherNet/IP IP3 must be between 0 and 255. "},
-    {&ParGen::Eth_IP4, 0, 255, "Error!! EtherNet/IP IP4 must be between 0 and 255. "},
-    {&ParGen::Eth_SM1, 0, 255, "Error!! EtherNet/IP SubNet Mask 1 must be between 0 and 255. "},
-    {&ParGen::Eth_SM2, 0, 255, "Error!! EtherNet/IP SubNet Mask 2 must be between 0 and 255. "},
-    {&ParGen::Eth_SM3, 0, 255, "Error!! EtherNet/IP SubNet Mask 3 must be between 0 and 255. "},
-    {&ParGen::Eth_SM4, 0, 255, "Error!! EtherNet/IP SubNet Mask 4 must be between 0 and 255. "},
-    {&ParGen::Eth_GAT1, 0, 255, "Error!! EtherNet/IP Gateway 1 must be between 0 and 255. "},
-    {&ParGen::Eth_GAT2, 0, 255, "Error!! EtherNet/IP Gateway 2 must be between 0 and 255. "},
-    {&ParGen::Eth_GAT3, 0, 255, "Error!! EtherNet/IP Gateway 3 must be between 0 and 255. "},
-    {&ParGen::Eth_GAT4, 0, 255, "Error!! EtherNet/IP Gateway 4 must be between 0 and 255. "},
-    {&ParGen::Eth_PORT, 0, 65535, "Error!! EtherNet/IP Port must be between 0 and 65535. "},
-}};
-
-// The device keeps this port for its own use.
-constexpr std::int32_t ReservedPort = 10000;
-
-bool isFlagSet(const std::optional<std::string>& text)
+bool isFlagSet(std::string_view text)
 {
-    return text && *text == "1";
+    return text == "1";
 }
 
 const char* flagText(bool set)
 {
     return set ? "1" : "0";
+}
+
+// Puts the text an element holds into its setting. A bit rate that is no
+// number leaves the setting as it was; one that is not listed chooses none.
+void takeText(ParGen& settings, const ParGenSetting& setting, std::string_view text)
+{
+    switch (setting.kind) {
+    case SettingKind::Text:
+        settings.*setting.text = text;
+        break;
+    case SettingKind::Flag:
+        settings.*setting.flag = isFlagSet(text);
+        break;
+    case SettingKind::BitRate:
+        if (auto position = Text_To_Int(text)) {
+            const bool listed = *position >= 0 && *position < static_cast<std::int32_t>(CanBitRates.size());
+            settings.*setting.position = listed ? *position : NoCanBaud;
+        }
+        break;
+    }
+}
+
+// The first failing check of a setting, as the dialog shows it.
+std::optional<std::string> failedCheck(const ParGen& settings, const ParGenSetting& setting)
+{
+    const SettingRange& range = setting.range;
+    if (range.message.empty() || (range.onlyWhen && !(settings.*range.onlyWhen)))
+        return std::nullopt;
+    const std::int32_t high = range.highBelow ? Text_To_Int(settings.*range.highBelow, -1) - 1 : range.high;
+    const auto value = Text_To_Int(settings.*setting.text);
+    if (!value || *value < range.low || *value > high)
+        return std::string(range.message) + (range.highBelow ? std::to_string(high) : "");
+    if (range.refused && *value == *range.refused)
+        return std::string(range.refusedMessage);
+    return std::nullopt;
 }
 
 // The first setting whose text the document cannot store.
@@ -62,26 +94,18 @@ std::optional<std::string_view> unstorableElement(const ParGen& settings)
 
 } // namespace
 
+ParGen::ParGen()
+{
+    for (const ParGenSetting& setting : ParGenSettings)
+        takeText(*this, setting, setting.defaultText);
+}
+
 ParGen readParGen(XmlElement root)
 {
     ParGen settings;
     for (const ParGenSetting& setting : ParGenSettings) {
-        const auto text = valueText(root, setting.element);
-        switch (setting.kind) {
-        case SettingKind::Text:
-            if (text)
-                settings.*setting.text = *text;
-            break;
-        case SettingKind::Flag:
-            settings.*setting.flag = isFlagSet(text);
-            break;
-        case SettingKind::BitRate:
-            if (auto position = text ? Text_To_Int(*text) : std::nullopt) {
-                const bool listed = *position >= 0 && *position < static_cast<std::int32_t>(CanBitRates.size());
-                settings.*setting.position = listed ? *position : NoCanBaud;
-            }
-            break;
-        }
+        if (const auto text = valueText(root, setting.element))
+            takeText(settings, setting, *text);
     }
     return settings;
 }
@@ -99,9 +123,16 @@ Result<ParGen> loadParGen(const std::string& path)
     return readParGen(documentRoot(**document));
 }
 
+std::int32_t compiledNumber(XmlElement root, const ParGenSetting& setting)
+{
+    const auto text = valueText(root, setting.element);
+    const auto number = text ? Text_To_Int(*text) : std::nullopt;
+    return number ? *number : Text_To_Int(setting.defaultText, 0);
+}
+
 std::uint32_t compiledCanBitRate(XmlElement root)
 {
-    auto text = valueText(root, ParGenElement::Can_Baud);
+    auto text = valueText(root, parGenSetting(&ParGen::Can_Baud).element);
     auto position = text ? Text_To_Int(*text) : std::nullopt;
     return position ? canBitRateOf(*position) : FallbackCanBitRate;
 }
@@ -121,25 +152,9 @@ Result<std::uint32_t> readCompiledCanBitRate(const std::string& path)
 
 Status validateParGen(const ParGen& settings)
 {
-    for (const RangeCheck& check : OctetAndPortChecks) {
-        const std::int32_t value = Text_To_Int(settings.*check.member, -1);
-        if (value < check.low || value > check.high)
-            return fail(std::string(check.message));
-    }
-    if (Text_To_Int(settings.Eth_PORT, -1) == ReservedPort)
-        return fail("Error!! EtherNet/IP Port must be different to 10000. ");
-
-    const std::int32_t bytesIn = Text_To_Int(settings.Eth_NumByte_IN, -1);
-    if (bytesIn < 0 || bytesIn > 500)
-        return fail("Error!! EtherNet/IP Number Byte Input must be between 0 and 500. ");
-    const std::int32_t bytesOut = Text_To_Int(settings.Eth_NumByte_OUT, -1);
-    if (bytesOut < 0 || bytesOut > 500)
-        return fail("Error!! EtherNet/IP Number Byte Output must be between 0 and 500. ");
-
-    if (settings.EtherNetIP_En_CAN_Polls) {
-        const std::int32_t pollByte = Text_To_Int(settings.EtherNetIP_CAN_Polls, -1);
-        if (pollByte < 0 || pollByte >= bytesOut)
-            return fail("Error!! En. CAN Polls must be between 0 and " + std::to_string(bytesOut - 1));
+    for (const ParGenSetting& setting : ParGenSettings) {
+        if (auto message = failedCheck(settings, setting))
+            return fail(*message);
     }
     return {};
 }

@@ -66,7 +66,6 @@ inline constexpr std::array<CanBitRate, 10> CanBitRates{{{"10K", 10000},
                                                          {"500K", 500000},
                                                          {"800K", 800000},
                                                          {"1000K", 1000000}}};
-inline constexpr std::int32_t DefaultCanBaud = 9;
 inline constexpr std::int32_t NoCanBaud = -1;
 // What the device runs at when the settings name no listed bit rate, or there are no settings.
 inline constexpr std::uint32_t FallbackCanBitRate = 250000;
@@ -79,27 +78,32 @@ constexpr std::uint32_t canBitRateOf(std::int32_t position)
     return CanBitRates[static_cast<std::size_t>(position)].bitsPerSecond;
 }
 
+// The constructor puts every value at its default from ParGenSettings, so
+// ParGen{} is what a project without pargen.xml holds. The flags' and the bit
+// rate's {} only keep them determinate until then.
 struct ParGen
 {
-    std::string Eth_IP1 = "192";
-    std::string Eth_IP2 = "168";
-    std::string Eth_IP3 = "0";
-    std::string Eth_IP4 = "5";
-    std::string Eth_SM1 = "255";
-    std::string Eth_SM2 = "255";
-    std::string Eth_SM3 = "255";
-    std::string Eth_SM4 = "0";
-    std::string Eth_GAT1 = "192";
-    std::string Eth_GAT2 = "168";
-    std::string Eth_GAT3 = "0";
-    std::string Eth_GAT4 = "1";
-    bool Eth_EN_GAT = false;
-    std::string Eth_PORT = "44818";
-    std::string Eth_NumByte_IN = "20";
-    std::string Eth_NumByte_OUT = "20";
-    bool EtherNetIP_En_CAN_Polls = false;
-    std::string EtherNetIP_CAN_Polls = "0";
-    std::int32_t Can_Baud = DefaultCanBaud; // 0 to 9, or NoCanBaud
+    ParGen();
+
+    std::string Eth_IP1;
+    std::string Eth_IP2;
+    std::string Eth_IP3;
+    std::string Eth_IP4;
+    std::string Eth_SM1;
+    std::string Eth_SM2;
+    std::string Eth_SM3;
+    std::string Eth_SM4;
+    std::string Eth_GAT1;
+    std::string Eth_GAT2;
+    std::string Eth_GAT3;
+    std::string Eth_GAT4;
+    bool Eth_EN_GAT{};
+    std::string Eth_PORT;
+    std::string Eth_NumByte_IN;
+    std::string Eth_NumByte_OUT;
+    bool EtherNetIP_En_CAN_Polls{};
+    std::string EtherNetIP_CAN_Polls;
+    std::int32_t Can_Baud{}; // 0 to 9, or NoCanBaud
 
     bool operator==(const ParGen&) const = default;
 };
@@ -112,6 +116,23 @@ enum class SettingKind
     BitRate,
 };
 
+// The check an entry field's text must pass: a number from low to high. A text
+// that is no number fails it.
+struct SettingRange
+{
+    std::int32_t low = 0;
+    std::int32_t high = 0;
+    std::string_view message = {}; // what the dialog shows when the check fails; empty: no check
+    // When set, the high bound is one below that setting's number, which an
+    // earlier row checks, and the message ends with the bound.
+    std::string ParGen::*highBelow = nullptr;
+    // When set, the check runs only while that flag is ticked.
+    bool ParGen::*onlyWhen = nullptr;
+    // A number inside the range that is still refused, checked after the range.
+    std::optional<std::int32_t> refused = {};
+    std::string_view refusedMessage = {};
+};
+
 struct ParGenSetting
 {
     std::string_view element;
@@ -119,38 +140,154 @@ struct ParGenSetting
     std::string ParGen::*text = nullptr;      // for Text
     bool ParGen::*flag = nullptr;             // for Flag
     std::int32_t ParGen::*position = nullptr; // for BitRate
+    // The default as the document holds it; ParGen{} reads these as it reads a file.
+    std::string_view defaultText = {};
+    SettingRange range = {};
 };
 
-// Every setting in the order pargen.xml holds them. Reading, writing, the
-// check for storable texts and the dialog's fields walk this table, so a new
-// setting is a row here, a member of ParGen and its field in the dialog.
-inline constexpr std::array<ParGenSetting, 19> ParGenSettings{{
-    {.element = ParGenElement::Eth_IP1, .kind = SettingKind::Text, .text = &ParGen::Eth_IP1},
-    {.element = ParGenElement::Eth_IP2, .kind = SettingKind::Text, .text = &ParGen::Eth_IP2},
-    {.element = ParGenElement::Eth_IP3, .kind = SettingKind::Text, .text = &ParGen::Eth_IP3},
-    {.element = ParGenElement::Eth_IP4, .kind = SettingKind::Text, .text = &ParGen::Eth_IP4},
-    {.element = ParGenElement::Eth_SM1, .kind = SettingKind::Text, .text = &ParGen::Eth_SM1},
-    {.element = ParGenElement::Eth_SM2, .kind = SettingKind::Text, .text = &ParGen::Eth_SM2},
-    {.element = ParGenElement::Eth_SM3, .kind = SettingKind::Text, .text = &ParGen::Eth_SM3},
-    {.element = ParGenElement::Eth_SM4, .kind = SettingKind::Text, .text = &ParGen::Eth_SM4},
-    {.element = ParGenElement::Eth_GAT1, .kind = SettingKind::Text, .text = &ParGen::Eth_GAT1},
-    {.element = ParGenElement::Eth_GAT2, .kind = SettingKind::Text, .text = &ParGen::Eth_GAT2},
-    {.element = ParGenElement::Eth_GAT3, .kind = SettingKind::Text, .text = &ParGen::Eth_GAT3},
-    {.element = ParGenElement::Eth_GAT4, .kind = SettingKind::Text, .text = &ParGen::Eth_GAT4},
-    {.element = ParGenElement::Eth_EN_GAT, .kind = SettingKind::Flag, .flag = &ParGen::Eth_EN_GAT},
-    {.element = ParGenElement::Eth_PORT, .kind = SettingKind::Text, .text = &ParGen::Eth_PORT},
-    {.element = ParGenElement::Eth_NumByte_IN, .kind = SettingKind::Text, .text = &ParGen::Eth_NumByte_IN},
-    {.element = ParGenElement::Eth_NumByte_OUT, .kind = SettingKind::Text, .text = &ParGen::Eth_NumByte_OUT},
+// Every setting in the order pargen.xml holds them, with its default and its
+// check. The defaults (ParGen{}), reading, the checks and the order they run in,
+// writing, the check for storable texts, the dialog's binding and the image
+// compiler's fallbacks all walk this table. A new setting takes a member of
+// ParGen, its element name in ParGenElement and a row here; then its entry
+// field in the dialog (created, laid out and listed in m_fields in table order)
+// and, when the device is to get it, its place in the parameter block.
+inline constexpr auto ParGenSettings = std::to_array<ParGenSetting>({
+    {.element = ParGenElement::Eth_IP1,
+     .kind = SettingKind::Text,
+     .text = &ParGen::Eth_IP1,
+     .defaultText = "192",
+     .range = {0, 255, "Error!! EtherNet/IP IP1 must be between 0 and 255. "}},
+    {.element = ParGenElement::Eth_IP2,
+     .kind = SettingKind::Text,
+     .text = &ParGen::Eth_IP2,
+     .defaultText = "168",
+     .range = {0, 255, "Error!! EtherNet/IP IP2 must be between 0 and 255. "}},
+    {.element = ParGenElement::Eth_IP3,
+     .kind = SettingKind::Text,
+     .text = &ParGen::Eth_IP3,
+     .defaultText = "0",
+     .range = {0, 255, "Error!! EtherNet/IP IP3 must be between 0 and 255. "}},
+    {.element = ParGenElement::Eth_IP4,
+     .kind = SettingKind::Text,
+     .text = &ParGen::Eth_IP4,
+     .defaultText = "5",
+     .range = {0, 255, "Error!! EtherNet/IP IP4 must be between 0 and 255. "}},
+    {.element = ParGenElement::Eth_SM1,
+     .kind = SettingKind::Text,
+     .text = &ParGen::Eth_SM1,
+     .defaultText = "255",
+     .range = {0, 255, "Error!! EtherNet/IP SubNet Mask 1 must be between 0 and 255. "}},
+    {.element = ParGenElement::Eth_SM2,
+     .kind = SettingKind::Text,
+     .text = &ParGen::Eth_SM2,
+     .defaultText = "255",
+     .range = {0, 255, "Error!! EtherNet/IP SubNet Mask 2 must be between 0 and 255. "}},
+    {.element = ParGenElement::Eth_SM3,
+     .kind = SettingKind::Text,
+     .text = &ParGen::Eth_SM3,
+     .defaultText = "255",
+     .range = {0, 255, "Error!! EtherNet/IP SubNet Mask 3 must be between 0 and 255. "}},
+    {.element = ParGenElement::Eth_SM4,
+     .kind = SettingKind::Text,
+     .text = &ParGen::Eth_SM4,
+     .defaultText = "0",
+     .range = {0, 255, "Error!! EtherNet/IP SubNet Mask 4 must be between 0 and 255. "}},
+    {.element = ParGenElement::Eth_GAT1,
+     .kind = SettingKind::Text,
+     .text = &ParGen::Eth_GAT1,
+     .defaultText = "192",
+     .range = {0, 255, "Error!! EtherNet/IP Gateway 1 must be between 0 and 255. "}},
+    {.element = ParGenElement::Eth_GAT2,
+     .kind = SettingKind::Text,
+     .text = &ParGen::Eth_GAT2,
+     .defaultText = "168",
+     .range = {0, 255, "Error!! EtherNet/IP Gateway 2 must be between 0 and 255. "}},
+    {.element = ParGenElement::Eth_GAT3,
+     .kind = SettingKind::Text,
+     .text = &ParGen::Eth_GAT3,
+     .defaultText = "0",
+     .range = {0, 255, "Error!! EtherNet/IP Gateway 3 must be between 0 and 255. "}},
+    {.element = ParGenElement::Eth_GAT4,
+     .kind = SettingKind::Text,
+     .text = &ParGen::Eth_GAT4,
+     .defaultText = "1",
+     .range = {0, 255, "Error!! EtherNet/IP Gateway 4 must be between 0 and 255. "}},
+    {.element = ParGenElement::Eth_EN_GAT, .kind = SettingKind::Flag, .flag = &ParGen::Eth_EN_GAT, .defaultText = "0"},
+    {.element = ParGenElement::Eth_PORT,
+     .kind = SettingKind::Text,
+     .text = &ParGen::Eth_PORT,
+     .defaultText = "44818",
+     .range = {.low = 0,
+               .high = 65535,
+               .message = "Error!! EtherNet/IP Port must be between 0 and 65535. ",
+               .refused = 10000, // the device keeps this port for its own use
+               .refusedMessage = "Error!! EtherNet/IP Port must be different to 10000. "}},
+    {.element = ParGenElement::Eth_NumByte_IN,
+     .kind = SettingKind::Text,
+     .text = &ParGen::Eth_NumByte_IN,
+     .defaultText = "20",
+     .range = {0, 500, "Error!! EtherNet/IP Number Byte Input must be between 0 and 500. "}},
+    {.element = ParGenElement::Eth_NumByte_OUT,
+     .kind = SettingKind::Text,
+     .text = &ParGen::Eth_NumByte_OUT,
+     .defaultText = "20",
+     .range = {0, 500, "Error!! EtherNet/IP Number Byte Output must be between 0 and 500. "}},
     {.element = ParGenElement::EtherNetIP_En_CAN_Polls,
      .kind = SettingKind::Flag,
-     .flag = &ParGen::EtherNetIP_En_CAN_Polls},
-    {.element = ParGenElement::EtherNetIP_CAN_Polls, .kind = SettingKind::Text, .text = &ParGen::EtherNetIP_CAN_Polls},
-    {.element = ParGenElement::Can_Baud, .kind = SettingKind::BitRate, .position = &ParGen::Can_Baud},
-}};
+     .flag = &ParGen::EtherNetIP_En_CAN_Polls,
+     .defaultText = "0"},
+    {.element = ParGenElement::EtherNetIP_CAN_Polls,
+     .kind = SettingKind::Text,
+     .text = &ParGen::EtherNetIP_CAN_Polls,
+     .defaultText = "0",
+     // The poll byte is a byte of the output image.
+     .range = {.low = 0,
+               .message = "Error!! En. CAN Polls must be between 0 and ",
+               .highBelow = &ParGen::Eth_NumByte_OUT,
+               .onlyWhen = &ParGen::EtherNetIP_En_CAN_Polls}},
+    {.element = ParGenElement::Can_Baud,
+     .kind = SettingKind::BitRate,
+     .position = &ParGen::Can_Baud,
+     .defaultText = "9"},
+});
+
+// The row of a setting, found by its member of ParGen.
+consteval const ParGenSetting& parGenSetting(std::string ParGen::*member)
+{
+    for (const ParGenSetting& setting : ParGenSettings) {
+        if (setting.text == member)
+            return setting;
+    }
+    throw "a member of ParGen without its row in ParGenSettings";
+}
+
+consteval const ParGenSetting& parGenSetting(bool ParGen::*member)
+{
+    for (const ParGenSetting& setting : ParGenSettings) {
+        if (setting.flag == member)
+            return setting;
+    }
+    throw "a member of ParGen without its row in ParGenSettings";
+}
+
+consteval const ParGenSetting& parGenSetting(std::int32_t ParGen::*member)
+{
+    for (const ParGenSetting& setting : ParGenSettings) {
+        if (setting.position == member)
+            return setting;
+    }
+    throw "a member of ParGen without its row in ParGenSettings";
+}
 
 // The values held in an already loaded document, each element read on its own:
 // a missing or unusable element leaves that value at its default.
 ParGen readParGen(XmlElement root);
+
+// The number the image compiler takes for a Text setting of an already loaded
+// document: the element's number, or the default's when the element is missing,
+// unusable or holds no number.
+std::int32_t compiledNumber(XmlElement root, const ParGenSetting& setting);
 
 // The bit rate the image compiler gives the device for an already loaded
 // document: Can_Baud read as a number, the fallback when it is missing or not one.

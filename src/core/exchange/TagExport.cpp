@@ -97,18 +97,17 @@ struct SideDocuments
 {
     const ImageSide* image;
     const FrameTableSide* table;
-    std::string_view sizeElement;
+    const ParGenSetting* sizeSetting; // the image size the device is compiled with
 };
 
-Result<std::int32_t> compiledImageSize(XmlElement root, bool present, std::string_view element)
+Result<std::int32_t> compiledImageSize(XmlElement root, bool present, const ParGenSetting& setting)
 {
-    // The sizes the image compiler gives the device: none without settings, 20 for an unusable value.
+    // The sizes the image compiler gives the device: none without settings, the default for an unusable value.
     if (!present)
         return 0;
-    auto text = valueText(root, element);
-    const std::int32_t size = text ? Text_To_Int(*text).value_or(20) : 20;
+    const std::int32_t size = compiledNumber(root, setting);
     if (size < 0 || size > MaxImageBytes)
-        return fail(std::string(ParGenFileName) + ": " + std::string(element) + " " + std::to_string(size) +
+        return fail(std::string(ParGenFileName) + ": " + std::string(setting.element) + " " + std::to_string(size) +
                     " is not an image size from 0 to " + std::to_string(MaxImageBytes));
     return size;
 }
@@ -375,11 +374,11 @@ Result<ProjectTags> buildProjectTags(const std::string& projectDir)
         root = documentRoot(*settings);
     }
 
-    const SideDocuments receive{&InputImage, &ReceiveFrameTable, ParGenElement::Eth_NumByte_IN};
-    const SideDocuments send{&OutputImage, &SendFrameTable, ParGenElement::Eth_NumByte_OUT};
+    const SideDocuments receive{&InputImage, &ReceiveFrameTable, &parGenSetting(&ParGen::Eth_NumByte_IN)};
+    const SideDocuments send{&OutputImage, &SendFrameTable, &parGenSetting(&ParGen::Eth_NumByte_OUT)};
     std::set<std::string> taken;
     for (const SideDocuments* side : {&receive, &send}) {
-        auto size = compiledImageSize(root, *present, side->sizeElement);
+        auto size = compiledImageSize(root, *present, *side->sizeSetting);
         if (!size)
             return std::unexpected(size.error());
         auto owners = readOwners(projectDir, *side, *size, tags.warnings);
