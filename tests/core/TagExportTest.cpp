@@ -75,5 +75,29 @@ TEST(TagExport, namesEveryImageByte)
         << tags->warnings[0];
 }
 
+// The image sizes are taken as the compiler takes them: a size that is no
+// number is the default, one the settings' check refuses stops the export.
+TEST(TagExport, takesTheImageSizesAsTheCompilerDoes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"<Eth_NumByte_IN>abc</Eth_NumByte_IN><Eth_NumByte_OUT/>", nullptr},
+        {"<Eth_NumByte_IN>501</Eth_NumByte_IN>", "pargen.xml: Eth_NumByte_IN 501 is not an image size from 0 to 500"},
+        {"<Eth_NumByte_OUT>-1</Eth_NumByte_OUT>", "pargen.xml: Eth_NumByte_OUT -1 is not an image size from 0 to 500"},
+    };
+    for (const auto& [elements, message] : cases) {
+        TempFolder project;
+        project.write("pargen.xml", "<Par_Gen>" + std::string(elements) + "</Par_Gen>");
+        auto tags = buildProjectTags(project.path().string());
+        if (message) {
+            ASSERT_FALSE(tags) << elements;
+            EXPECT_EQ(tags.error().message, message);
+            continue;
+        }
+        ASSERT_TRUE(tags) << tags.error().message;
+        EXPECT_EQ(tags->input.bytes.size(), 20u);
+        EXPECT_EQ(tags->output.bytes.size(), 20u);
+    }
+}
+
 } // namespace
 } // namespace velmira

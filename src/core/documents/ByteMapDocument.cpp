@@ -12,9 +12,9 @@
 namespace velmira {
 
 const ByteMapSide SendByteMap{SendFrameFileName, SendFrameList, SendInfoFileName, SendMapRoot,
-                              ParGenElement::Eth_NumByte_OUT};
+                              parGenSetting(&ParGen::Eth_NumByte_OUT).element};
 const ByteMapSide ReceiveByteMap{ReceiveFrameFileName, ReceiveFrameList, ReceiveInfoFileName, ReceiveMapRoot,
-                                 ParGenElement::Eth_NumByte_IN};
+                                 parGenSetting(&ParGen::Eth_NumByte_IN).element};
 
 namespace {
 

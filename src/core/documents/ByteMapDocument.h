@@ -42,7 +42,7 @@ struct ByteMapSide
     std::string_view frameList;     // SendFrameList
     std::string_view mapFileName;   // SendInfoFileName
     std::string_view mapRoot;       // SendMapRoot
-    std::string_view boundElement;  // ParGenElement::Eth_NumByte_OUT
+    std::string_view boundElement;  // Eth_NumByte_OUT
 };
 
 extern const ByteMapSide SendByteMap;

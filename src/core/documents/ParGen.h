@@ -26,29 +26,6 @@ namespace velmira {
 
 inline constexpr std::string_view ParGenRoot = "Par_Gen";
 
-// The element of each setting in pargen.xml, in the order the file holds them.
-namespace ParGenElement {
-inline constexpr std::string_view Eth_IP1 = "Eth_IP1";
-inline constexpr std::string_view Eth_IP2 = "Eth_IP2";
-inline constexpr std::string_view Eth_IP3 = "Eth_IP3";
-inline constexpr std::string_view Eth_IP4 = "Eth_IP4";
-inline constexpr std::string_view Eth_SM1 = "Eth_SM1";
-inline constexpr std::string_view Eth_SM2 = "Eth_SM2";
-inline constexpr std::string_view Eth_SM3 = "Eth_SM3";
-inline constexpr std::string_view Eth_SM4 = "Eth_SM4";
-inline constexpr std::string_view Eth_GAT1 = "Eth_GAT1";
-inline constexpr std::string_view Eth_GAT2 = "Eth_GAT2";
-inline constexpr std::string_view Eth_GAT3 = "Eth_GAT3";
-inline constexpr std::string_view Eth_GAT4 = "Eth_GAT4";
-inline constexpr std::string_view Eth_EN_GAT = "Eth_EN_GAT";
-inline constexpr std::string_view Eth_PORT = "Eth_PORT";
-inline constexpr std::string_view Eth_NumByte_IN = "Eth_NumByte_IN";
-inline constexpr std::string_view Eth_NumByte_OUT = "Eth_NumByte_OUT";
-inline constexpr std::string_view EtherNetIP_En_CAN_Polls = "EtherNetIP_En_CAN_Polls";
-inline constexpr std::string_view EtherNetIP_CAN_Polls = "EtherNetIP_CAN_Polls";
-inline constexpr std::string_view Can_Baud = "Can_Baud";
-} // namespace ParGenElement
-
 // The bit rates in the order of the dialog's list: the entry it shows and the
 // rate the device is given. Can_Baud stores the position.
 struct CanBitRate
@@ -145,76 +122,79 @@ struct ParGenSetting
     SettingRange range = {};
 };
 
-// Every setting in the order pargen.xml holds them, with its default and its
-// check. The defaults (ParGen{}), reading, the checks and the order they run in,
-// writing, the check for storable texts, the dialog's binding and the image
-// compiler's fallbacks all walk this table. A new setting takes a member of
-// ParGen, its element name in ParGenElement and a row here; then its entry
-// field in the dialog (created, laid out and listed in m_fields in table order)
-// and, when the device is to get it, its place in the parameter block.
+// Every setting in the order pargen.xml holds them: its element, how it is
+// held, its default and its check. The defaults (ParGen{}), reading, the checks
+// and the order they run in, writing, the check for storable texts, the
+// dialog's binding and the fallbacks of the image compiler and the tag export
+// all walk this table or find their row in it. A new setting takes:
+//  - a member of ParGen and its row here, in its place in the file;
+//  - its field in the Set Communication dialog: created, laid out and put in
+//    m_fields at the row's position;
+//  - when the device is to get it, its place in the parameter block and the
+//    line in Compile_Param_Block that fills it (compiledNumber() for a number).
 inline constexpr auto ParGenSettings = std::to_array<ParGenSetting>({
-    {.element = ParGenElement::Eth_IP1,
+    {.element = "Eth_IP1",
      .kind = SettingKind::Text,
      .text = &ParGen::Eth_IP1,
      .defaultText = "192",
      .range = {0, 255, "Error!! EtherNet/IP IP1 must be between 0 and 255. "}},
-    {.element = ParGenElement::Eth_IP2,
+    {.element = "Eth_IP2",
      .kind = SettingKind::Text,
      .text = &ParGen::Eth_IP2,
      .defaultText = "168",
      .range = {0, 255, "Error!! EtherNet/IP IP2 must be between 0 and 255. "}},
-    {.element = ParGenElement::Eth_IP3,
+    {.element = "Eth_IP3",
      .kind = SettingKind::Text,
      .text = &ParGen::Eth_IP3,
      .defaultText = "0",
      .range = {0, 255, "Error!! EtherNet/IP IP3 must be between 0 and 255. "}},
-    {.element = ParGenElement::Eth_IP4,
+    {.element = "Eth_IP4",
      .kind = SettingKind::Text,
      .text = &ParGen::Eth_IP4,
      .defaultText = "5",
      .range = {0, 255, "Error!! EtherNet/IP IP4 must be between 0 and 255. "}},
-    {.element = ParGenElement::Eth_SM1,
+    {.element = "Eth_SM1",
      .kind = SettingKind::Text,
      .text = &ParGen::Eth_SM1,
      .defaultText = "255",
      .range = {0, 255, "Error!! EtherNet/IP SubNet Mask 1 must be between 0 and 255. "}},
-    {.element = ParGenElement::Eth_SM2,
+    {.element = "Eth_SM2",
      .kind = SettingKind::Text,
      .text = &ParGen::Eth_SM2,
      .defaultText = "255",
      .range = {0, 255, "Error!! EtherNet/IP SubNet Mask 2 must be between 0 and 255. "}},
-    {.element = ParGenElement::Eth_SM3,
+    {.element = "Eth_SM3",
      .kind = SettingKind::Text,
      .text = &ParGen::Eth_SM3,
      .defaultText = "255",
      .range = {0, 255, "Error!! EtherNet/IP SubNet Mask 3 must be between 0 and 255. "}},
-    {.element = ParGenElement::Eth_SM4,
+    {.element = "Eth_SM4",
      .kind = SettingKind::Text,
      .text = &ParGen::Eth_SM4,
      .defaultText = "0",
      .range = {0, 255, "Error!! EtherNet/IP SubNet Mask 4 must be between 0 and 255. "}},
-    {.element = ParGenElement::Eth_GAT1,
+    {.element = "Eth_GAT1",
      .kind = SettingKind::Text,
      .text = &ParGen::Eth_GAT1,
      .defaultText = "192",
      .range = {0, 255, "Error!! EtherNet/IP Gateway 1 must be between 0 and 255. "}},
-    {.element = ParGenElement::Eth_GAT2,
+    {.element = "Eth_GAT2",
      .kind = SettingKind::Text,
      .text = &ParGen::Eth_GAT2,
      .defaultText = "168",
      .range = {0, 255, "Error!! EtherNet/IP Gateway 2 must be between 0 and 255. "}},
-    {.element = ParGenElement::Eth_GAT3,
+    {.element = "Eth_GAT3",
      .kind = SettingKind::Text,
      .text = &ParGen::Eth_GAT3,
      .defaultText = "0",
      .range = {0, 255, "Error!! EtherNet/IP Gateway 3 must be between 0 and 255. "}},
-    {.element = ParGenElement::Eth_GAT4,
+    {.element = "Eth_GAT4",
      .kind = SettingKind::Text,
      .text = &ParGen::Eth_GAT4,
      .defaultText = "1",
      .range = {0, 255, "Error!! EtherNet/IP Gateway 4 must be between 0 and 255. "}},
-    {.element = ParGenElement::Eth_EN_GAT, .kind = SettingKind::Flag, .flag = &ParGen::Eth_EN_GAT, .defaultText = "0"},
-    {.element = ParGenElement::Eth_PORT,
+    {.element = "Eth_EN_GAT", .kind = SettingKind::Flag, .flag = &ParGen::Eth_EN_GAT, .defaultText = "0"},
+    {.element = "Eth_PORT",
      .kind = SettingKind::Text,
      .text = &ParGen::Eth_PORT,
      .defaultText = "44818",
@@ -223,21 +203,21 @@ inline constexpr auto ParGenSettings = std::to_array<ParGenSetting>({
                .message = "Error!! EtherNet/IP Port must be between 0 and 65535. ",
                .refused = 10000, // the device keeps this port for its own use
                .refusedMessage = "Error!! EtherNet/IP Port must be different to 10000. "}},
-    {.element = ParGenElement::Eth_NumByte_IN,
+    {.element = "Eth_NumByte_IN",
      .kind = SettingKind::Text,
      .text = &ParGen::Eth_NumByte_IN,
      .defaultText = "20",
      .range = {0, 500, "Error!! EtherNet/IP Number Byte Input must be between 0 and 500. "}},
-    {.element = ParGenElement::Eth_NumByte_OUT,
+    {.element = "Eth_NumByte_OUT",
      .kind = SettingKind::Text,
      .text = &ParGen::Eth_NumByte_OUT,
      .defaultText = "20",
      .range = {0, 500, "Error!! EtherNet/IP Number Byte Output must be between 0 and 500. "}},
-    {.element = ParGenElement::EtherNetIP_En_CAN_Polls,
+    {.element = "EtherNetIP_En_CAN_Polls",
      .kind = SettingKind::Flag,
      .flag = &ParGen::EtherNetIP_En_CAN_Polls,
      .defaultText = "0"},
-    {.element = ParGenElement::EtherNetIP_CAN_Polls,
+    {.element = "EtherNetIP_CAN_Polls",
      .kind = SettingKind::Text,
      .text = &ParGen::EtherNetIP_CAN_Polls,
      .defaultText = "0",
@@ -246,10 +226,7 @@ inline constexpr auto ParGenSettings = std::to_array<ParGenSetting>({
                .message = "Error!! En. CAN Polls must be between 0 and ",
                .highBelow = &ParGen::Eth_NumByte_OUT,
                .onlyWhen = &ParGen::EtherNetIP_En_CAN_Polls}},
-    {.element = ParGenElement::Can_Baud,
-     .kind = SettingKind::BitRate,
-     .position = &ParGen::Can_Baud,
-     .defaultText = "9"},
+    {.element = "Can_Baud", .kind = SettingKind::BitRate, .position = &ParGen::Can_Baud, .defaultText = "9"},
 });
 
 // The row of a setting, found by its member of ParGen.

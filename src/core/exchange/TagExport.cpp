@@ -24,8 +24,6 @@ namespace velmira {
 
 namespace {
 
-constexpr std::int32_t MaxImageBytes = 500;
-
 // A frame byte that uses an image byte, with its frame's format for the description.
 struct Owner
 {
@@ -106,9 +104,10 @@ Result<std::int32_t> compiledImageSize(XmlElement root, bool present, const ParG
     if (!present)
         return 0;
     const std::int32_t size = compiledNumber(root, setting);
-    if (size < 0 || size > MaxImageBytes)
+    if (size < setting.range.low || size > setting.range.high)
         return fail(std::string(ParGenFileName) + ": " + std::string(setting.element) + " " + std::to_string(size) +
-                    " is not an image size from 0 to " + std::to_string(MaxImageBytes));
+                    " is not an image size from " + std::to_string(setting.range.low) + " to " +
+                    std::to_string(setting.range.high));
     return size;
 }
 
