@@ -43,7 +43,7 @@ void BM_CompileProject(benchmark::State& state)
     for (auto _ : state) {
         auto status = compiler.Compile_Project();
         if (!status) {
-            state.SkipWithError(status.error().message.c_str());
+            state.SkipWithError(status.error().message().c_str());
             break;
         }
         benchmark::DoNotOptimize(compiler.Bank2Length());

@@ -59,7 +59,7 @@ void BM_ReadImageMaps(benchmark::State& state)
         for (const ImageSide* side : {&InputImage, &OutputImage}) {
             auto map = readImageMap(projectDir(), *side);
             if (!map) {
-                state.SkipWithError(map.error().message.c_str());
+                state.SkipWithError(map.error().message().c_str());
                 return;
             }
             owners = map->totals.used + map->totals.collisions + map->totals.shared;

@@ -61,7 +61,7 @@ int runCompile(Arguments args, std::ostream& out, std::ostream& err)
 
     Usavebincc compiler(workspace);
     if (Status built = compiler.compileAndWrite(); !built) {
-        err << "velmira-cli: " << built.error().message << '\n';
+        err << "velmira-cli: " << built.error().message() << '\n';
         return 1;
     }
 

@@ -257,7 +257,7 @@ int runDump(Arguments args, std::ostream& out, std::ostream& err)
         auto interrupted = interruptedSavePending(image.parent_path() / Bank1FileName);
         if (!interrupted || *interrupted) {
             err << "velmira-cli: " << name << ": "
-                << (interrupted ? std::string(InterruptedImagesMessage) : interrupted.error().message) << '\n';
+                << (interrupted ? std::string(InterruptedImagesMessage) : interrupted.error().message()) << '\n';
             return 1;
         }
     }
@@ -269,7 +269,7 @@ int runDump(Arguments args, std::ostream& out, std::ostream& err)
     }
     auto file = present ? InputFile::open(*path) : Result<InputFile>(std::unexpected(present.error()));
     if (!file) {
-        err << "velmira-cli: " << file.error().message << '\n';
+        err << "velmira-cli: " << file.error().message() << '\n';
         return 1;
     }
     // The name decides when it says which image the file is; otherwise the size must fit one.
@@ -289,7 +289,7 @@ int runDump(Arguments args, std::ostream& out, std::ostream& err)
     }
     std::vector<std::uint8_t> bytes(size);
     if (auto read = file->read({reinterpret_cast<char*>(bytes.data()), bytes.size()}); !read) {
-        err << "velmira-cli: " << read.error().message << '\n';
+        err << "velmira-cli: " << read.error().message() << '\n';
         return 1;
     }
 

@@ -50,13 +50,13 @@ int runExportTags(Arguments args, std::ostream& out, std::ostream& err)
 
     auto tags = buildProjectTags(*projectDir);
     if (!tags) {
-        err << "velmira-cli: " << tags.error().message << '\n';
+        err << "velmira-cli: " << tags.error().message() << '\n';
         return 1;
     }
     options.timestamp = tagExportTimestamp();
     auto text = renderTags(*tags, *format, options);
     if (!text) {
-        err << "velmira-cli: " << text.error().message << '\n';
+        err << "velmira-cli: " << text.error().message() << '\n';
         return 1;
     }
     for (const std::string& warning : tags->warnings)
@@ -66,7 +66,7 @@ int runExportTags(Arguments args, std::ostream& out, std::ostream& err)
     std::ostream& report = output ? out : err;
     if (output) {
         if (Status saved = saveFileAtomically(*output, *text); !saved) {
-            err << "velmira-cli: " << saved.error().message << '\n';
+            err << "velmira-cli: " << saved.error().message() << '\n';
             return 1;
         }
     } else {

@@ -43,7 +43,7 @@ int runImport(Arguments args, std::ostream& out, std::ostream& err)
 
     auto report = importFrames(projectDir, positional[1], *side, options);
     if (!report) {
-        err << "velmira-cli: " << report.error().message << '\n';
+        err << "velmira-cli: " << report.error().message() << '\n';
         return 1;
     }
     for (const std::string& note : report->notes)

@@ -86,7 +86,7 @@ int runMap(Arguments args, std::ostream& out, std::ostream& err)
     if (options->autoMap) {
         auto assigned = autoMapProject(options->projectDir);
         if (!assigned) {
-            err << "velmira-cli: " << assigned.error().message << '\n';
+            err << "velmira-cli: " << assigned.error().message() << '\n';
             return 1;
         }
         text << InputImage.maps->mapFileName << ": " << assigned->input << " bytes assigned in the input image\n"
@@ -97,7 +97,7 @@ int runMap(Arguments args, std::ostream& out, std::ostream& err)
     for (std::size_t i = 0; const ImageSide* side : {&InputImage, &OutputImage}) {
         auto map = readImageMap(options->projectDir, *side);
         if (!map) {
-            err << "velmira-cli: " << map.error().message << '\n';
+            err << "velmira-cli: " << map.error().message() << '\n';
             return 1;
         }
         maps[i++] = std::move(*map);
@@ -109,13 +109,13 @@ int runMap(Arguments args, std::ostream& out, std::ostream& err)
         if (*options->csv == "-") {
             out << csv;
         } else if (auto saved = saveFileAtomically(*options->csv, csv); !saved) {
-            err << "velmira-cli: " << saved.error().message << '\n';
+            err << "velmira-cli: " << saved.error().message() << '\n';
             return 1;
         }
     }
     if (options->svg) {
         if (auto saved = saveFileAtomically(*options->svg, renderSvg(both)); !saved) {
-            err << "velmira-cli: " << saved.error().message << '\n';
+            err << "velmira-cli: " << saved.error().message() << '\n';
             return 1;
         }
     }

@@ -200,7 +200,7 @@ TEST(BoundedInput, EntitiesAreNeitherExpandedNorFetched)
         SCOPED_TRACE(entity.name);
         auto document = parseDocument(entity.document, "pargen.xml");
         if (!document) {
-            EXPECT_TRUE(document.error().message.starts_with("pargen.xml: ")) << entity.name;
+            EXPECT_TRUE(document.error().message().starts_with("pargen.xml: ")) << entity.name;
             continue;
         }
         const std::string everything = allTexts(documentRoot(**document));
@@ -223,8 +223,8 @@ TEST(BoundedInput, DocumentsOverTheLimitAreRefusedBeforeReading)
     const Outcome outcome = runBounded(
         [&] {
             auto loaded = loadDocument(path);
-            return !loaded && loaded.error().message.starts_with("Send_Frame.xml: ") &&
-                   loaded.error().message.find(std::to_string(MaxDocumentBytes >> 20) + " MiB") != std::string::npos;
+            return !loaded && loaded.error().message().starts_with("Send_Frame.xml: ") &&
+                   loaded.error().message().find(std::to_string(MaxDocumentBytes >> 20) + " MiB") != std::string::npos;
         },
         std::chrono::seconds(30));
     EXPECT_TRUE(outcome.finished);
@@ -234,7 +234,7 @@ TEST(BoundedInput, DocumentsOverTheLimitAreRefusedBeforeReading)
     fs::resize_file(path, MaxDocumentBytes);
     auto atLimit = loadDocument(path);
     if (!atLimit) {
-        EXPECT_EQ(atLimit.error().message.find("MiB"), std::string::npos) << "a document at the limit is parsed";
+        EXPECT_EQ(atLimit.error().message().find("MiB"), std::string::npos) << "a document at the limit is parsed";
     }
 }
 
@@ -267,7 +267,7 @@ struct FileReader
 
 bool names(const Error& error, const fs::path& file)
 {
-    return error.message.find(file.filename().string()) != std::string::npos;
+    return error.message().find(file.filename().string()) != std::string::npos;
 }
 
 const FileReader fileReaders[] = {

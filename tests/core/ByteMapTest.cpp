@@ -113,7 +113,7 @@ TEST_P(ByteMapSides, NoDocumentsGiveNoFramesAndAnEmptyMapOnSave)
 {
     SideProject project(side());
     auto state = openByteMap(project.paths(), side());
-    ASSERT_TRUE(state) << state.error().message;
+    ASSERT_TRUE(state) << state.error().message();
     EXPECT_EQ(state->Num_Byte_Max, 500);
     EXPECT_TRUE(state->lines.empty());
     EXPECT_TRUE(state->Data_arr.empty());
@@ -150,7 +150,7 @@ TEST_P(ByteMapSides, TheBoundComesFromItsOwnSettingOr500)
         if (c.pargen)
             writeFile(project.paths().parGen, *c.pargen);
         auto state = openByteMap(project.paths(), side());
-        ASSERT_TRUE(state) << c.name << ": " << state.error().message;
+        ASSERT_TRUE(state) << c.name << ": " << state.error().message();
         EXPECT_EQ(state->Num_Byte_Max, c.expected) << c.name;
     }
 }
@@ -160,7 +160,7 @@ TEST_P(ByteMapSides, FramesTakeTheirCobIdAsStoredAndTheLowEightBitsOfDimension)
     SideProject project(side());
     project.frames({{" 0x181", "8"}, {"$7FF", "3"}, {"12", "259"}, {"13", "0"}});
     auto state = openByteMap(project.paths(), side());
-    ASSERT_TRUE(state) << state.error().message;
+    ASSERT_TRUE(state) << state.error().message();
     EXPECT_EQ(state->lines, (std::vector<std::string>{" 0x181", "$7FF", "12", "13"}));
     ASSERT_EQ(state->Data_arr.size(), 4u);
     EXPECT_EQ(state->Data_arr[0].Dim, 8);
@@ -209,7 +209,7 @@ TEST_P(ByteMapSides, MapRowsFollowFramesByPositionAndOnlyBytesInUseAreRead)
         project.frames(c.frames);
         project.map(c.rows);
         auto state = openByteMap(project.paths(), side());
-        ASSERT_TRUE(state) << c.name << ": " << state.error().message;
+        ASSERT_TRUE(state) << c.name << ": " << state.error().message();
         ASSERT_EQ(state->Data_arr.size(), c.expected.size()) << c.name;
         for (std::size_t k = 0; k < c.expected.size(); ++k)
             EXPECT_EQ(state->Data_arr[k].PosB, c.expected[k]) << c.name << ", frame " << k;
@@ -251,14 +251,14 @@ TEST_P(ByteMapSides, UnreadableDocumentsStopTheOpeningWithAMessageNamingThePlace
             writeFile(project.paths().map, c.mapXml);
         auto state = openByteMap(project.paths(), side());
         ASSERT_FALSE(state) << c.name;
-        EXPECT_EQ(state.error().message, c.message) << c.name;
+        EXPECT_EQ(state.error().message(), c.message) << c.name;
     }
 
     SideProject malformed(side());
     writeFile(malformed.paths().frames, "<F><" + list + ">");
     auto state = openByteMap(malformed.paths(), side());
     ASSERT_FALSE(state);
-    EXPECT_NE(state.error().message.find(frameFile), std::string::npos) << state.error().message;
+    EXPECT_NE(state.error().message().find(frameFile), std::string::npos) << state.error().message();
 }
 
 TEST_P(ByteMapSides, SavingWritesEveryByteAndReadsBackTheSame)
@@ -269,7 +269,7 @@ TEST_P(ByteMapSides, SavingWritesEveryByteAndReadsBackTheSame)
     project.frames({{"0x181", "4"}, {"0x182", "8"}});
     project.map({{"0", "1", "2", "3", "4", "5", "6", "7"}, {"20", "65535", "0x1F", "9", "10", "11", "12", "13"}});
     auto state = openByteMap(project.paths(), side());
-    ASSERT_TRUE(state) << state.error().message;
+    ASSERT_TRUE(state) << state.error().message();
     ASSERT_TRUE(saveByteMap(project.paths().map, side(), state->Data_arr));
 
     const std::string root(side().mapRoot);
@@ -284,7 +284,7 @@ TEST_P(ByteMapSides, SavingWritesEveryByteAndReadsBackTheSame)
 
     project.frames({{"0x181", "8"}, {"0x182", "8"}});
     auto reread = openByteMap(project.paths(), side());
-    ASSERT_TRUE(reread) << reread.error().message;
+    ASSERT_TRUE(reread) << reread.error().message();
     EXPECT_EQ(reread->Data_arr[0].PosB, (Positions{0, 1, 2, 3, N, N, N, N})) << "dropped bytes stay none";
     EXPECT_EQ(reread->Data_arr[1].PosB, state->Data_arr[1].PosB);
 }
@@ -299,7 +299,7 @@ TEST_P(ByteMapSides, AFailedSaveKeepsTheOldMap)
     auto saved = saveByteMap(project.paths().map, side(), {entry(8, {9, 9, 9, 9, 9, 9, 9, 9})});
     setWriteFaultAfterBytes(std::nullopt);
     ASSERT_FALSE(saved);
-    EXPECT_NE(saved.error().message.find(side().mapFileName), std::string::npos) << saved.error().message;
+    EXPECT_NE(saved.error().message().find(side().mapFileName), std::string::npos) << saved.error().message();
     EXPECT_EQ(readFile(project.paths().map), before);
 
     auto missingFolder =
@@ -337,7 +337,7 @@ TEST(ByteEntry, AcceptsNoneAndByteNumbersBelowTheBound)
     };
     for (const Case& c : cases) {
         auto value = commitByteEntry(c.text, 1, c.bound);
-        ASSERT_TRUE(value) << c.name << ": " << value.error().message;
+        ASSERT_TRUE(value) << c.name << ": " << value.error().message();
         EXPECT_EQ(*value, c.expected) << c.name;
     }
 }
@@ -370,7 +370,7 @@ TEST(ByteEntry, RefusesEverythingElseWithTheBytesOwnMessage)
     for (const Case& c : cases) {
         auto value = commitByteEntry(c.text, c.n, c.bound);
         ASSERT_FALSE(value) << c.name << ": accepted as " << *value;
-        EXPECT_EQ(value.error().message, c.message) << c.name;
+        EXPECT_EQ(value.error().message(), c.message) << c.name;
     }
 }
 
@@ -449,10 +449,10 @@ TEST(ByteMapCheck, CollisionsFailOnlyWhereOkWouldRefuse)
         auto checked = checkByteMap(project.paths(), *side, side == &ReceiveByteMap);
         if (side == &ReceiveByteMap) {
             ASSERT_FALSE(checked);
-            EXPECT_EQ(checked.error().message,
+            EXPECT_EQ(checked.error().message(),
                       "Error!! The Byte 4 is used in COB ID 0x11 in Byte 1 and in COB ID 0x10 in Byte 2 ");
         } else {
-            ASSERT_TRUE(checked) << checked.error().message;
+            ASSERT_TRUE(checked) << checked.error().message();
             EXPECT_TRUE(checked->empty());
         }
     }
@@ -491,7 +491,7 @@ TEST(ByteMapCheck, WarnsAboutPositionsBeyondTheImageAndRowCounts)
         if (c.rows)
             project.map(*c.rows);
         auto checked = checkByteMap(project.paths(), SendByteMap, false);
-        ASSERT_TRUE(checked) << c.name << ": " << checked.error().message;
+        ASSERT_TRUE(checked) << c.name << ": " << checked.error().message();
         EXPECT_EQ(*checked, c.warnings) << c.name;
     }
 }
@@ -503,7 +503,7 @@ TEST(ByteMapCheck, UnreadableMapIsAnError)
     project.map({{"1"}});
     auto checked = checkByteMap(project.paths(), ReceiveByteMap, true);
     ASSERT_FALSE(checked);
-    EXPECT_EQ(checked.error().message, "Receive_Info.xml: row 1: the attribute B2 is missing");
+    EXPECT_EQ(checked.error().message(), "Receive_Info.xml: row 1: the attribute B2 is missing");
 }
 
 } // namespace

@@ -134,7 +134,7 @@ TEST(FrameRecords, EdgeCases)
         project.writeAll(c.files);
         Usavebincc compiler(project.workspace);
         auto compiled = compiler.Compile_Project();
-        ASSERT_TRUE(compiled) << c.name << ": " << compiled.error().message;
+        ASSERT_TRUE(compiled) << c.name << ": " << compiled.error().message();
         EXPECT_EQ(firstDifference(asString(compiler.Bank2Image()), fromHex(c.expected)), "") << c.name;
         EXPECT_EQ(compiler.receivedCount(), c.received) << c.name;
         EXPECT_EQ(compiler.sentCount(), c.sent) << c.name;
@@ -148,7 +148,7 @@ TEST(FrameRecords, WorkedExampleMatchesTheGoldenImages)
     workspace.ProjectDir = VELMIRA_TEST_DATA "/compiler/worked-example/project";
     Usavebincc compiler(workspace);
     auto compiled = compiler.Compile_Project();
-    ASSERT_TRUE(compiled) << compiled.error().message;
+    ASSERT_TRUE(compiled) << compiled.error().message();
 
     const fs::path golden = fs::path(VELMIRA_TEST_DATA) / "compiler" / "worked-example";
     EXPECT_EQ(firstDifference(asString(compiler.Bank1Image()), readBytes(golden / "bank1.bin")), "") << "bank1.bin";
@@ -195,12 +195,12 @@ TEST(FrameRecords, TheFullTableIsAcceptedOneMoreRowIsRefused)
         Usavebincc compiler(project.workspace);
         auto compiled = compiler.Compile_Project();
         if (total == 1024) {
-            ASSERT_TRUE(compiled) << compiled.error().message;
+            ASSERT_TRUE(compiled) << compiled.error().message();
             EXPECT_EQ(compiler.Bank2Length(), 1024u * 32u);
             EXPECT_EQ(compiler.ParamBlock().FrameCount, 1024u);
         } else {
             ASSERT_FALSE(compiled);
-            EXPECT_EQ(compiled.error().message, "Receive_Frame.xml and Send_Frame.xml hold 1025 frame rows together; "
+            EXPECT_EQ(compiled.error().message(), "Receive_Frame.xml and Send_Frame.xml hold 1025 frame rows together; "
                                                 "the device takes at most 1024");
             EXPECT_FALSE(compiler.Write_Images());
             EXPECT_FALSE(fs::exists(project.bin()));

@@ -178,7 +178,7 @@ TEST(ParamBlock, SealWritesAtThePositionAndNothingElse)
 
     std::vector<std::uint8_t> buffer(2048 + 100, 0xAA);
     auto end = compiler.Seal_Param_Block(60, buffer);
-    ASSERT_TRUE(end) << end.error().message;
+    ASSERT_TRUE(end) << end.error().message();
     EXPECT_EQ(*end, 60 + 2048);
     for (std::size_t i = 0; i < 60; ++i)
         ASSERT_EQ(buffer[i], 0xAA) << "byte " << i << " before the block";

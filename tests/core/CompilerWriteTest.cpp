@@ -89,7 +89,7 @@ TEST(CompileErrors, EachBrokenDocumentNamesTheFaultAndNothingIsWritten)
         Usavebincc compiler(project.workspace);
         auto compiled = compiler.Compile_Project();
         ASSERT_FALSE(compiled) << c.folder;
-        EXPECT_EQ(compiled.error().message, c.message) << c.folder;
+        EXPECT_EQ(compiled.error().message(), c.message) << c.folder;
         EXPECT_FALSE(compiler.hasImages()) << c.folder;
 
         auto written = compiler.Write_Images();
@@ -107,7 +107,7 @@ TEST(ImageWrite, CreatesTheBinFolderAndWritesBothImages)
     Usavebincc compiler(project.workspace);
     ASSERT_TRUE(compiler.Compile_Project());
     auto written = compiler.Write_Images();
-    ASSERT_TRUE(written) << written.error().message;
+    ASSERT_TRUE(written) << written.error().message();
 
     const fs::path golden = fs::path(VELMIRA_TEST_DATA) / "compiler" / "worked-example";
     const std::string bank1 = readBytes(project.bin() / "bank1.bin");
@@ -140,7 +140,7 @@ TEST(ImageWrite, RefusesWithoutASuccessfulCompile)
     Usavebincc compiler(project.workspace);
     auto written = compiler.Write_Images();
     ASSERT_FALSE(written);
-    EXPECT_NE(written.error().message.find("bank1.bin"), std::string::npos) << written.error().message;
+    EXPECT_NE(written.error().message().find("bank1.bin"), std::string::npos) << written.error().message();
     EXPECT_FALSE(fs::exists(project.bin()));
 }
 
@@ -196,8 +196,8 @@ TEST(ImageWrite, AFailedWriteLeavesTheEarlierImagesIntact)
         auto written = compiler.Write_Images();
         setWriteFaultAfterBytes(std::nullopt);
         ASSERT_FALSE(written) << c.name;
-        EXPECT_NE(written.error().message.find(c.namedFile), std::string::npos)
-            << c.name << ": " << written.error().message;
+        EXPECT_NE(written.error().message().find(c.namedFile), std::string::npos)
+            << c.name << ": " << written.error().message();
 
         std::map<std::string, std::string> after;
         for (const auto& entry : fs::directory_iterator(project.bin()))
@@ -214,7 +214,7 @@ TEST(ImageWrite, AFileNamedBinIsLeftAloneAndNamed)
     ASSERT_TRUE(compiler.Compile_Project());
     auto written = compiler.Write_Images();
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().message, "Cannot save " + project.workspace.ProjectDir +
+    EXPECT_EQ(written.error().message(), "Cannot save " + project.workspace.ProjectDir +
                                            "/bin/bank1.bin: " + project.workspace.ProjectDir + "/bin is not a folder");
     EXPECT_EQ(readBytes(project.bin()), "not a folder");
 }
@@ -243,10 +243,10 @@ TEST(ImageWrite, NoProjectFolderMeansNoCompileAndNoWrite)
     workspace.ProjectDir.clear();
     auto written = compiler.Write_Images();
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().message, "Project not valid");
+    EXPECT_EQ(written.error().message(), "Project not valid");
     auto compiled = compiler.Compile_Project();
     ASSERT_FALSE(compiled);
-    EXPECT_EQ(compiled.error().message, "Project not valid");
+    EXPECT_EQ(compiled.error().message(), "Project not valid");
     EXPECT_FALSE(fs::exists("/bin/bank1.bin"));
 }
 

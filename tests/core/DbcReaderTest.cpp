@@ -58,10 +58,10 @@ TEST(DbcReader, readsOneEdgePerFile)
         auto read = readDbc(test::readFile(DbcCases + "/" + c.file), c.file);
         if (!c.error.empty()) {
             ASSERT_FALSE(read) << c.file;
-            EXPECT_NE(read.error().message.find(c.error), std::string::npos) << c.file << ": " << read.error().message;
+            EXPECT_NE(read.error().message().find(c.error), std::string::npos) << c.file << ": " << read.error().message();
             continue;
         }
-        ASSERT_TRUE(read) << c.file << ": " << read.error().message;
+        ASSERT_TRUE(read) << c.file << ": " << read.error().message();
         ASSERT_EQ(read->messages.size(), c.messages.size()) << c.file;
         for (std::size_t i = 0; i < c.messages.size(); ++i) {
             const DbcMessage& got = read->messages[i];
@@ -81,7 +81,7 @@ TEST(DbcReader, readsOneEdgePerFile)
 TEST(DbcReader, tellsSendersAndReceivers)
 {
     auto read = readDbc(test::readFile(DbcCases + "/nodes.dbc"), "nodes.dbc");
-    ASSERT_TRUE(read) << read.error().message;
+    ASSERT_TRUE(read) << read.error().message();
     EXPECT_EQ(read->nodes, (std::vector<std::string>{"Engine", "Brake", "Dash"}));
     ASSERT_EQ(read->messages.size(), 4u);
     EXPECT_EQ(read->messages[0].transmitters, std::vector<std::string>{"Engine"});
@@ -129,7 +129,7 @@ TEST(DbcReader, agreesWithAnIndependentReader)
         ASSERT_EQ(::pclose(pipe), 0) << file;
 
         auto read = readDbc(test::readFile(path), file);
-        ASSERT_TRUE(read) << file << ": " << read.error().message;
+        ASSERT_TRUE(read) << file << ": " << read.error().message();
         std::string got;
         for (const DbcMessage& message : read->messages) {
             char text[256];

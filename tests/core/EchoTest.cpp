@@ -89,7 +89,7 @@ TEST(Echo, LoopbackAnswers)
     IcmpEcho echo(2000ms);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const auto outcome = echo.ping("127.0.0.1", "127.0.0.1");
-        ASSERT_TRUE(outcome.has_value()) << outcome.error().message;
+        ASSERT_TRUE(outcome.has_value()) << outcome.error().message();
         EXPECT_EQ(*outcome, EchoOutcome::Reply) << "attempt " << attempt + 1;
     }
 }
@@ -101,14 +101,14 @@ TEST(Echo, PingsTheAddressValidIpReads)
         GTEST_SKIP() << "this process may open neither a datagram nor a raw ICMP socket";
     IcmpEcho echo(2000ms);
     const auto padded = echo.ping("127.000.000.001", "x");
-    ASSERT_TRUE(padded.has_value()) << padded.error().message;
+    ASSERT_TRUE(padded.has_value()) << padded.error().message();
     EXPECT_EQ(*padded, EchoOutcome::Reply);
 
     // Each is refused before anything is sent.
     for (const char* refused : {"0x7f.0.0.1", "localhost", "127.1"}) {
         const auto outcome = echo.ping(refused, "x");
         ASSERT_FALSE(outcome.has_value()) << refused;
-        EXPECT_EQ(outcome.error().message,
+        EXPECT_EQ(outcome.error().message(),
                   "\"" + std::string(refused) + "\" is not an address of four numbers from 0 to 255");
     }
 }

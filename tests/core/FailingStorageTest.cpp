@@ -70,8 +70,8 @@ TEST(FailingStorage, AFailedSaveIsReportedAndKeepsTheOldFile)
         setWriteFaultAfterBytes(std::nullopt);
 
         ASSERT_FALSE(saved) << fault.name << ": reported as saved";
-        EXPECT_TRUE(saved.error().message.starts_with("Cannot save " + target.string() + ": "))
-            << fault.name << ": " << saved.error().message;
+        EXPECT_TRUE(saved.error().message().starts_with("Cannot save " + target.string() + ": "))
+            << fault.name << ": " << saved.error().message();
         EXPECT_EQ(readFile(folder.path() / "pargen.xml"), "old content") << fault.name;
         EXPECT_EQ(namesIn(folder.path()), arranged) << fault.name << ": something was left behind";
     }
@@ -152,8 +152,8 @@ TEST_F(FailingImageWrite, AFailedWriteKeepsTheOldPairAndLeavesNothingBehind)
         setWriteFaultAfterBytes(std::nullopt);
 
         ASSERT_FALSE(written) << fault.name << ": reported as written";
-        EXPECT_NE(written.error().message.find((bin() / fault.namedFile).string()), std::string::npos)
-            << fault.name << ": " << written.error().message;
+        EXPECT_NE(written.error().message().find((bin() / fault.namedFile).string()), std::string::npos)
+            << fault.name << ": " << written.error().message();
         if (fs::is_regular_file(bin() / "bank1.bin")) {
             EXPECT_EQ(readFile(bin() / "bank1.bin"), m_oldBank1) << fault.name << ": bank1.bin changed";
         }
@@ -181,7 +181,7 @@ TEST_F(FailingImageWrite, AMissingProjectFolderIsReported)
     fs::remove_all(m_folder.path());
     auto written = m_compiler.Write_Images();
     ASSERT_FALSE(written);
-    EXPECT_NE(written.error().message.find("bank1.bin"), std::string::npos) << written.error().message;
+    EXPECT_NE(written.error().message().find("bank1.bin"), std::string::npos) << written.error().message();
 }
 
 TEST(FailingStorage, AJournalNeverMovesFilesFromOutsideItsFolder)

@@ -29,7 +29,7 @@ protected:
     {
         auto lock = std::make_shared<std::optional<FolderLock>>();
         auto taken = FolderLock::acquire(folder);
-        EXPECT_TRUE(taken) << taken.error().message;
+        EXPECT_TRUE(taken) << taken.error().message();
         if (taken)
             lock->emplace(std::move(*taken));
         return std::thread([lock, hold] {
@@ -51,7 +51,7 @@ TEST_F(FolderLockTest, ASecondWriterGivesUpAfterTheWaitNamingTheFolder)
     auto second = FolderLock::acquire(m_folder.path());
     EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
     ASSERT_FALSE(second);
-    EXPECT_EQ(second.error().message, m_folder.path().string() + " is being written by another program");
+    EXPECT_EQ(second.error().message(), m_folder.path().string() + " is being written by another program");
     EXPECT_FALSE(FolderLock::acquire(m_folder.path() / "again")) << "another path to the folder took the lock";
 
     first.reset();
@@ -82,7 +82,7 @@ TEST_F(FolderLockTest, WritersWaitForTheLockOrGiveUpWritingNothing)
     holder = holdLock(bin, 600ms);
     auto written = compiler.compileAndWrite();
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().message, bin.string() + " is being written by another program");
+    EXPECT_EQ(written.error().message(), bin.string() + " is being written by another program");
     holder.join();
     holder = holdLock(m_folder.path(), 600ms);
     EXPECT_FALSE(saveFileLocked(m_folder.path() / "pargen.xml", "<Changed/>"));

@@ -48,7 +48,7 @@ std::string generatedLog()
 TEST(CandumpReader, measuresPeriodsLengthsAndLoad)
 {
     auto log = readCandump(generatedLog(), "bus.log");
-    ASSERT_TRUE(log) << log.error().message;
+    ASSERT_TRUE(log) << log.error().message();
     ASSERT_EQ(log->frames.size(), 3u);
     EXPECT_EQ(log->frames[0].id, 0x100u);
     EXPECT_FALSE(log->frames[0].extended);
@@ -74,10 +74,10 @@ TEST(CandumpReader, refusesWhatIsNotALogLine)
 {
     auto log = readCandump(logLine(1000000, "can0", "123#11") + "(1.0) can0 12#11\n", "bus.log");
     ASSERT_FALSE(log);
-    EXPECT_EQ(log.error().message, "bus.log: line 2: not a candump -l frame line");
+    EXPECT_EQ(log.error().message(), "bus.log: line 2: not a candump -l frame line");
     auto odd = readCandump(logLine(1000000, "can0", "123#112"), "bus.log");
     ASSERT_FALSE(odd);
-    EXPECT_NE(odd.error().message.find("line 1: the data \"112\""), std::string::npos) << odd.error().message;
+    EXPECT_NE(odd.error().message().find("line 1: the data \"112\""), std::string::npos) << odd.error().message();
 }
 
 TEST(BusLoad, countsWorstCaseFrameBits)
@@ -115,7 +115,7 @@ TEST_F(ImportProject, appendsReceivedFramesWithMapRowsOfNone)
           "B6=\"65535\" B7=\"65535\" B8=\"65535\"/><row B1=\"7\" B2=\"8\" B3=\"65535\" "
           "B4=\"65535\" B5=\"65535\" B6=\"65535\" B7=\"65535\" B8=\"65535\"/></Receive_Frames_Info>");
     auto report = importFrames(dir(), DbcCases + "/inherited-cycle.dbc", ReceiveFrameTable, {});
-    ASSERT_TRUE(report) << report.error().message;
+    ASSERT_TRUE(report) << report.error().message();
     EXPECT_EQ(report->added, 2u);
     EXPECT_EQ(report->firstRow, 2u);
 
@@ -148,7 +148,7 @@ TEST_F(ImportProject, writesSentFramesByPeriodAndSkipsDuplicates)
                             logLine(1050000, "can0", "321#01");
     write("bus.log", log);
     auto report = importFrames(dir(), dir() + "/bus.log", SendFrameTable, {});
-    ASSERT_TRUE(report) << report.error().message;
+    ASSERT_TRUE(report) << report.error().message();
     EXPECT_EQ(report->duplicates, std::vector<std::string>{"0x18FF0001 2.0B (29 bits)"});
     ASSERT_EQ(report->added, 2u);
     ASSERT_FALSE(report->notes.empty());
@@ -196,7 +196,7 @@ TEST_F(ImportProject, filtersByNode)
     unknown.node = "Gearbox";
     auto refused = readImportFile(DbcCases + "/nodes.dbc", SendFrameTable, unknown);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, "nodes.dbc: no node Gearbox; its nodes are Engine, Brake, Dash");
+    EXPECT_EQ(refused.error().message(), "nodes.dbc: no node Gearbox; its nodes are Engine, Brake, Dash");
 }
 
 TEST_F(ImportProject, readsTheTablesOwnCsv)
@@ -206,7 +206,7 @@ TEST_F(ImportProject, readsTheTablesOwnCsv)
                         "$181,2.0A (11 bits),2,100,Again\r\n"
                         "\r\n");
     auto report = importFrames(dir(), dir() + "/frames.csv", ReceiveFrameTable, {});
-    ASSERT_TRUE(report) << report.error().message;
+    ASSERT_TRUE(report) << report.error().message();
     EXPECT_EQ(report->added, 1u);
     EXPECT_EQ(report->duplicates, std::vector<std::string>{"$181 2.0A (11 bits) Again"});
     auto table = loadFrameTable(dir() + "/Receive_Frame.xml", ReceiveFrameTable);
@@ -223,7 +223,7 @@ TEST_F(ImportProject, readsTheTablesOwnCsv)
     grid.setCell(0, 4, "two\nlines");
     const std::string copied = "Cob-ID\tType\tDimension\tTimeOut\tMnemonic\n" + grid.copyText({0, 0, 0, 4});
     auto pasted = readImportText(copied, "grid.csv", ReceiveFrameTable, {});
-    ASSERT_TRUE(pasted) << pasted.error().message;
+    ASSERT_TRUE(pasted) << pasted.error().message();
     ASSERT_EQ(pasted->frames.size(), 1u);
     EXPECT_EQ(pasted->frames[0].cells[4], "two\nlines");
 }
@@ -255,7 +255,7 @@ TEST_F(ImportProject, refusesWithoutWritingAnything)
         const std::string path = c.file.starts_with('/') ? c.file : dir() + "/" + c.file;
         auto report = importFrames(dir(), path, ReceiveFrameTable, {});
         ASSERT_FALSE(report) << c.file;
-        EXPECT_EQ(report.error().message, c.message) << c.file;
+        EXPECT_EQ(report.error().message(), c.message) << c.file;
         EXPECT_EQ(read("Receive_Frame.xml"), frames) << c.file;
         EXPECT_EQ(read("Receive_Info.xml"), map) << c.file;
     }
@@ -265,7 +265,7 @@ TEST_F(ImportProject, createsTheMapWhenMissing)
 {
     fs::remove(m_folder.path() / "Send_Info.xml");
     auto report = importFrames(dir(), DbcCases + "/twins.dbc", SendFrameTable, {});
-    ASSERT_TRUE(report) << report.error().message;
+    ASSERT_TRUE(report) << report.error().message();
     EXPECT_EQ(report->added, 2u);
     std::vector<TRecInfo> entries(3);
     for (auto& entry : entries)

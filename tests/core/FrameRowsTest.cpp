@@ -292,9 +292,9 @@ TEST(FrameRows, CommandsKeepEveryFrameWithItsMapRow)
             SCOPED_TRACE(std::string(side.name) + ": " + c.name);
             Project project(side, c.frames, c.mapRows);
             auto loaded = loadFrameTable(project.framePath(), *side.frames);
-            ASSERT_TRUE(loaded) << loaded.error().message;
+            ASSERT_TRUE(loaded) << loaded.error().message();
             auto map = loadLinkedByteMap(project.mapPath(), *loaded);
-            ASSERT_TRUE(map) << map.error().message;
+            ASSERT_TRUE(map) << map.error().message();
 
             const FrameTable before = loaded->table;
             const bool accepted = c.edit(loaded->table);
@@ -309,7 +309,7 @@ TEST(FrameRows, CommandsKeepEveryFrameWithItsMapRow)
             }
             ASSERT_EQ(findRowGap(loaded->table), std::nullopt);
             auto saved = saveFramesWithMap(loaded->table, project.framePath(), *map, *side.map, project.mapPath());
-            ASSERT_TRUE(saved) << saved.error().message;
+            ASSERT_TRUE(saved) << saved.error().message();
             EXPECT_EQ(project.savedFrames(), c.frameIds);
             EXPECT_EQ(project.savedMap(), c.map);
         }
@@ -358,7 +358,7 @@ TEST(FrameRows, MapThatCannotBeReadIsAnError)
     ASSERT_TRUE(loaded);
     auto map = loadLinkedByteMap(project.mapPath(), *loaded);
     ASSERT_FALSE(map);
-    EXPECT_NE(map.error().message.find("Send_Info.xml"), std::string::npos) << map.error().message;
+    EXPECT_NE(map.error().message().find("Send_Info.xml"), std::string::npos) << map.error().message();
 }
 
 } // namespace

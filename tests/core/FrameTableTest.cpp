@@ -82,7 +82,7 @@ TEST_P(FrameTableSides, EmptyTableIsValidAndWritesAnEmptyListElement)
     ASSERT_TRUE(saveFrameTable(table, path().string()));
 
     auto loaded = loadFrameTable(path().string(), side());
-    ASSERT_TRUE(loaded) << loaded.error().message;
+    ASSERT_TRUE(loaded) << loaded.error().message();
     EXPECT_EQ(loaded->recordCount, 0u);
     const std::string bytes = readFile(path());
     EXPECT_NE(bytes.find("<" + std::string(side().root)), std::string::npos) << bytes;
@@ -92,7 +92,7 @@ TEST_P(FrameTableSides, EmptyTableIsValidAndWritesAnEmptyListElement)
 TEST_P(FrameTableSides, MissingFileGivesAnEmptyTableWithoutError)
 {
     auto loaded = loadFrameTable((m_folder.path() / "absent.xml").string(), side());
-    ASSERT_TRUE(loaded) << loaded.error().message;
+    ASSERT_TRUE(loaded) << loaded.error().message();
     EXPECT_EQ(loaded->table.frameRowCount(), 0u);
 }
 
@@ -109,7 +109,7 @@ TEST_P(FrameTableSides, RowsBelowTheFirstEmptyCobIdAreNeitherCheckedNorSaved)
 
     ASSERT_TRUE(saveFrameTable(table, path().string()));
     auto loaded = loadFrameTable(path().string(), side());
-    ASSERT_TRUE(loaded) << loaded.error().message;
+    ASSERT_TRUE(loaded) << loaded.error().message();
     EXPECT_EQ(loaded->recordCount, 2u);
     EXPECT_EQ(loaded->table.cell(3, CobIdColumn), "");
     EXPECT_EQ(loaded->table.cell(4, CobIdColumn), "");
@@ -215,7 +215,7 @@ TEST_P(FrameTableSides, SavesEveryTextAsTypedAndReadsItBack)
     ASSERT_TRUE(saveFrameTable(table, path().string()));
 
     auto loaded = loadFrameTable(path().string(), side());
-    ASSERT_TRUE(loaded) << loaded.error().message;
+    ASSERT_TRUE(loaded) << loaded.error().message();
     for (std::size_t row = 0; row < 3; ++row)
         for (std::size_t column = 0; column < side().columns.size(); ++column)
             EXPECT_EQ(loaded->table.cell(row, column), table.cell(row, column)) << row << "," << column;
@@ -225,7 +225,7 @@ TEST_P(FrameTableSides, WritesAttributesInStoredOrderOnly)
 {
     writeFile(path(), documentXml(recordXml(0, " Extra=\"x\"")));
     auto loaded = loadFrameTable(path().string(), side());
-    ASSERT_TRUE(loaded) << loaded.error().message;
+    ASSERT_TRUE(loaded) << loaded.error().message();
     EXPECT_EQ(loaded->table.cell(0, CobIdColumn), "r0c0");
 
     const std::string bytes = renderFrameTable(loaded->table);
@@ -246,7 +246,7 @@ TEST_P(FrameTableSides, KeepsTheFirst500RecordsOf501)
     writeFile(path(), documentXml(records));
 
     auto loaded = loadFrameTable(path().string(), side());
-    ASSERT_TRUE(loaded) << loaded.error().message;
+    ASSERT_TRUE(loaded) << loaded.error().message();
     EXPECT_EQ(loaded->recordCount, 501u);
     EXPECT_EQ(loaded->table.cell(499, 0), "r499c0");
     EXPECT_EQ(loaded->table.records().size(), 500u);
@@ -277,7 +277,7 @@ TEST_P(FrameTableSides, LoadErrorsNameFileRowAndAttribute)
         writeFile(path(), c.bytes);
         auto loaded = loadFrameTable(path().string(), side());
         ASSERT_FALSE(loaded) << c.name;
-        EXPECT_EQ(loaded.error().message.rfind(c.message, 0), 0u) << c.name << ": " << loaded.error().message;
+        EXPECT_EQ(loaded.error().message().rfind(c.message, 0), 0u) << c.name << ": " << loaded.error().message();
         EXPECT_EQ(readFile(path()), c.bytes) << c.name << ": the file must stay as it was";
     }
 }
@@ -289,7 +289,7 @@ TEST_P(FrameTableSides, RecordsAreChildrenOfTheListWhateverTheirName)
     writeFile(path(), "<?xml version=\"1.0\"?><AnyRoot><" + std::string(side().list) + ">" + recordXml(0) + other +
                           "</" + std::string(side().list) + "></AnyRoot>");
     auto loaded = loadFrameTable(path().string(), side());
-    ASSERT_TRUE(loaded) << loaded.error().message;
+    ASSERT_TRUE(loaded) << loaded.error().message();
     EXPECT_EQ(loaded->table.cell(1, CobIdColumn), "r1c0");
 }
 
@@ -302,7 +302,7 @@ TEST_P(FrameTableSides, FailedSaveKeepsTheOldFile)
     auto saved = saveFrameTable(table, path().string());
     setWriteFaultAfterBytes(std::nullopt);
     ASSERT_FALSE(saved);
-    EXPECT_NE(saved.error().message.find(path().string()), std::string::npos) << saved.error().message;
+    EXPECT_NE(saved.error().message().find(path().string()), std::string::npos) << saved.error().message();
     EXPECT_EQ(readFile(path()), "old content");
 
     auto missingFolder = saveFrameTable(table, (m_folder.path() / "gone" / "x.xml").string());
@@ -319,7 +319,7 @@ TEST_P(FrameTableSides, ACellTheDocumentCannotHoldIsRefusedNotCutShort)
     table.setCell(1, mnemonic, std::string("ab\0cd", 5));
     auto saved = saveFrameTable(table, path().string());
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error().message,
+    EXPECT_EQ(saved.error().message(),
               std::string(side().fileName) +
                   ": row 2: Mnemonic holds a control character, which the document cannot store");
     EXPECT_EQ(readFile(path()), "old content");
@@ -327,7 +327,7 @@ TEST_P(FrameTableSides, ACellTheDocumentCannotHoldIsRefusedNotCutShort)
     table.setCell(1, mnemonic, "tab\tand\nline");
     ASSERT_TRUE(saveFrameTable(table, path().string()));
     auto loaded = loadFrameTable(path().string(), side());
-    ASSERT_TRUE(loaded) << loaded.error().message;
+    ASSERT_TRUE(loaded) << loaded.error().message();
     EXPECT_EQ(loaded->table.cell(1, mnemonic), "tab\tand\nline");
 }
 
@@ -469,7 +469,7 @@ TEST_P(FrameTableSides, WarningsForWhatTheEditorAndCompilerReadDifferently)
     records += typed("6", "2.0A (11 bits)");
     writeFile(path(), documentXml(records));
     auto loaded = loadFrameTable(path().string(), side());
-    ASSERT_TRUE(loaded) << loaded.error().message;
+    ASSERT_TRUE(loaded) << loaded.error().message();
 
     auto warnings = frameTableWarnings(*loaded);
     ASSERT_EQ(warnings.size(), 3u);
@@ -483,7 +483,7 @@ TEST_P(FrameTableSides, WarningsForWhatTheEditorAndCompilerReadDifferently)
         many += recordXml(k);
     writeFile(path(), documentXml(many));
     loaded = loadFrameTable(path().string(), side());
-    ASSERT_TRUE(loaded) << loaded.error().message;
+    ASSERT_TRUE(loaded) << loaded.error().message();
     warnings = frameTableWarnings(*loaded);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "502 records, of which the editor keeps the first 500");

@@ -219,7 +219,7 @@ TEST(ImageMap, ProjectsMapAndAutoMap)
         const std::string dir = folder.path().string();
 
         auto map = readImageMap(dir, *c.side);
-        ASSERT_TRUE(map) << map.error().message;
+        ASSERT_TRUE(map) << map.error().message();
         EXPECT_EQ(picture(*map), c.expectedMap);
         EXPECT_EQ(totalsText(map->totals), totalsText(c.expectedTotals));
         EXPECT_EQ(map->hasErrors(), c.expectedTotals.collisions + c.expectedTotals.beyond != 0);
@@ -228,12 +228,12 @@ TEST(ImageMap, ProjectsMapAndAutoMap)
         ASSERT_TRUE(state);
         auto mapped = autoMap(*c.side, state->Num_Byte_Max, state->Data_arr);
         if (!mapped) {
-            EXPECT_EQ(mapped.error().message, c.expectedAuto);
+            EXPECT_EQ(mapped.error().message(), c.expectedAuto);
             // The project-wide auto-map refuses the same way and writes nothing.
             const std::string before = folder.read(std::string(c.side->maps->mapFileName));
             auto project = autoMapProject(dir);
             ASSERT_FALSE(project);
-            EXPECT_EQ(project.error().message, c.expectedAuto);
+            EXPECT_EQ(project.error().message(), c.expectedAuto);
             EXPECT_EQ(folder.read(std::string(c.side->maps->mapFileName)), before);
             continue;
         }
@@ -254,7 +254,7 @@ TEST(ImageMap, ProjectsMapAndAutoMap)
 
         // Written to disk: one row per frame, read back to the same positions.
         auto project = autoMapProject(dir);
-        ASSERT_TRUE(project) << project.error().message;
+        ASSERT_TRUE(project) << project.error().message();
         EXPECT_EQ(c.side == &InputImage ? project->input : project->output, mapped->assigned);
         auto rows = countByteMapRows((folder.path() / c.side->maps->mapFileName).string());
         ASSERT_TRUE(rows);
@@ -304,7 +304,7 @@ TEST(ImageMap, UnreadableDocumentIsAnError)
     folder.write("Send_Frame.xml", "<Frames><Send_Frames><row Cob_Id=\"1\"/></Send_Frames></Frames>");
     auto map = readImageMap(folder.path().string(), OutputImage);
     ASSERT_FALSE(map);
-    EXPECT_NE(map.error().message.find("Send_Frame.xml: row 1"), std::string::npos) << map.error().message;
+    EXPECT_NE(map.error().message().find("Send_Frame.xml: row 1"), std::string::npos) << map.error().message();
     EXPECT_FALSE(autoMapProject(folder.path().string()));
 }
 

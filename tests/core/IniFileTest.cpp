@@ -97,7 +97,7 @@ TEST(IniFileWrite, RefusesAValueThatWouldSplitIntoTwoLines)
     auto file = IniFile::parse("[s]\nk=1\n");
     const auto status = file.setValue("s", "k", "a\n[evil]\nk=2");
     ASSERT_FALSE(status);
-    EXPECT_NE(status.error().message.find("line break"), std::string::npos) << status.error().message;
+    EXPECT_NE(status.error().message().find("line break"), std::string::npos) << status.error().message();
     EXPECT_EQ(file.render(), "[s]\nk=1\n");
 }
 
@@ -122,13 +122,13 @@ TEST_F(IniFileDisk, SavesAndLoadsBack)
 {
     const auto path = m_folder / "settings.ini";
     auto missing = IniFile::load(path);
-    ASSERT_TRUE(missing) << missing.error().message;
+    ASSERT_TRUE(missing) << missing.error().message();
     EXPECT_EQ(missing->render(), "");
 
     ASSERT_TRUE(missing->setValue("lastproj", "projectname", "\\Plant\\Line1"));
     ASSERT_TRUE(missing->save(path));
     const auto loaded = IniFile::load(path);
-    ASSERT_TRUE(loaded) << loaded.error().message;
+    ASSERT_TRUE(loaded) << loaded.error().message();
     EXPECT_EQ(loaded->value("LastProj", "PROJECTNAME"), "\\Plant\\Line1");
 }
 
@@ -142,13 +142,13 @@ TEST_F(IniFileDisk, AFileAboveTheCapIsRefusedAndLeftAsItIs)
     const auto loaded = IniFile::load(path);
     ASSERT_FALSE(loaded);
     EXPECT_EQ(
-        loaded.error().message,
+        loaded.error().message(),
         "settings.ini: the file is larger than 1 MiB and is not a settings file; it is left as it is and not used");
     EXPECT_EQ(fs::file_size(path), IniFile::MaxBytes + 1);
 
     fs::resize_file(path, IniFile::MaxBytes);
     const auto atCap = IniFile::load(path);
-    ASSERT_TRUE(atCap) << atCap.error().message;
+    ASSERT_TRUE(atCap) << atCap.error().message();
     EXPECT_EQ(atCap->value("lastproj", "projectname"), "Line1");
 }
 
@@ -163,7 +163,7 @@ TEST_F(IniFileDisk, FailedSaveKeepsTheOldFileAndNamesIt)
     const auto status = file.save(path);
     setWriteFaultAfterBytes(std::nullopt);
     ASSERT_FALSE(status);
-    EXPECT_NE(status.error().message.find("settings.ini"), std::string::npos) << status.error().message;
+    EXPECT_NE(status.error().message().find("settings.ini"), std::string::npos) << status.error().message();
 
     std::ifstream in(path);
     std::ostringstream content;

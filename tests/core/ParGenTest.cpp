@@ -51,7 +51,7 @@ protected:
 ParGen readElements(std::string_view elements)
 {
     auto document = parseDocument("<Par_Gen>" + std::string(elements) + "</Par_Gen>", "pargen.xml");
-    EXPECT_TRUE(document) << document.error().message;
+    EXPECT_TRUE(document) << document.error().message();
     return document ? readParGen(documentRoot(**document)) : ParGen{};
 }
 
@@ -223,7 +223,7 @@ TEST(ParGenRules, ReadsEachElementOnItsOwn)
 TEST_F(ParGenFolder, MissingFileGivesTheDefaults)
 {
     auto settings = loadParGen(path());
-    ASSERT_TRUE(settings) << settings.error().message;
+    ASSERT_TRUE(settings) << settings.error().message();
     EXPECT_EQ(*settings, ParGen{});
 }
 
@@ -231,7 +231,7 @@ TEST_F(ParGenFolder, DefaultsAreWrittenAsAllNineteenElementsInOrder)
 {
     ASSERT_TRUE(saveParGen(path(), ParGen{}));
     auto document = loadDocument(path());
-    ASSERT_TRUE(document) << document.error().message;
+    ASSERT_TRUE(document) << document.error().message();
     const XmlElement root = documentRoot(**document);
     EXPECT_EQ(root.name(), "Par_Gen");
 
@@ -281,7 +281,7 @@ TEST_F(ParGenFolder, WhatIsWrittenReadsBackUnchanged)
     EXPECT_NE(read().find("<Can_Baud>-1</Can_Baud>"), std::string::npos) << read();
 
     auto loaded = loadParGen(path());
-    ASSERT_TRUE(loaded) << loaded.error().message;
+    ASSERT_TRUE(loaded) << loaded.error().message();
     EXPECT_EQ(*loaded, settings);
 }
 
@@ -291,7 +291,7 @@ TEST_F(ParGenFolder, MalformedFileIsAnErrorNamingTheFile)
     write(broken);
     auto settings = loadParGen(path());
     ASSERT_FALSE(settings);
-    EXPECT_TRUE(settings.error().message.starts_with("pargen.xml: ")) << settings.error().message;
+    EXPECT_TRUE(settings.error().message().starts_with("pargen.xml: ")) << settings.error().message();
     EXPECT_EQ(read(), broken);
 }
 
@@ -306,13 +306,13 @@ TEST_F(ParGenFolder, FailedSaveKeepsTheOldFile)
     auto saved = saveParGen(path(), settings);
     setWriteFaultAfterBytes(std::nullopt);
     ASSERT_FALSE(saved);
-    EXPECT_NE(saved.error().message.find("pargen.xml"), std::string::npos) << saved.error().message;
+    EXPECT_NE(saved.error().message().find("pargen.xml"), std::string::npos) << saved.error().message();
     EXPECT_EQ(read(), old);
 
     settings.EtherNetIP_CAN_Polls = std::string("1\x01", 2);
     saved = saveParGen(path(), settings);
     ASSERT_FALSE(saved) << "a control character would make the file unreadable";
-    EXPECT_EQ(saved.error().message,
+    EXPECT_EQ(saved.error().message(),
               "pargen.xml: EtherNetIP_CAN_Polls holds a control character, which the document cannot store");
     EXPECT_EQ(read(), old);
 }

@@ -76,7 +76,7 @@ TEST_F(ProgramRunnerTest, PassesEveryArgumentUnchangedAndWithoutAShell)
 
     const auto run = Start_Program(program, arguments);
 
-    ASSERT_TRUE(run.has_value()) << run.error().message;
+    ASSERT_TRUE(run.has_value()) << run.error().message();
     EXPECT_EQ(run->kind, RunOutcome::Kind::Ended);
     EXPECT_EQ(run->exitCode, 3);
     const std::vector<std::string> expected{"192.168.002.010",
@@ -101,7 +101,7 @@ TEST_F(ProgramRunnerTest, QuickExitReturnsWithinAFewPolls)
     const auto run = Start_Program(program, {}, options);
     const auto elapsed = std::chrono::steady_clock::now() - started;
 
-    ASSERT_TRUE(run.has_value()) << run.error().message;
+    ASSERT_TRUE(run.has_value()) << run.error().message();
     EXPECT_EQ(run->kind, RunOutcome::Kind::Ended);
     EXPECT_EQ(run->exitCode, 0);
     EXPECT_LT(elapsed, 500ms);
@@ -133,7 +133,7 @@ TEST_F(ProgramRunnerTest, ProgramThatCannotStartIsReportedAtOnce)
         const auto run = Start_Program(program, {"a"}, options);
 
         ASSERT_FALSE(run.has_value()) << c.name;
-        EXPECT_EQ(run.error().message, "Cannot start " + program + ": " + c.reason) << c.name;
+        EXPECT_EQ(run.error().message(), "Cannot start " + program + ": " + c.reason) << c.name;
         EXPECT_EQ(polls, 0) << c.name;
     }
 }
@@ -150,7 +150,7 @@ TEST_F(ProgramRunnerTest, TimeLimitLeavesTheProgramRunningAndReapsItLater)
     const auto run = Start_Program(program, {}, options);
     const auto elapsed = std::chrono::steady_clock::now() - started;
 
-    ASSERT_TRUE(run.has_value()) << run.error().message;
+    ASSERT_TRUE(run.has_value()) << run.error().message();
     ASSERT_EQ(run->kind, RunOutcome::Kind::TimedOut);
     ASSERT_GT(run->pid, 0);
     EXPECT_GE(elapsed, 150ms);

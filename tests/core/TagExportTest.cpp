@@ -56,7 +56,7 @@ TEST(TagExport, namesEveryImageByte)
                                    "<row B1=\"1\" B2=\"0\" B3=\"0\" B4=\"0\" B5=\"0\" B6=\"0\" B7=\"0\" B8=\"0\"/>"
                                    "</Send_Frames_Info>");
     auto tags = buildProjectTags(project.path().string());
-    ASSERT_TRUE(tags) << tags.error().message;
+    ASSERT_TRUE(tags) << tags.error().message();
 
     ASSERT_EQ(tags->input.bytes.size(), 3u);
     EXPECT_EQ(tags->input.bytes[0].name, "F2_1B_B1");

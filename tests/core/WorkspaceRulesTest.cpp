@@ -166,7 +166,7 @@ TEST(WorkspaceClose, ReportsASettingsFileThatCannotBeWritten)
     fs::create_directory(exe.settings()); // a folder in the way
     const auto status = saveSettings(workspace);
     ASSERT_FALSE(status);
-    EXPECT_NE(status.error().message.find("Velmira_R2OruzoDuzIZ.ini"), std::string::npos) << status.error().message;
+    EXPECT_NE(status.error().message().find("Velmira_R2OruzoDuzIZ.ini"), std::string::npos) << status.error().message();
 }
 
 TEST(WorkspaceClose, ProjectCreatedThisRunIsRestoredAtTheNextStart)

@@ -22,7 +22,7 @@ TEST(ValueDocument, ReadsValuesByNameWhateverTheirOrder)
     auto document = parseDocument("<?xml version=\"1.0\"?>\n<Par_Gen><Other>x</Other><B> 20</B><A>1</A>"
                                   "<A>2</A><Empty/><Nested><X>1</X></Nested><Blank>  </Blank></Par_Gen>",
                                   "pargen.xml");
-    ASSERT_TRUE(document) << document.error().message;
+    ASSERT_TRUE(document) << document.error().message();
     XmlElement root = documentRoot(**document);
     EXPECT_EQ(root.name(), "Par_Gen");
     EXPECT_EQ(valueText(root, "A"), "1");
@@ -59,7 +59,7 @@ TEST(ValueDocument, LoadsTheEncodingsAndLineEndsOfEarlierInstalls)
     };
     for (const auto& [name, bytes] : cases) {
         auto document = parseDocument(bytes, "pargen.xml");
-        ASSERT_TRUE(document) << name << ": " << document.error().message;
+        ASSERT_TRUE(document) << name << ": " << document.error().message();
         XmlElement root = documentRoot(**document);
         EXPECT_EQ(valueText(root, "Eth_IP1"), "192") << name;
         EXPECT_EQ(valueText(root, "Mnemo"), "\xC3\xA9t\xC3\xA9") << name;
@@ -78,7 +78,7 @@ TEST(ValueDocument, SingleByteEncodingsAreReadAsTheirOwnCharacters)
         auto document = parseDocument(std::string("<?xml version=\"1.0\" encoding=\"") + encoding +
                                           "\"?><Par_Gen><Mnemo>" + text + "</Mnemo></Par_Gen>",
                                       "pargen.xml");
-        ASSERT_TRUE(document) << encoding << ": " << document.error().message;
+        ASSERT_TRUE(document) << encoding << ": " << document.error().message();
         EXPECT_EQ(valueText(documentRoot(**document), "Mnemo"), "Velocit\xC3\xA0 \xE2\x82\xAC") << encoding;
     }
 }
@@ -101,7 +101,7 @@ TEST(Documents, MalformedInputNamesTheFileAndPlace)
     for (const auto& [bytes, prefix] : cases) {
         auto document = parseDocument(bytes, "pargen.xml");
         ASSERT_FALSE(document) << bytes;
-        EXPECT_TRUE(document.error().message.starts_with(prefix)) << document.error().message;
+        EXPECT_TRUE(document.error().message().starts_with(prefix)) << document.error().message();
     }
 }
 
@@ -123,11 +123,11 @@ TEST(Documents, LoadingAFileReadsWhatParsingTheSameBytesReads)
             EXPECT_EQ(valueText(documentRoot(**loaded), "Eth_IP1"), valueText(documentRoot(**parsed), "Eth_IP1"))
                 << name;
         else
-            EXPECT_EQ(loaded.error().message, parsed.error().message) << name;
+            EXPECT_EQ(loaded.error().message(), parsed.error().message()) << name;
     }
     auto missing = loadDocument(folder.path() / "Send_Frame.xml");
     ASSERT_FALSE(missing);
-    EXPECT_TRUE(missing.error().message.starts_with("Send_Frame.xml: cannot read ")) << missing.error().message;
+    EXPECT_TRUE(missing.error().message().starts_with("Send_Frame.xml: cannot read ")) << missing.error().message();
 }
 
 TEST(Documents, AReuseScopeParsesAnUnchangedFileOnce)
@@ -167,7 +167,7 @@ TEST(Documents, ValueDocumentRoundTripKeepsEveryText)
     const std::vector<NamedText> values = {{"A", "192"},        {"B", " 20"}, {"C", ""},           {"D", "0x10"},
                                            {"E", "a<b&c>\"d'"}, {"F", "  "},  {"G", "caf\xC3\xA9"}};
     auto document = parseDocument(renderValueDocument("Par_Gen", values), "pargen.xml");
-    ASSERT_TRUE(document) << document.error().message;
+    ASSERT_TRUE(document) << document.error().message();
     XmlElement root = documentRoot(**document);
     EXPECT_EQ(root.name(), "Par_Gen");
     ASSERT_EQ(childElements(root).size(), values.size());
@@ -182,7 +182,7 @@ TEST(Documents, RowDocumentRoundTripKeepsAttributesAndOrder)
         {{"Cob_Id", ""}, {"Type", ""}, {"Mnemonic", "  "}},
     };
     auto document = parseDocument(renderRowDocument("Root", "List", rows), "x.xml");
-    ASSERT_TRUE(document) << document.error().message;
+    ASSERT_TRUE(document) << document.error().message();
     XmlElement list = childElement(documentRoot(**document), "List");
     auto records = childElements(list);
     ASSERT_EQ(records.size(), rows.size());
@@ -248,7 +248,7 @@ TEST(AtomicFile, FailedSavesKeepTheOldFileAndNameIt)
         auto status = saveFileAtomically(target, "new content that is long enough");
         c.cleanup();
         ASSERT_FALSE(status) << c.name;
-        EXPECT_NE(status.error().message.find(target.string()), std::string::npos) << status.error().message;
+        EXPECT_NE(status.error().message().find(target.string()), std::string::npos) << status.error().message();
         EXPECT_EQ(readFile(file), "old") << c.name;
         for (const auto& entry : fs::directory_iterator(folder.path()))
             EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
@@ -267,7 +267,7 @@ TEST(AtomicFile, PairIsReplacedOnlyWhenBothFilesAreWritten)
     auto status = saveFilesAtomically({{first, "new1"}, {second, "new2"}});
     setWriteFaultAfterBytes(std::nullopt);
     ASSERT_FALSE(status);
-    EXPECT_NE(status.error().message.find("bank2.bin"), std::string::npos) << status.error().message;
+    EXPECT_NE(status.error().message().find("bank2.bin"), std::string::npos) << status.error().message();
     EXPECT_EQ(readFile(first), "old1");
     EXPECT_EQ(readFile(second), "old2");
 }

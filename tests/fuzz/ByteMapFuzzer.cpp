@@ -40,8 +40,8 @@ void checkEntry(std::string_view text, std::int32_t numByteMax, int n)
 {
     auto position = velmira::commitByteEntry(text, n, numByteMax);
     if (!position) {
-        require(position.error().message.starts_with("Error Byte "), "a refused entry names its byte",
-                position.error().message);
+        require(position.error().message().starts_with("Error Byte "), "a refused entry names its byte",
+                position.error().message());
         return;
     }
     require(*position == velmira::NoImageByte || *position < velmira::entryBound(numByteMax),
@@ -64,13 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto bound = velmira::readNumByteMax(parGen, side);
     if (!bound)
-        require(bound.error().message.starts_with("pargen.xml: "), "a settings error names the file",
-                bound.error().message);
+        require(bound.error().message().starts_with("pargen.xml: "), "a settings error names the file",
+                bound.error().message());
 
     auto mapped = velmira::readMappedFrames(frames, side);
     if (!mapped) {
-        require(mapped.error().message.starts_with(std::string(side.frameFileName) + ": "),
-                "a frame document error names the file", mapped.error().message);
+        require(mapped.error().message().starts_with(std::string(side.frameFileName) + ": "),
+                "a frame document error names the file", mapped.error().message());
         return 0;
     }
     std::vector<velmira::TRecInfo> entries;
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto status = velmira::readByteMap(map, entries);
     require(opened.has_value() == (status.has_value() && bound.has_value()),
-            "the editor opens exactly the maps the reading rules read", opened ? "opened" : opened.error().message);
+            "the editor opens exactly the maps the reading rules read", opened ? "opened" : opened.error().message());
     if (opened) {
         require(opened->Num_Byte_Max == *bound, "the editor's bound is the settings' image size");
         require(opened->lines.size() == entries.size() && opened->Data_arr.size() == entries.size(),
@@ -102,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)velmira::checkByteMap({parGen, frames, map}, side, true);
     }
     if (!status) {
-        require(status.error().message.starts_with(std::string(side.mapFileName) + ": "), "a map error names the file",
-                status.error().message);
+        require(status.error().message().starts_with(std::string(side.mapFileName) + ": "), "a map error names the file",
+                status.error().message());
         return 0;
     }
     for (const auto& entry : entries) {
@@ -119,14 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scratch.place(side.mapFileName, written);
     auto writtenRows = velmira::countByteMapRows(map);
     if (!writtenRows)
-        violated("a written map can be read", writtenRows.error().message);
+        violated("a written map can be read", writtenRows.error().message());
     require(*writtenRows == entries.size(), "the written map has one row per frame");
     std::vector<velmira::TRecInfo> again;
     for (const auto& entry : entries)
         again.push_back(velmira::TRecInfo{entry.Dim, {}});
     auto statusAgain = velmira::readByteMap(map, again);
     if (!statusAgain)
-        violated("a written map reads back", statusAgain.error().message);
+        violated("a written map reads back", statusAgain.error().message());
     for (std::size_t q = 0; q < entries.size(); ++q) {
         require(again[q].PosB == entries[q].PosB, "a written map reads back the same",
                 "row " + std::to_string(q + 1) + ": " + describe(entries[q]) + " became " + describe(again[q]));

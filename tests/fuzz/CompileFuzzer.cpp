@@ -110,13 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto status = fresh.Compile_Project();
     if (!status) {
-        const std::string& message = status.error().message;
+        const std::string& message = status.error().message();
         bool namesDocument = false;
         for (std::string_view name : Documents)
             namesDocument = namesDocument || message.starts_with(std::string(name) + ":");
         require(namesDocument, "a compile error names its document", message);
         require(!fresh.hasImages(), "a failed compile leaves nothing to write");
-        require(!longLivedStatus && longLivedStatus.error().message == message,
+        require(!longLivedStatus && longLivedStatus.error().message() == message,
                 "an earlier compile does not change the outcome", message);
         return 0;
     }

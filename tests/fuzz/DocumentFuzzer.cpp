@@ -48,7 +48,7 @@ void checkValueRoundTrip(velmira::XmlElement root)
     std::string bytes = velmira::renderValueDocument("Par_Gen", values);
     auto again = velmira::parseDocument(bytes, "pargen.xml");
     if (!again)
-        violated("a rendered value document parses", again.error().message);
+        violated("a rendered value document parses", again.error().message());
     velmira::XmlElement rootAgain = velmira::documentRoot(**again);
     for (const auto& [name, text] : values) {
         auto textAgain = velmira::valueText(rootAgain, name);
@@ -72,7 +72,7 @@ void checkRowRoundTrip(velmira::XmlElement parent, std::optional<std::string_vie
     std::string bytes = velmira::renderRowDocument("Root", list, rows);
     auto again = velmira::parseDocument(bytes, "rows.xml");
     if (!again)
-        violated("a rendered row document parses", again.error().message);
+        violated("a rendered row document parses", again.error().message());
     velmira::XmlElement parentAgain = velmira::documentRoot(**again);
     if (list)
         parentAgain = velmira::childElement(parentAgain, *list);
@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     auto document = velmira::parseDocument(velmira::fuzz::asText(data, size), "fuzz.xml");
     if (!document) {
-        require(document.error().message.starts_with("fuzz.xml: "), "a parse error names the file",
-                document.error().message);
+        require(document.error().message().starts_with("fuzz.xml: "), "a parse error names the file",
+                document.error().message());
         return 0;
     }
     velmira::XmlElement root = velmira::documentRoot(**document);

@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto loaded = velmira::loadFrameTable(path, side);
     if (!loaded) {
-        require(loaded.error().message.starts_with(std::string(side.fileName) + ":"), "a load error names the file",
-                loaded.error().message);
+        require(loaded.error().message().starts_with(std::string(side.fileName) + ":"), "a load error names the file",
+                loaded.error().message());
         return 0;
     }
     velmira::FrameTable& table = loaded->table;
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scratch.place(side.fileName, {true, rendered});
     auto again = velmira::loadFrameTable(path, side);
     if (!again)
-        violated("a written table loads", again.error().message);
+        violated("a written table loads", again.error().message());
     velmira::FrameTable expected = table;
     // Only the frame rows are written: what follows the first empty Cob-ID is not kept.
     for (std::size_t row = table.frameRowCount(); row < table.rowCount(); ++row) {
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     velmira::Usavebincc compiler(workspace);
     auto status = compiler.Compile_Project();
     if (!status)
-        violated("a table the editor accepts compiles", status.error().message);
+        violated("a table the editor accepts compiles", status.error().message());
     require(compiler.receivedCount() + compiler.sentCount() == static_cast<std::int32_t>(frames),
             "every frame row becomes a record");
     return 0;

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto source = velmira::readImportText(velmira::fuzz::asText(data + 1, size - 1), name, side, options);
     if (!source) {
-        velmira::fuzz::require(source.error().message.starts_with(name + ":"), "an import error names the file",
-                               source.error().message);
+        velmira::fuzz::require(source.error().message().starts_with(name + ":"), "an import error names the file",
+                               source.error().message());
         return 0;
     }
     velmira::FrameTable table(side);

@@ -16,7 +16,7 @@ velmira::ParGen readBack(const std::string& bytes)
 {
     auto document = velmira::parseDocument(bytes, "pargen.xml");
     if (!document)
-        violated("written settings parse", document.error().message);
+        violated("written settings parse", document.error().message());
     return velmira::readParGen(velmira::documentRoot(**document));
 }
 
@@ -36,7 +36,7 @@ void checkCompiled(const velmira::ParGen& settings, const std::string& rendered)
     velmira::Usavebincc compiler(workspace);
     auto status = compiler.Compile_Project();
     if (!status)
-        violated("valid settings compile", status.error().message);
+        violated("valid settings compile", status.error().message());
 
     const velmira::TParamBlock& block = compiler.ParamBlock();
     const velmira::IpBytes ip{octet(settings.Eth_IP1), octet(settings.Eth_IP2), octet(settings.Eth_IP3),

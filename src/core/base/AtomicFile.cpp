@@ -185,12 +185,12 @@ Status completeInterruptedSave(const std::filesystem::path& firstPath)
     const std::filesystem::path journal = journalOf(firstPath);
     auto present = inputExists(journal);
     if (!present)
-        return fail("Cannot save " + firstPath.string() + ": " + present.error().message);
+        return fail("Cannot save " + firstPath.string() + ": " + present.error().message());
     if (*present) {
         // Anything but a journal this program wrote is refused and left for the user to look at.
         auto text = readInputFile(journal, MaxJournalBytes);
         if (!text)
-            return fail("Cannot save " + firstPath.string() + ": " + text.error().message);
+            return fail("Cannot save " + firstPath.string() + ": " + text.error().message());
         // The journal is stored only once every temporary is complete, so the
         // renames it lists can all be done; those already done are gone.
         std::vector<std::string> names;
@@ -244,7 +244,7 @@ Status saveFilesLocked(const std::vector<FileContent>& files)
         return {};
     auto lock = FolderLock::acquire(folderOf(files.front().path));
     if (!lock)
-        return fail("Cannot save " + files.front().path.string() + ": " + lock.error().message);
+        return fail("Cannot save " + files.front().path.string() + ": " + lock.error().message());
     return saveFilesAtomically(files);
 }
 
@@ -252,7 +252,7 @@ Status overwriteFileLocked(const std::filesystem::path& path, std::string_view b
 {
     auto lock = FolderLock::acquire(folderOf(path));
     if (!lock)
-        return fail("Cannot save " + path.string() + ": " + lock.error().message);
+        return fail("Cannot save " + path.string() + ": " + lock.error().message());
     int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return fail(describe(path, errno));

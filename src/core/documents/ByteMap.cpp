@@ -132,7 +132,7 @@ Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const B
     auto rows = countByteMapRows(paths.map);
     if (!rows && state->Data_arr.empty()) {
         // Without frames the editor never reads the map, and its OK writes an empty one over it.
-        std::string reason = rows.error().message;
+        std::string reason = rows.error().message();
         if (reason.starts_with(mapFile + ": "))
             reason.erase(0, mapFile.size() + 2);
         warnings.push_back(mapFile + ": the file is unreadable (" + reason +
@@ -197,7 +197,7 @@ std::vector<CheckLine> checkByteMapDocument(const std::string& projectDir, const
     };
     auto checked = checkByteMap(paths, side, checkCollisions);
     if (!checked)
-        return {{file, withoutOwnName(checked.error().message), true, false}};
+        return {{file, withoutOwnName(checked.error().message()), true, false}};
     std::vector<CheckLine> lines{{file, "ok", false, false}};
     for (std::string& warning : *checked)
         lines.push_back({file, withoutOwnName(std::move(warning)), false, true});

@@ -10,7 +10,7 @@ std::vector<CheckLine> checkFrameDocument(const std::string& projectDir, const F
     auto loaded = loadFrameTable(joinPath(projectDir, side.fileName), side);
     if (!loaded) {
         // Read errors start with the file's name; the report puts it in front itself.
-        std::string message = loaded.error().message;
+        std::string message = loaded.error().message();
         if (message.starts_with(file + ": "))
             message.erase(0, file.size() + 2);
         return {{file, std::move(message), true, false}};
@@ -18,7 +18,7 @@ std::vector<CheckLine> checkFrameDocument(const std::string& projectDir, const F
 
     std::vector<CheckLine> lines;
     if (auto checked = checkFrameTable(loaded->table); !checked)
-        lines.push_back({file, std::move(checked.error().message), true, false});
+        lines.push_back({file, std::move(checked.error().message()), true, false});
     else
         lines.push_back({file, "ok", false, false});
 

@@ -35,7 +35,7 @@ std::vector<CheckLine> checkParGen(const std::string& projectDir)
     const std::string path = joinPath(projectDir, ParGenFileName);
     auto present = documentExists(path);
     if (!present)
-        return {{file, withoutFilePrefix(present.error().message, file), true, false}};
+        return {{file, withoutFilePrefix(present.error().message(), file), true, false}};
     if (!*present) {
         return {{file,
                  "the file is missing, so the device will receive the compiler's built-in settings "
@@ -45,9 +45,9 @@ std::vector<CheckLine> checkParGen(const std::string& projectDir)
     }
     auto settings = loadParGen(path);
     if (!settings)
-        return {{file, withoutFilePrefix(settings.error().message, file), true, false}};
+        return {{file, withoutFilePrefix(settings.error().message(), file), true, false}};
     if (auto checked = validateParGen(*settings); !checked)
-        return {{file, checked.error().message, true, false}};
+        return {{file, checked.error().message(), true, false}};
     return {{file, "ok", false, false}};
 }
 
@@ -68,7 +68,7 @@ std::vector<CheckLine> checkProject(const std::string& projectDir)
     const std::string bin(BinFolderName);
     auto interrupted = interruptedSavePending(joinPath(joinPath(projectDir, BinFolderName), Bank1FileName));
     if (!interrupted)
-        lines.push_back({bin, interrupted.error().message, true, false});
+        lines.push_back({bin, interrupted.error().message(), true, false});
     else if (*interrupted)
         lines.push_back({bin, std::string(InterruptedImagesMessage), false, true});
 

@@ -319,7 +319,7 @@ Result<bool> documentExists(const std::filesystem::path& path)
 {
     auto present = inputExists(path);
     if (!present)
-        return fail(path.filename().string() + ": " + present.error().message);
+        return fail(path.filename().string() + ": " + present.error().message());
     return present;
 }
 
@@ -336,7 +336,7 @@ Result<XmlDocument> readDocument(InputFile& file, const std::string& name)
         return parseDocument({}, name);
     std::string bytes(length, '\0');
     if (auto read = file.read(bytes); !read)
-        return fail(name + ": " + read.error().message);
+        return fail(name + ": " + read.error().message());
     return parseDocument(bytes, name);
 }
 
@@ -354,7 +354,7 @@ Result<XmlDocument> loadDocument(const std::filesystem::path& path)
     const std::string name = path.filename().string();
     auto file = InputFile::open(path);
     if (!file)
-        return fail(name + ": " + file.error().message);
+        return fail(name + ": " + file.error().message());
     if (t_reuse == nullptr)
         return readDocument(*file, name);
 

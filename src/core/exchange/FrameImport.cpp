@@ -340,7 +340,7 @@ Status checkNewFrames(const FrameTable& table, const std::vector<ImportCandidate
         return fail(fileName +
                     ": the frames read do not pass the table's check (rows counted from the "
                     "first new frame): " +
-                    checked.error().message);
+                    checked.error().message());
     return {};
 }
 

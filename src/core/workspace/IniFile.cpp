@@ -93,19 +93,19 @@ Result<IniFile> IniFile::load(const std::filesystem::path& path)
 {
     auto present = inputExists(path);
     if (!present)
-        return fail(path.filename().string() + ": " + present.error().message);
+        return fail(path.filename().string() + ": " + present.error().message());
     if (!*present)
         return IniFile{};
     const std::string name = path.filename().string();
     auto file = InputFile::open(path);
     if (!file)
-        return fail(name + ": " + file.error().message);
+        return fail(name + ": " + file.error().message());
     if (file->size() > MaxBytes)
         return fail(name + ": the file is larger than " + std::to_string(MaxBytes >> 20) +
                     " MiB and is not a settings file; it is left as it is and not used");
     std::string text(file->size(), '\0');
     if (auto read = file->read(text); !read)
-        return fail(name + ": " + read.error().message);
+        return fail(name + ": " + read.error().message());
     return parse(text);
 }
 

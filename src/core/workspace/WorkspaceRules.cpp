@@ -208,7 +208,7 @@ bool startWorkspace(Workspace& workspace, std::string_view exeFolder, const Work
     const bool settingsFound = fs::exists(settingsPath(workspace), error);
     const auto loaded = IniFile::load(settingsPath(workspace));
     if (!loaded && settingsProblem)
-        *settingsProblem = loaded.error().message;
+        *settingsProblem = loaded.error().message();
     const IniFile settings = loaded.value_or(IniFile{});
     workspace.ProjectName = storedProjectName(settings.value(LastProjectSection, ProjectNameKey, ""));
     if (!settingsFound && !firstExample.empty())

@@ -221,7 +221,7 @@ void TFVudezediFirmWare::CreateBinaClick()
             return;
     }
     if (Status status = m_compiler->compileAndWrite(); !status) {
-        messageBoxes().showError(this, fromUtf8(status.error().message));
+        messageBoxes().showError(this, fromUtf8(status.error().message()));
         return;
     }
     // The images are in place: hand over to the update step.
@@ -249,7 +249,7 @@ void TFVudezediFirmWare::Label1Click()
 void TFVudezediFirmWare::FormClose()
 {
     if (Status status = saveSettings(m_workspace); !status)
-        messageBoxes().showError(this, fromUtf8(status.error().message));
+        messageBoxes().showError(this, fromUtf8(status.error().message()));
 }
 
 void TFVudezediFirmWare::closeEvent(QCloseEvent* event)

@@ -187,7 +187,7 @@ void ByteMapDialog::FormShow()
     auto opened = openByteMap(m_paths, *m_config.side);
     if (!opened) {
         // Nothing of a document that could not be read is shown, and OK will not save over it.
-        m_openError = fromUtf8(opened.error().message);
+        m_openError = fromUtf8(opened.error().message());
         showNoFrames();
         emit entriesChanged();
         messageBoxes().showError(this, *m_openError);
@@ -261,7 +261,7 @@ bool ByteMapDialog::EditChange(int n)
     const QString text = row.edit->text();
     auto entry = commitByteEntry(text.toStdString(), n, m_state.Num_Byte_Max);
     if (!entry) {
-        showRefusal(n, fromUtf8(entry.error().message));
+        showRefusal(n, fromUtf8(entry.error().message()));
         return false;
     }
     std::uint16_t& position =
@@ -390,7 +390,7 @@ bool ByteMapDialog::eventFilter(QObject* watched, QEvent* event)
 bool ByteMapDialog::Controlla_dati()
 {
     if (auto checked = findByteCollision(m_state.lines, m_state.Data_arr); !checked) {
-        messageBoxes().showError(this, fromUtf8(checked.error().message));
+        messageBoxes().showError(this, fromUtf8(checked.error().message()));
         return false;
     }
     return true;
@@ -407,7 +407,7 @@ void ByteMapDialog::bitbtn1Click()
     if (m_config.checkCollisions && !Controlla_dati())
         return;
     if (auto saved = saveByteMap(m_paths.map, *m_config.side, m_state.Data_arr); !saved) {
-        messageBoxes().showError(this, fromUtf8(saved.error().message));
+        messageBoxes().showError(this, fromUtf8(saved.error().message()));
         return;
     }
     accept();

@@ -121,7 +121,7 @@ void FrameTableDialog::FormShow()
     auto loaded = loadFrameTable(documentPath(), *m_look.side);
     if (!loaded) {
         m_model->setTable(FrameTable(*m_look.side));
-        m_loadError = loaded.error().message;
+        m_loadError = loaded.error().message();
         messageBoxes().showError(this, fromUtf8(*m_loadError));
     } else {
         // The frames are shown even when their byte map cannot be read, but OK will not save without it.
@@ -129,7 +129,7 @@ void FrameTableDialog::FormShow()
         if (map)
             m_map = std::move(*map);
         else
-            m_loadError = map.error().message;
+            m_loadError = map.error().message();
         m_model->setTable(std::move(loaded->table));
         if (m_loadError)
             messageBoxes().showError(this, fromUtf8(*m_loadError));
@@ -141,7 +141,7 @@ void FrameTableDialog::FormShow()
 bool FrameTableDialog::controllo_dati()
 {
     if (auto checked = checkFrameTable(m_model->table()); !checked) {
-        messageBoxes().showError(this, fromUtf8(checked.error().message));
+        messageBoxes().showError(this, fromUtf8(checked.error().message()));
         return false;
     }
     return true;
@@ -161,7 +161,7 @@ void FrameTableDialog::bitbtn1Click()
     if (!controllo_dati())
         return;
     if (auto saved = saveFramesWithMap(m_model->table(), documentPath(), m_map, *m_look.mapSide, mapPath()); !saved) {
-        messageBoxes().showError(this, fromUtf8(saved.error().message));
+        messageBoxes().showError(this, fromUtf8(saved.error().message()));
         return;
     }
     accept();
@@ -200,7 +200,7 @@ void FrameTableDialog::importFile(const QString& path)
         options.bitRate = *bitRate;
     auto source = readImportFile(path.toStdString(), *m_look.side, options);
     if (!source) {
-        messageBoxes().showError(this, fromUtf8(source.error().message));
+        messageBoxes().showError(this, fromUtf8(source.error().message()));
         return;
     }
     markDuplicates(source->frames, m_model->table());
@@ -220,7 +220,7 @@ bool FrameTableDialog::enterImported(const std::vector<ImportCandidate>& frames,
     if (frames.empty())
         return true;
     if (Status checked = checkNewFrames(m_model->table(), frames, fileName); !checked) {
-        messageBoxes().showError(m_importDialog, fromUtf8(checked.error().message));
+        messageBoxes().showError(m_importDialog, fromUtf8(checked.error().message()));
         return false;
     }
     std::vector<std::vector<std::string>> rows;

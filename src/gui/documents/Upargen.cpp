@@ -222,7 +222,7 @@ void TFpargen::FormShow()
     auto settings = loadParGen(m_workspace.ParGenPath);
     if (!settings) {
         // The defaults stay in the fields, and OK will not write them over the file the user may still fix.
-        m_loadError = settings.error().message;
+        m_loadError = settings.error().message();
         messageBoxes().showError(this, QString::fromStdString(*m_loadError));
         return;
     }
@@ -275,7 +275,7 @@ ParGen TFpargen::enteredSettings() const
 bool TFpargen::Controllo_Dati()
 {
     if (auto checked = validateParGen(enteredSettings()); !checked) {
-        messageBoxes().showError(this, fromUtf8(checked.error().message));
+        messageBoxes().showError(this, fromUtf8(checked.error().message()));
         return false;
     }
     return true;
@@ -290,7 +290,7 @@ void TFpargen::BitBtn1Click()
     if (!Controllo_Dati())
         return;
     if (auto saved = saveParGen(m_workspace.ParGenPath, enteredSettings()); !saved) {
-        messageBoxes().showError(this, QString::fromStdString(saved.error().message));
+        messageBoxes().showError(this, QString::fromStdString(saved.error().message()));
         return;
     }
     accept();

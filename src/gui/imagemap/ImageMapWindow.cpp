@@ -93,7 +93,7 @@ void ImageMapWindow::autoMapEntries()
     const ByteMapState& state = m_source.imageState();
     auto mapped = autoMap(m_source.imageSide(), state.Num_Byte_Max, state.Data_arr);
     if (!mapped) {
-        messageBoxes().showError(this, QString::fromStdString(mapped.error().message));
+        messageBoxes().showError(this, QString::fromStdString(mapped.error().message()));
         return;
     }
     m_source.replaceEntries(std::move(mapped->entries));
@@ -109,7 +109,7 @@ QString ImageMapWindow::suggestedPath(const QString& suffix) const
 bool ImageMapWindow::save(const QString& path, const std::string& bytes)
 {
     if (auto saved = saveFileAtomically(path.toStdString(), bytes); !saved) {
-        messageBoxes().showError(this, QString::fromStdString(saved.error().message));
+        messageBoxes().showError(this, QString::fromStdString(saved.error().message()));
         return false;
     }
     return true;
@@ -185,7 +185,7 @@ void ImageMapWindow::writeTags(TagFormat format, const std::string& module)
     const QString project = m_source.projectFolder();
     auto tags = buildProjectTags(project.toStdString());
     if (!tags) {
-        messageBoxes().showError(this, QString::fromStdString(tags.error().message));
+        messageBoxes().showError(this, QString::fromStdString(tags.error().message()));
         return;
     }
     TagExportOptions options;
@@ -193,7 +193,7 @@ void ImageMapWindow::writeTags(TagFormat format, const std::string& module)
     options.timestamp = tagExportTimestamp();
     auto text = renderTags(*tags, format, options);
     if (!text) {
-        messageBoxes().showError(this, QString::fromStdString(text.error().message));
+        messageBoxes().showError(this, QString::fromStdString(text.error().message()));
         return;
     }
     const TagFile file = tagFileOf(format);

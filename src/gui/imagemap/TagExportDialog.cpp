@@ -54,7 +54,7 @@ std::string TagExportDialog::module() const
 void TagExportDialog::accept()
 {
     if (Status checked = checkModuleName(module()); !checked) {
-        messageBoxes().showError(this, QString::fromStdString(checked.error().message));
+        messageBoxes().showError(this, QString::fromStdString(checked.error().message()));
         return;
     }
     QDialog::accept();

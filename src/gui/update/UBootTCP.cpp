@@ -288,7 +288,7 @@ void TFBootTCP::LbButton4Click()
     LbButton4->setEnabled(true);
 
     if (!run)
-        messageBoxes().showError(this, QString::fromStdString(run.error().message));
+        messageBoxes().showError(this, QString::fromStdString(run.error().message()));
 }
 
 } // namespace velmira::gui
