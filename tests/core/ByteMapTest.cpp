@@ -492,7 +492,10 @@ TEST(ByteMapCheck, WarnsAboutPositionsBeyondTheImageAndRowCounts)
             project.map(*c.rows);
         auto checked = checkByteMap(project.paths(), SendByteMap, false);
         ASSERT_TRUE(checked) << c.name << ": " << checked.error().message();
-        EXPECT_EQ(*checked, c.warnings) << c.name;
+        std::vector<std::string> messages;
+        for (const Warning& warning : *checked)
+            messages.push_back(warning.message());
+        EXPECT_EQ(messages, c.warnings) << c.name;
     }
 }
 
@@ -504,6 +507,9 @@ TEST(ByteMapCheck, UnreadableMapIsAnError)
     auto checked = checkByteMap(project.paths(), ReceiveByteMap, true);
     ASSERT_FALSE(checked);
     EXPECT_EQ(checked.error().message(), "Receive_Info.xml: row 1: the attribute B2 is missing");
+    // The place is also kept in parts, for callers that point at the cell.
+    EXPECT_EQ(checked.error().row, 1u);
+    EXPECT_EQ(checked.error().attribute, "B2");
 }
 
 } // namespace

@@ -201,7 +201,7 @@ TEST(FrameRecords, TheFullTableIsAcceptedOneMoreRowIsRefused)
         } else {
             ASSERT_FALSE(compiled);
             EXPECT_EQ(compiled.error().message(), "Receive_Frame.xml and Send_Frame.xml hold 1025 frame rows together; "
-                                                "the device takes at most 1024");
+                                                  "the device takes at most 1024");
             EXPECT_FALSE(compiler.Write_Images());
             EXPECT_FALSE(fs::exists(project.bin()));
         }

@@ -214,8 +214,8 @@ TEST(ImageWrite, AFileNamedBinIsLeftAloneAndNamed)
     ASSERT_TRUE(compiler.Compile_Project());
     auto written = compiler.Write_Images();
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().message(), "Cannot save " + project.workspace.ProjectDir +
-                                           "/bin/bank1.bin: " + project.workspace.ProjectDir + "/bin is not a folder");
+    EXPECT_EQ(written.error().message(), "Cannot save " + project.workspace.ProjectDir + "/bin/bank1.bin: " +
+                                             project.workspace.ProjectDir + "/bin is not a folder");
     EXPECT_EQ(readBytes(project.bin()), "not a folder");
 }
 

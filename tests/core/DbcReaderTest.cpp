@@ -58,7 +58,8 @@ TEST(DbcReader, readsOneEdgePerFile)
         auto read = readDbc(test::readFile(DbcCases + "/" + c.file), c.file);
         if (!c.error.empty()) {
             ASSERT_FALSE(read) << c.file;
-            EXPECT_NE(read.error().message().find(c.error), std::string::npos) << c.file << ": " << read.error().message();
+            EXPECT_NE(read.error().message().find(c.error), std::string::npos)
+                << c.file << ": " << read.error().message();
             continue;
         }
         ASSERT_TRUE(read) << c.file << ": " << read.error().message();

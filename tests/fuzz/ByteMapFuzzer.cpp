@@ -102,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)velmira::checkByteMap({parGen, frames, map}, side, true);
     }
     if (!status) {
-        require(status.error().message().starts_with(std::string(side.mapFileName) + ": "), "a map error names the file",
-                status.error().message());
+        require(status.error().message().starts_with(std::string(side.mapFileName) + ": "),
+                "a map error names the file", status.error().message());
         return 0;
     }
     for (const auto& entry : entries) {

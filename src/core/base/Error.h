@@ -20,20 +20,23 @@ namespace velmira {
 // The members are in the order message() writes them.
 struct Error
 {
-    std::string file{};        // the file's name as the user knows it, or empty
-    std::string heading{};     // what went wrong, said before the place ("not a well-formed XML document")
+    std::string file{};      // the file's name as the user knows it, or empty
+    std::string heading{};   // what went wrong, said before the place ("not a well-formed XML document")
     std::size_t line = 0;    // 1-based line of a text file, 0 when none
     std::size_t column = 0;  // 1-based column on that line, 0 when none
     std::size_t row = 0;     // 1-based row of a frame or map, 0 when none
-    std::string attribute{};   // the attribute or element concerned, for callers that point at it;
+    std::string attribute{}; // the attribute or element concerned, for callers that point at it;
                              // the text names it in its own words, so message() does not repeat it
-    std::string text{};        // what is wrong, ready to be shown
+    std::string text{};      // what is wrong, ready to be shown
 
     // "file: heading: line L, column C: row R: text", leaving out the parts that are not set.
     std::string message() const;
     // message() for a report whose heading already names `shownFile`: the file is left out when it is that one.
     std::string messageUnder(std::string_view shownFile) const;
 };
+
+// A problem that is reported but does not stop the work; it has the same parts.
+using Warning = Error;
 
 template <typename T> using Result = std::expected<T, Error>;
 

@@ -59,7 +59,7 @@ Result<FrameRows> loadFrameRows(const std::string& projectDir, const FrameSide& 
         return std::unexpected(document.error());
     XmlElement list = childElement(documentRoot(**document), side.listElement);
     if (!list)
-        return fail(std::string(side.frameFile) + ": the element " + std::string(side.listElement) + " is missing");
+        return fail(missingElement(side.frameFile, side.listElement));
     frames.rows = childElements(list);
     frames.document = std::move(*document);
     frames.present = true;
@@ -70,8 +70,7 @@ Result<FrameRows> loadFrameRows(const std::string& projectDir, const FrameSide& 
 class RowReader
 {
 public:
-    RowReader(std::string_view file, std::size_t row, XmlElement element)
-        : m_prefix(std::string(file) + ": row " + std::to_string(row + 1) + ": "), m_element(element)
+    RowReader(std::string_view file, std::size_t row, XmlElement element) : m_file(file), m_row(row), m_element(element)
     {
     }
 
@@ -79,7 +78,7 @@ public:
     {
         auto value = attributeText(m_element, name);
         if (!value)
-            return fail(m_prefix + "the attribute " + std::string(name) + " is missing");
+            return fail(missingAttribute(m_file, m_row, name));
         return *value;
     }
 
@@ -90,12 +89,13 @@ public:
             return std::unexpected(value.error());
         auto number = Text_To_Int(*value);
         if (!number)
-            return fail(m_prefix + std::string(name) + " " + quotedValue(*value) + " is not a number");
+            return fail(attributeNotANumber(m_file, m_row, name, *value));
         return *number;
     }
 
 private:
-    std::string m_prefix;
+    std::string m_file;
+    std::size_t m_row;
     XmlElement m_element;
 };
 

@@ -27,10 +27,11 @@ std::string fileNameOf(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
-std::string rowCountText(const ByteMapPaths& paths, std::size_t rows, std::size_t frames)
+Warning rowCountWarning(const ByteMapPaths& paths, std::size_t rows, std::size_t frames)
 {
-    return fileNameOf(paths.map) + ": " + std::to_string(rows) + " rows for " + std::to_string(frames) + " frames of " +
-           fileNameOf(paths.frames) + "; rows are matched to frames by position";
+    return {.file = fileNameOf(paths.map),
+            .text = std::to_string(rows) + " rows for " + std::to_string(frames) + " frames of " +
+                    fileNameOf(paths.frames) + "; rows are matched to frames by position"};
 }
 
 } // namespace
@@ -112,7 +113,7 @@ Status saveByteMap(const std::string& mapPath, const ByteMapSide& side, const st
     return saveFileLocked(mapPath, renderByteMap(side, entries));
 }
 
-Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const ByteMapSide& side, bool checkCollisions)
+Result<std::vector<Warning>> checkByteMap(const ByteMapPaths& paths, const ByteMapSide& side, bool checkCollisions)
 {
     auto state = openByteMap(paths, side);
     if (!state)
@@ -122,7 +123,7 @@ Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const B
             return std::unexpected(checked.error());
     }
 
-    std::vector<std::string> warnings;
+    std::vector<Warning> warnings;
     auto present = documentExists(paths.map);
     if (!present)
         return std::unexpected(present.error());
@@ -132,11 +133,9 @@ Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const B
     auto rows = countByteMapRows(paths.map);
     if (!rows && state->Data_arr.empty()) {
         // Without frames the editor never reads the map, and its OK writes an empty one over it.
-        std::string reason = rows.error().message();
-        if (reason.starts_with(mapFile + ": "))
-            reason.erase(0, mapFile.size() + 2);
-        warnings.push_back(mapFile + ": the file is unreadable (" + reason +
-                           ") and will be replaced by an empty map at the next OK");
+        warnings.push_back({.file = mapFile,
+                            .text = "the file is unreadable (" + rows.error().messageUnder(mapFile) +
+                                    ") and will be replaced by an empty map at the next OK"});
         return warnings;
     }
     if (!rows)
@@ -148,13 +147,16 @@ Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const B
         for (int n = 1; n <= 8; ++n) {
             const std::uint16_t v = entry.PosB[static_cast<std::size_t>(n - 1)];
             if (v != NoImageByte && static_cast<std::int32_t>(v) >= state->Num_Byte_Max)
-                warnings.push_back(mapFile + ": row " + std::to_string(k + 1) + ": B" + std::to_string(n) + " " +
-                                   std::to_string(v) + " is at or above the image size " +
-                                   std::to_string(state->Num_Byte_Max) + " set by " + std::string(side.boundElement));
+                warnings.push_back({.file = mapFile,
+                                    .row = k + 1,
+                                    .attribute = "B" + std::to_string(n),
+                                    .text = "B" + std::to_string(n) + " " + std::to_string(v) +
+                                            " is at or above the image size " + std::to_string(state->Num_Byte_Max) +
+                                            " set by " + std::string(side.boundElement)});
         }
     }
     if (*rows != state->Data_arr.size())
-        warnings.push_back(rowCountText(paths, *rows, state->Data_arr.size()));
+        warnings.push_back(rowCountWarning(paths, *rows, state->Data_arr.size()));
     return warnings;
 }
 
@@ -168,7 +170,7 @@ std::optional<std::string> mapRowCountWarning(const ByteMapPaths& paths, const B
     auto frames = readMappedFrames(paths.frames, side);
     if (!rows || !frames || *rows == frames->size())
         return std::nullopt;
-    return rowCountText(paths, *rows, frames->size());
+    return rowCountWarning(paths, *rows, frames->size()).message();
 }
 
 std::vector<std::string> projectMapRowCountWarnings(const std::string& projectDir)
@@ -190,17 +192,12 @@ std::vector<CheckLine> checkByteMapDocument(const std::string& projectDir, const
     const ByteMapPaths paths{joinPath(projectDir, ParGenFileName), joinPath(projectDir, side.frameFileName),
                              joinPath(projectDir, side.mapFileName)};
     // The report names the map file itself; messages about the other documents keep their own name.
-    auto withoutOwnName = [&file](std::string message) {
-        if (message.starts_with(file + ": "))
-            message.erase(0, file.size() + 2);
-        return message;
-    };
     auto checked = checkByteMap(paths, side, checkCollisions);
     if (!checked)
-        return {{file, withoutOwnName(checked.error().message()), true, false}};
+        return {{file, checked.error().messageUnder(file), true, false}};
     std::vector<CheckLine> lines{{file, "ok", false, false}};
-    for (std::string& warning : *checked)
-        lines.push_back({file, withoutOwnName(std::move(warning)), false, true});
+    for (const Warning& warning : *checked)
+        lines.push_back({file, warning.messageUnder(file), false, true});
     return lines;
 }
 

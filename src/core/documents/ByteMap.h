@@ -74,7 +74,7 @@ Status saveByteMap(const std::string& mapPath, const ByteMapSide& side, const st
 // editor could not open it or (with checkCollisions) its OK would refuse it;
 // otherwise warnings for positions at or above the image size and for a map
 // with more or fewer rows than there are frames.
-Result<std::vector<std::string>> checkByteMap(const ByteMapPaths& paths, const ByteMapSide& side, bool checkCollisions);
+Result<std::vector<Warning>> checkByteMap(const ByteMapPaths& paths, const ByteMapSide& side, bool checkCollisions);
 
 // When the map document exists and its row count differs from the frame
 // count of its frame document: the text naming both counts. Nothing otherwise,

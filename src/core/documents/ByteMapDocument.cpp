@@ -23,11 +23,6 @@ std::string fileNameOf(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
-std::string rowPrefix(const std::string& file, std::size_t index)
-{
-    return file + ": row " + std::to_string(index + 1) + ": ";
-}
-
 } // namespace
 
 Result<std::int32_t> readNumByteMax(const std::string& parGenPath, const ByteMapSide& side)
@@ -60,20 +55,20 @@ Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, 
     const std::string file = fileNameOf(framePath);
     XmlElement list = childElement(documentRoot(**document), side.frameList);
     if (!list)
-        return fail(file + ": the element " + std::string(side.frameList) + " is missing");
+        return fail(missingElement(file, side.frameList));
 
     auto records = childElements(list);
     frames.reserve(records.size());
     for (std::size_t k = 0; k < records.size(); ++k) {
         auto cobId = attributeText(records[k], CobIdAttribute);
         if (!cobId)
-            return fail(rowPrefix(file, k) + "the attribute Cob_Id is missing");
+            return fail(missingAttribute(file, k, CobIdAttribute));
         auto dimensionText = attributeText(records[k], DimensionAttribute);
         if (!dimensionText)
-            return fail(rowPrefix(file, k) + "the attribute Dimension is missing");
+            return fail(missingAttribute(file, k, DimensionAttribute));
         auto dimension = Text_To_Int(*dimensionText);
         if (!dimension)
-            return fail(rowPrefix(file, k) + "Dimension " + quotedValue(*dimensionText) + " is not a number");
+            return fail(attributeNotANumber(file, k, DimensionAttribute, *dimensionText));
         MappedFrame frame;
         frame.cobId = *cobId;
         if (auto mnemonic = attributeText(records[k], MnemonicAttribute))
@@ -110,10 +105,10 @@ Status readByteMap(const std::string& mapPath, std::vector<TRecInfo>& entries)
             const std::string name = "B" + std::to_string(n);
             auto text = attributeText(rows[q], name);
             if (!text)
-                return fail(rowPrefix(file, q) + "the attribute " + name + " is missing");
+                return fail(missingAttribute(file, q, name));
             auto value = Text_To_Int(*text);
             if (!value)
-                return fail(rowPrefix(file, q) + name + " " + quotedValue(*text) + " is not a number");
+                return fail(attributeNotANumber(file, q, name, *text));
             position = static_cast<std::uint16_t>(static_cast<std::uint32_t>(*value) & 0xFFFFu);
         }
     }

@@ -317,7 +317,7 @@ Result<LoadedFrameTable> loadFrameTable(const std::string& path, const FrameTabl
     const std::string file = std::filesystem::path(path).filename().string();
     XmlElement list = childElement(documentRoot(**document), side.list);
     if (!list)
-        return fail(file + ": the element " + std::string(side.list) + " is missing");
+        return fail(missingElement(file, side.list));
 
     const auto records = childElements(list);
     loaded.recordCount = records.size();
@@ -327,8 +327,7 @@ Result<LoadedFrameTable> loadFrameTable(const std::string& path, const FrameTabl
             const std::string_view name = side.columns[column].attribute;
             auto text = attributeText(records[row], name);
             if (!text)
-                return fail(file + ": row " + std::to_string(row + 1) + ": the attribute " + std::string(name) +
-                            " is missing");
+                return fail(missingAttribute(file, row, name));
             loaded.table.setCell(row, column, std::move(*text));
         }
     }
@@ -372,8 +371,10 @@ Result<std::string> frameDocumentBytes(const FrameTable& table)
     for (std::size_t row = 0; row < records.size(); ++row) {
         for (const auto& [attribute, text] : records[row]) {
             if (!documentCanStore(text))
-                return fail(std::string(table.side().fileName) + ": row " + std::to_string(row + 1) + ": " + attribute +
-                            " holds a control character, which the document cannot store");
+                return fail({.file = std::string(table.side().fileName),
+                             .row = row + 1,
+                             .attribute = attribute,
+                             .text = attribute + " holds a control character, which the document cannot store"});
         }
     }
     return renderRowDocument(table.side().root, table.side().list, records);

@@ -9,11 +9,8 @@ std::vector<CheckLine> checkFrameDocument(const std::string& projectDir, const F
     const std::string file(side.fileName);
     auto loaded = loadFrameTable(joinPath(projectDir, side.fileName), side);
     if (!loaded) {
-        // Read errors start with the file's name; the report puts it in front itself.
-        std::string message = loaded.error().message();
-        if (message.starts_with(file + ": "))
-            message.erase(0, file.size() + 2);
-        return {{file, std::move(message), true, false}};
+        // The report puts the file's name in front itself.
+        return {{file, loaded.error().messageUnder(file), true, false}};
     }
 
     std::vector<CheckLine> lines;

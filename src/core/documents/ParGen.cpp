@@ -183,8 +183,9 @@ std::string renderParGen(const ParGen& settings)
 Status saveParGen(const std::string& path, const ParGen& settings)
 {
     if (auto element = unstorableElement(settings)) {
-        return fail(std::filesystem::path(path).filename().string() + ": " + std::string(*element) +
-                    " holds a control character, which the document cannot store");
+        return fail({.file = std::filesystem::path(path).filename().string(),
+                     .attribute = std::string(*element),
+                     .text = std::string(*element) + " holds a control character, which the document cannot store"});
     }
     return saveFileLocked(path, renderParGen(settings));
 }

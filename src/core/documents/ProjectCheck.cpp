@@ -15,13 +15,6 @@ namespace velmira {
 
 namespace {
 
-// Read errors already start with the file's name; the report puts it in front itself.
-std::string withoutFilePrefix(const std::string& message, const std::string& file)
-{
-    const std::string prefix = file + ": ";
-    return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
-}
-
 void append(std::vector<CheckLine>& lines, std::vector<CheckLine> more)
 {
     lines.insert(lines.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
@@ -35,7 +28,7 @@ std::vector<CheckLine> checkParGen(const std::string& projectDir)
     const std::string path = joinPath(projectDir, ParGenFileName);
     auto present = documentExists(path);
     if (!present)
-        return {{file, withoutFilePrefix(present.error().message(), file), true, false}};
+        return {{file, present.error().messageUnder(file), true, false}};
     if (!*present) {
         return {{file,
                  "the file is missing, so the device will receive the compiler's built-in settings "
@@ -45,7 +38,7 @@ std::vector<CheckLine> checkParGen(const std::string& projectDir)
     }
     auto settings = loadParGen(path);
     if (!settings)
-        return {{file, withoutFilePrefix(settings.error().message(), file), true, false}};
+        return {{file, settings.error().messageUnder(file), true, false}};
     if (auto checked = validateParGen(*settings); !checked)
         return {{file, checked.error().message(), true, false}};
     return {{file, "ok", false, false}};

@@ -1,6 +1,7 @@
 #include "core/documents/XmlDocument.h"
 
 #include "core/base/InputFile.h"
+#include "core/base/MessageText.h"
 
 #include <algorithm>
 #include <array>
@@ -13,11 +14,6 @@
 namespace velmira {
 
 namespace {
-
-std::string notWellFormed(std::string_view name, std::string_view detail)
-{
-    return std::string(name) + ": not a well-formed XML document: " + std::string(detail);
-}
 
 // Code points of bytes 0x80 to 0xFF in the single-byte encodings the parser
 // does not know itself. Files of earlier installs on Windows declare them.
@@ -276,12 +272,13 @@ std::optional<std::string_view> XmlElement::attribute(std::string_view name) con
 Result<XmlDocument> parseDocument(std::string_view bytes, std::string_view name)
 {
     if (bytes.size() > MaxDocumentBytes)
-        return fail(std::string(name) + ": the file is larger than " + std::to_string(MaxDocumentBytes / 1048576) +
-                    " MiB and is not a project document");
+        return fail({.file = std::string(name),
+                     .text = "the file is larger than " + std::to_string(MaxDocumentBytes / 1048576) +
+                             " MiB and is not a project document"});
 
     Parser parser(XML_ParserCreate(nullptr));
     if (!parser)
-        return fail(std::string(name) + ": cannot read the document: out of memory");
+        return fail({.file = std::string(name), .text = "cannot read the document: out of memory"});
     XmlTreeBuilder builder(parser.get(), bytes.size());
 
     // Fed in pieces, so the parser's own buffer holds one piece and the token
@@ -302,11 +299,36 @@ Result<XmlDocument> parseDocument(std::string_view bytes, std::string_view name)
         const std::string detail = code == XML_ERROR_ABORTED && !builder.refusal().empty()
                                        ? builder.refusal()
                                        : std::string(XML_ErrorString(code));
-        return fail(notWellFormed(name, "line " + std::to_string(XML_GetCurrentLineNumber(parser.get())) + ", column " +
-                                            std::to_string(XML_GetCurrentColumnNumber(parser.get()) + 1) + ": " +
-                                            detail));
+        return fail({.file = std::string(name),
+                     .heading = "not a well-formed XML document",
+                     .line = XML_GetCurrentLineNumber(parser.get()),
+                     .column = XML_GetCurrentColumnNumber(parser.get()) + 1,
+                     .text = detail});
     }
     return builder.take();
+}
+
+Error missingAttribute(std::string_view file, std::size_t index, std::string_view attribute)
+{
+    return {.file = std::string(file),
+            .row = index + 1,
+            .attribute = std::string(attribute),
+            .text = "the attribute " + std::string(attribute) + " is missing"};
+}
+
+Error attributeNotANumber(std::string_view file, std::size_t index, std::string_view attribute, std::string_view value)
+{
+    return {.file = std::string(file),
+            .row = index + 1,
+            .attribute = std::string(attribute),
+            .text = std::string(attribute) + " " + quotedValue(value) + " is not a number"};
+}
+
+Error missingElement(std::string_view file, std::string_view element)
+{
+    return {.file = std::string(file),
+            .attribute = std::string(element),
+            .text = "the element " + std::string(element) + " is missing"};
 }
 
 bool documentCanStore(std::string_view text)
@@ -319,7 +341,7 @@ Result<bool> documentExists(const std::filesystem::path& path)
 {
     auto present = inputExists(path);
     if (!present)
-        return fail(path.filename().string() + ": " + present.error().message());
+        return fail(inFile(present.error(), path.filename().string()));
     return present;
 }
 
@@ -336,7 +358,7 @@ Result<XmlDocument> readDocument(InputFile& file, const std::string& name)
         return parseDocument({}, name);
     std::string bytes(length, '\0');
     if (auto read = file.read(bytes); !read)
-        return fail(name + ": " + read.error().message());
+        return fail(inFile(read.error(), name));
     return parseDocument(bytes, name);
 }
 
@@ -354,7 +376,7 @@ Result<XmlDocument> loadDocument(const std::filesystem::path& path)
     const std::string name = path.filename().string();
     auto file = InputFile::open(path);
     if (!file)
-        return fail(name + ": " + file.error().message());
+        return fail(inFile(file.error(), name));
     if (t_reuse == nullptr)
         return readDocument(*file, name);
 

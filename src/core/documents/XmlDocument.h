@@ -197,6 +197,12 @@ std::vector<XmlElement> childElements(XmlElement parent);
 // The attribute's text, or nothing when the element has no such attribute.
 std::optional<std::string> attributeText(XmlElement element, std::string_view name);
 
+// The problems of a row's attribute in `file`; `index` counts from 0, the messages from 1.
+Error missingAttribute(std::string_view file, std::size_t index, std::string_view attribute);
+Error attributeNotANumber(std::string_view file, std::size_t index, std::string_view attribute, std::string_view value);
+// The problem of a list element the document lacks.
+Error missingElement(std::string_view file, std::string_view element);
+
 // The text as a document can hold it: each byte that is not part of valid
 // UTF-8 and each character XML 1.0 cannot carry (control characters other
 // than tab, line feed and carriage return; U+FFFE, U+FFFF) becomes U+FFFD.

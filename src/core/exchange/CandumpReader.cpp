@@ -136,7 +136,7 @@ Result<CandumpLog> readCandump(std::string_view text, const std::string& fileNam
             continue;
         auto parsed = parseLine(line);
         if (!parsed)
-            return fail(fileName + ": line " + std::to_string(lineNumber) + ": not a candump -l frame line");
+            return fail({.file = fileName, .line = lineNumber, .text = "not a candump -l frame line"});
 
         std::uint32_t id = 0;
         std::from_chars(parsed->id.data(), parsed->id.data() + parsed->id.size(), id, 16);
@@ -161,8 +161,10 @@ Result<CandumpLog> readCandump(std::string_view text, const std::string& fileNam
             // "_<dlc>" after the data gives a raw DLC code above 8; the data is what counts.
             payload = payload.substr(0, payload.find('_'));
             if (payload.size() % 2 != 0 || payload.size() > 16 || (!payload.empty() && !isHex(payload)))
-                return fail(fileName + ": line " + std::to_string(lineNumber) + ": the data \"" +
-                            std::string(parsed->payload) + "\" is not 0 to 8 bytes in hexadecimal");
+                return fail(
+                    {.file = fileName,
+                     .line = lineNumber,
+                     .text = "the data \"" + std::string(parsed->payload) + "\" is not 0 to 8 bytes in hexadecimal"});
             dlc = static_cast<int>(payload.size() / 2);
         }
         ++traffic->frames;

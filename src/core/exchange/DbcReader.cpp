@@ -445,11 +445,15 @@ private:
                 if (text.starts_with("Extended") || text == "J1939PG")
                     message.extended = true;
             }
+            auto refuse = [&](std::string text) {
+                return fail(
+                    {.file = m_fileName, .line = message.line, .text = "message " + message.name + ": " + text});
+            };
             if (!message.extended && message.id > Max11Bits)
-                return fail(where + ": standard identifier " + std::to_string(message.id) +
-                            " is above 0x7FF; an extended identifier has bit 31 set");
+                return refuse("standard identifier " + std::to_string(message.id) +
+                              " is above 0x7FF; an extended identifier has bit 31 set");
             if (message.id > Max29Bits)
-                return fail(where + ": identifier " + std::to_string(message.id) + " is above 0x1FFFFFFF");
+                return refuse("identifier " + std::to_string(message.id) + " is above 0x1FFFFFFF");
 
             if (fd) {
                 m_file.warnings.push_back(where + " is a CAN FD frame: skipped");

@@ -141,7 +141,7 @@ Result<ImportSource> fromDbc(std::string_view bytes, const std::string& fileName
         std::string list;
         for (const std::string& node : dbc->nodes)
             list += (list.empty() ? "" : ", ") + node;
-        return fail(fileName + ": no node " + *options.node + "; its nodes are " + list);
+        return fail({.file = fileName, .text = "no node " + *options.node + "; its nodes are " + list});
     }
     const bool sent = &side == &SendFrameTable;
     for (DbcMessage& message : dbc->messages) {
@@ -196,7 +196,7 @@ Result<ImportSource> fromCsv(std::string_view bytes, const std::string& fileName
     }
     const std::size_t cobIdAt = static_cast<std::size_t>(std::ranges::find(target, CobIdColumn) - target.begin());
     if (cobIdAt == target.size())
-        return fail(fileName + ": the header has no Cob-ID column");
+        return fail({.file = fileName, .text = "the header has no Cob-ID column"});
 
     ImportSource source;
     source.kind = ImportKind::Csv;
@@ -210,15 +210,20 @@ Result<ImportSource> fromCsv(std::string_view bytes, const std::string& fileName
             if (target[f] < side.columns.size())
                 candidate.cells[target[f]] = fields[f];
         }
-        const std::string where = fileName + ": row " + std::to_string(r) + ": ";
+        auto rowError = [&](std::size_t column, std::string problem) {
+            return fail({.file = fileName,
+                         .row = r,
+                         .attribute = std::string(side.columns[column].title),
+                         .text = std::move(problem)});
+        };
         for (std::size_t column = 0; column < side.columns.size(); ++column) {
             if (!side.columns[column].accepts(candidate.cells[column]))
-                return fail(where + std::string(side.columns[column].title) + " \"" + candidate.cells[column] +
-                            "\" is not one of its entries");
+                return rowError(column, std::string(side.columns[column].title) + " \"" + candidate.cells[column] +
+                                            "\" is not one of its entries");
         }
         auto key = keyOf(candidate.cells[CobIdColumn], candidate.cells[TypeColumn]);
         if (!key)
-            return fail(where + "Cob-ID \"" + candidate.cells[CobIdColumn] + "\" is not an identifier");
+            return rowError(CobIdColumn, "Cob-ID \"" + candidate.cells[CobIdColumn] + "\" is not an identifier");
         candidate.id = key->first;
         candidate.extended = key->second;
         source.frames.push_back(std::move(candidate));
@@ -230,12 +235,12 @@ Result<std::string> readWholeFile(const std::string& path)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
-        return fail(path + ": no such file");
+        return fail({.file = path, .text = "no such file"});
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     if (!in && !in.eof())
-        return fail(path + ": cannot be read");
+        return fail({.file = path, .text = "cannot be read"});
     return content.str();
 }
 
@@ -268,9 +273,9 @@ Result<ImportSource> readImportText(std::string_view bytes, const std::string& f
 {
     auto kind = kindOf(bytes, fileName);
     if (!kind)
-        return fail(fileName + ": not a DBC file, a candump -l log or a CSV of a frame table");
+        return fail({.file = fileName, .text = "not a DBC file, a candump -l log or a CSV of a frame table"});
     if (options.node && *kind != ImportKind::Dbc)
-        return fail(fileName + ": a node can be chosen only in a DBC file");
+        return fail({.file = fileName, .text = "a node can be chosen only in a DBC file"});
     switch (*kind) {
     case ImportKind::Dbc:
         return fromDbc(bytes, fileName, side, options);
@@ -310,9 +315,10 @@ Status checkRoom(const FrameTable& table, std::size_t count)
 {
     const std::size_t first = table.frameRowCount();
     if (first + count > table.rowCount())
-        return fail(std::string(table.side().fileName) + ": " + std::to_string(first) + " frames and " +
-                    std::to_string(count) + " new ones make " + std::to_string(first + count) + ", more than the " +
-                    std::to_string(table.rowCount()) + " rows the table holds; nothing imported");
+        return fail({.file = std::string(table.side().fileName),
+                     .text = std::to_string(first) + " frames and " + std::to_string(count) + " new ones make " +
+                             std::to_string(first + count) + ", more than the " + std::to_string(table.rowCount()) +
+                             " rows the table holds; nothing imported"});
     return {};
 }
 
@@ -337,10 +343,9 @@ Status checkNewFrames(const FrameTable& table, const std::vector<ImportCandidate
     if (Status appended = appendCandidates(alone, candidates); !appended)
         return appended;
     if (auto checked = checkFrameTable(alone); !checked)
-        return fail(fileName +
-                    ": the frames read do not pass the table's check (rows counted from the "
-                    "first new frame): " +
-                    checked.error().message());
+        return fail({.file = fileName,
+                     .text = "the frames read do not pass the table's check (rows counted from the first new frame): " +
+                             checked.error().message()});
     return {};
 }
 
@@ -362,8 +367,9 @@ Result<ImportReport> importFrames(const std::string& projectDir, const std::stri
     FrameTable& table = loaded->table;
     const std::size_t framesBefore = table.frameRowCount();
     if (loaded->recordCount > framesBefore)
-        return fail(std::string(side.fileName) + ": row " + std::to_string(framesBefore + 1) +
-                    " has an empty Cob_Id, so the rows from there on would be lost; correct the table first");
+        return fail({.file = std::string(side.fileName),
+                     .text = "row " + std::to_string(framesBefore + 1) +
+                             " has an empty Cob_Id, so the rows from there on would be lost; correct the table first"});
 
     ImportOptions readOptions = options;
     if (readOptions.bitRate == 0) {

@@ -105,9 +105,10 @@ Result<std::int32_t> compiledImageSize(XmlElement root, bool present, const ParG
         return 0;
     const std::int32_t size = compiledNumber(root, setting);
     if (size < setting.range.low || size > setting.range.high)
-        return fail(std::string(ParGenFileName) + ": " + std::string(setting.element) + " " + std::to_string(size) +
-                    " is not an image size from " + std::to_string(setting.range.low) + " to " +
-                    std::to_string(setting.range.high));
+        return fail({.file = std::string(ParGenFileName),
+                     .attribute = std::string(setting.element),
+                     .text = std::string(setting.element) + " " + std::to_string(size) + " is not an image size from " +
+                             std::to_string(setting.range.low) + " to " + std::to_string(setting.range.high)});
     return size;
 }
 

@@ -112,9 +112,10 @@ Result<AutoMapResult> autoMap(const ImageSide& side, std::int32_t numByteMax, co
     }
     const std::size_t free = static_cast<std::size_t>(std::ranges::count(taken, false));
     if (toMap > free)
-        return fail(std::string(side.maps->mapFileName) + ": " + std::to_string(toMap) + " bytes to map, but only " +
-                    std::to_string(free) + " free bytes in the " + std::string(side.name) + " image of " +
-                    std::to_string(size) + " bytes (" + std::string(side.maps->boundElement) + ")");
+        return fail({.file = std::string(side.maps->mapFileName),
+                     .text = std::to_string(toMap) + " bytes to map, but only " + std::to_string(free) +
+                             " free bytes in the " + std::string(side.name) + " image of " + std::to_string(size) +
+                             " bytes (" + std::string(side.maps->boundElement) + ")"});
 
     AutoMapResult result{entries, 0};
     std::size_t next = 0;

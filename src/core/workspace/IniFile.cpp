@@ -93,19 +93,20 @@ Result<IniFile> IniFile::load(const std::filesystem::path& path)
 {
     auto present = inputExists(path);
     if (!present)
-        return fail(path.filename().string() + ": " + present.error().message());
+        return fail(inFile(present.error(), path.filename().string()));
     if (!*present)
         return IniFile{};
     const std::string name = path.filename().string();
     auto file = InputFile::open(path);
     if (!file)
-        return fail(name + ": " + file.error().message());
+        return fail(inFile(file.error(), name));
     if (file->size() > MaxBytes)
-        return fail(name + ": the file is larger than " + std::to_string(MaxBytes >> 20) +
-                    " MiB and is not a settings file; it is left as it is and not used");
+        return fail({.file = name,
+                     .text = "the file is larger than " + std::to_string(MaxBytes >> 20) +
+                             " MiB and is not a settings file; it is left as it is and not used"});
     std::string text(file->size(), '\0');
     if (auto read = file->read(text); !read)
-        return fail(name + ": " + read.error().message());
+        return fail(inFile(read.error(), name));
     return parse(text);
 }
 
