@@ -90,10 +90,10 @@ TEST(TagExport, takesTheImageSizesAsTheCompilerDoes)
         auto tags = buildProjectTags(project.path().string());
         if (message) {
             ASSERT_FALSE(tags) << elements;
-            EXPECT_EQ(tags.error().message, message);
+            EXPECT_EQ(tags.error().message(), message);
             continue;
         }
-        ASSERT_TRUE(tags) << tags.error().message;
+        ASSERT_TRUE(tags) << tags.error().message();
         EXPECT_EQ(tags->input.bytes.size(), 20u);
         EXPECT_EQ(tags->output.bytes.size(), 20u);
     }
