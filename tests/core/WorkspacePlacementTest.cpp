@@ -116,7 +116,7 @@ TEST(WorkspacePlacement, LaterStartsKeepTheUsersWork)
     ASSERT_TRUE(saveSettings(first));
 
     Workspace next;
-    EXPECT_TRUE(startWorkspace(next, machine.exe(), placement));
+    EXPECT_TRUE(startWorkspace(next, machine.exe(), placement).restored);
     EXPECT_EQ(next.ProjectName, "/Mine");
     EXPECT_EQ(test::readFile(projects + "/Line1/pargen.xml"), "<edited/>");
     EXPECT_FALSE(fs::exists(projects + "/Plant")); // a removed example stays removed
@@ -126,7 +126,7 @@ TEST(WorkspacePlacement, LaterStartsKeepTheUsersWork)
     fs::create_directories(other.home() + "/.local/share/velmira");
     test::writeFile(other.home() + "/.local/share/velmira/Velmira_R2OruzoDuzIZ.ini", "[lastproj]\nprojectname=\n");
     Workspace existing;
-    EXPECT_FALSE(startWorkspace(existing, other.exe(), other.placement(false)));
+    EXPECT_FALSE(startWorkspace(existing, other.exe(), other.placement(false)).restored);
     EXPECT_EQ(existing.ProjectName, "");
     EXPECT_TRUE(fs::exists(existing.ProjectsDir + "/Line1"));
 }

@@ -1,5 +1,7 @@
 #include "core/workspace/WorkspaceRules.h"
 
+#include "core/workspace/IniFile.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -126,7 +128,7 @@ TEST(WorkspaceStart, RestoresTheLastProject)
             fs::create_directories(exe.path() + "/" + folder);
 
         Workspace workspace;
-        const bool restored = startWorkspace(workspace, exe.path() + "/");
+        const bool restored = startWorkspace(workspace, exe.path() + "/").restored;
         EXPECT_EQ(restored, c.restored) << c.name;
         EXPECT_EQ(workspace.ExeDir, exe.path()) << c.name;
         EXPECT_EQ(workspace.MasterDir, exe.path() + "/MASTER") << c.name;
@@ -139,6 +141,24 @@ TEST(WorkspaceStart, RestoresTheLastProject)
         EXPECT_EQ(workspace.ParGenPath, workspace.ProjectDir + "/pargen.xml") << c.name;
         EXPECT_EQ(workspace.SendInfoPath, workspace.ProjectDir + "/Send_Info.xml") << c.name;
     }
+}
+
+TEST(WorkspaceStart, AnUnusableSettingsFileIsReportedAndStartUpGoesOn)
+{
+    ExeFolder exe;
+    fs::create_directories(exe.projects() + "/Line1");
+    writeText(exe.settings(), "[lastproj]\nprojectname=/Line1\n");
+    fs::resize_file(exe.settings(), IniFile::MaxBytes + 1);
+    Workspace workspace;
+    const WorkspaceStart start = startWorkspace(workspace, exe.path());
+    EXPECT_FALSE(start.restored);
+    ASSERT_TRUE(start.settingsProblem);
+    EXPECT_EQ(start.settingsProblem->file, "Velmira_R2OruzoDuzIZ.ini");
+    EXPECT_EQ(fs::file_size(exe.settings()), IniFile::MaxBytes + 1);
+    EXPECT_EQ(workspace.ProjectDir, workspace.ProjectsDir);
+
+    writeText(exe.settings(), "[lastproj]\nprojectname=/Line1\n");
+    EXPECT_FALSE(startWorkspace(workspace, exe.path()).settingsProblem);
 }
 
 TEST(WorkspaceClose, WritesBothKeysAndKeepsTheRest)
@@ -179,7 +199,7 @@ TEST(WorkspaceClose, ProjectCreatedThisRunIsRestoredAtTheNextStart)
     EXPECT_NE(readText(exe.settings()).find("projectname=Line1\n"), std::string::npos);
 
     Workspace next;
-    EXPECT_TRUE(startWorkspace(next, exe.path()));
+    EXPECT_TRUE(startWorkspace(next, exe.path()).restored);
     EXPECT_EQ(next.ProjectName, "/Line1");
     EXPECT_EQ(next.ProjectDir, exe.projects() + "/Line1");
 }

@@ -179,14 +179,14 @@ bool leavesFolder(std::string_view name)
     return false;
 }
 
-bool startWorkspace(Workspace& workspace, std::string_view exeFolder, std::string* settingsProblem)
+WorkspaceStart startWorkspace(Workspace& workspace, std::string_view exeFolder)
 {
-    return startWorkspace(workspace, exeFolder, WorkspacePlacement::fromEnvironment(exeFolder), settingsProblem);
+    return startWorkspace(workspace, exeFolder, WorkspacePlacement::fromEnvironment(exeFolder));
 }
 
-bool startWorkspace(Workspace& workspace, std::string_view exeFolder, const WorkspacePlacement& placement,
-                    std::string* settingsProblem)
+WorkspaceStart startWorkspace(Workspace& workspace, std::string_view exeFolder, const WorkspacePlacement& placement)
 {
+    WorkspaceStart start;
     // Callers pass workspace.ExeDir itself: take the folder before ExeDir is replaced.
     const std::string exe = exeDirFromFolder(exeFolder);
     workspace.ExeDir = exe;
@@ -207,8 +207,8 @@ bool startWorkspace(Workspace& workspace, std::string_view exeFolder, const Work
     // An unreadable settings file counts as a missing one: start-up goes on.
     const bool settingsFound = fs::exists(settingsPath(workspace), error);
     const auto loaded = IniFile::load(settingsPath(workspace));
-    if (!loaded && settingsProblem)
-        *settingsProblem = loaded.error().message();
+    if (!loaded)
+        start.settingsProblem = loaded.error();
     const IniFile settings = loaded.value_or(IniFile{});
     workspace.ProjectName = storedProjectName(settings.value(LastProjectSection, ProjectNameKey, ""));
     if (!settingsFound && !firstExample.empty())
@@ -216,11 +216,11 @@ bool startWorkspace(Workspace& workspace, std::string_view exeFolder, const Work
     workspace.DeviceIp = settings.value(SettingsSection, DeviceIpKey, "");
 
     // A stored name that climbs out of PROJECTS is kept (and written back) but never opened.
-    const bool restored = !workspace.ProjectName.empty() && !leavesFolder(workspace.ProjectName) &&
-                          isFolder(workspace.ProjectsDir + workspace.ProjectName);
-    workspace.ProjectDir = restored ? workspace.ProjectsDir + workspace.ProjectName : workspace.ProjectsDir;
+    start.restored = !workspace.ProjectName.empty() && !leavesFolder(workspace.ProjectName) &&
+                     isFolder(workspace.ProjectsDir + workspace.ProjectName);
+    workspace.ProjectDir = start.restored ? workspace.ProjectsDir + workspace.ProjectName : workspace.ProjectsDir;
     workspace.set_files();
-    return restored;
+    return start;
 }
 
 Status saveSettings(const Workspace& workspace)

@@ -89,13 +89,16 @@ std::string chooseWorkspaceFolder(std::string_view exeFolder, const WorkspacePla
 // Start-up: sets ExeDir, WorkspaceDir, MasterDir and ProjectsDir (creating
 // the folders when missing), reads the settings file, restores the last
 // project when its folder still exists and assigns the document paths.
-// Returns whether a project was restored (the caption then shows its name).
 // A per-user workspace started for the first time receives the example
 // projects and opens the first of them. A settings file that cannot be used
-// is left as it is; `settingsProblem`, when given, receives why.
-bool startWorkspace(Workspace& workspace, std::string_view exeFolder, const WorkspacePlacement& placement,
-                    std::string* settingsProblem = nullptr);
-bool startWorkspace(Workspace& workspace, std::string_view exeFolder, std::string* settingsProblem = nullptr);
+// is left as it is and start-up goes on without it.
+struct WorkspaceStart
+{
+    bool restored = false;                // a project was restored: the caption then shows its name
+    std::optional<Error> settingsProblem; // why the settings file could not be used
+};
+WorkspaceStart startWorkspace(Workspace& workspace, std::string_view exeFolder, const WorkspacePlacement& placement);
+WorkspaceStart startWorkspace(Workspace& workspace, std::string_view exeFolder);
 
 // Close: writes the last project name and device address, keeping every
 // other line of the settings file.

@@ -134,11 +134,10 @@ void TFVudezediFirmWare::ensureDialogs()
 
 void TFVudezediFirmWare::FormCreate()
 {
-    std::string settingsProblem;
-    const bool restored = startWorkspace(m_workspace, m_workspace.ExeDir, &settingsProblem);
-    setWindowTitle(fromUtf8(restored ? projectCaption(m_workspace.ProjectName) : mainTitle()));
-    if (!settingsProblem.empty())
-        messageBoxes().showError(this, fromUtf8(settingsProblem));
+    const WorkspaceStart start = startWorkspace(m_workspace, m_workspace.ExeDir);
+    setWindowTitle(fromUtf8(start.restored ? projectCaption(m_workspace.ProjectName) : mainTitle()));
+    if (start.settingsProblem)
+        messageBoxes().showError(this, fromUtf8(start.settingsProblem->message()));
 }
 
 void TFVudezediFirmWare::set_files()
