@@ -1,4 +1,5 @@
 #include "CompilerTestSupport.h"
+#include "StorageFaults.h"
 #include "core/base/AtomicFile.h"
 #include "core/compiler/Usavebincc.h"
 

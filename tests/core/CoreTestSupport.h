@@ -64,20 +64,3 @@ private:
 };
 
 } // namespace velmira::test
-
-namespace velmira {
-
-// Ends the process at once with exit status 86, as a crash would, after this
-// many renames of every following group save; std::nullopt stops it.
-inline void setCrashAfterRenames(std::optional<std::size_t> renames)
-{
-    static std::size_t crashAfter = 0;
-    crashAfter = renames.value_or(0);
-    setAfterRenameHook(renames ? +[](std::size_t renamed) {
-        if (renamed == crashAfter)
-            ::_exit(86);
-    }
-                               : nullptr);
-}
-
-} // namespace velmira

@@ -3,6 +3,7 @@
 // Every document must then be a whole one, and bank1.bin and bank2.bin a
 // matching pair of one compile, once the interrupted save is completed.
 #include "CoreTestSupport.h"
+#include "StorageFaults.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Comon.h"
 #include "core/compiler/Usavebincc.h"

@@ -2,6 +2,7 @@
 // folder. The error reaches the caller naming the file, the old file survives
 // byte for byte and no temporary file or journal is left behind.
 #include "CoreTestSupport.h"
+#include "StorageFaults.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Comon.h"
 #include "core/compiler/Usavebincc.h"

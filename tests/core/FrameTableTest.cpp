@@ -1,6 +1,7 @@
 #include "core/documents/FrameTable.h"
 
 #include "CoreTestSupport.h"
+#include "StorageFaults.h"
 #include "core/base/AtomicFile.h"
 
 #include <filesystem>

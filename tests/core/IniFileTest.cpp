@@ -1,5 +1,6 @@
 #include "core/workspace/IniFile.h"
 
+#include "StorageFaults.h"
 #include "core/base/AtomicFile.h"
 
 #include <filesystem>

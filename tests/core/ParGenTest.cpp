@@ -1,5 +1,6 @@
 #include "core/documents/ParGen.h"
 
+#include "StorageFaults.h"
 #include "core/base/AtomicFile.h"
 #include "core/documents/ProjectCheck.h"
 

@@ -29,6 +29,9 @@ namespace {
 class FakeEcho final : public Echo
 {
 public:
+    FakeEcho() { gui::setEcho(this); }
+    ~FakeEcho() override { gui::setEcho(nullptr); }
+
     Result<EchoOutcome> ping(const std::string& host, const std::string& data) override
     {
         const std::lock_guard lock(m_mutex);
@@ -59,6 +62,9 @@ struct RecordedRun
 class ReleasedEcho final : public Echo
 {
 public:
+    ReleasedEcho() { gui::setEcho(this); }
+    ~ReleasedEcho() override { gui::setEcho(nullptr); }
+
     Result<EchoOutcome> ping(const std::string&, const std::string&) override
     {
         std::unique_lock lock(m_mutex);
@@ -84,6 +90,9 @@ private:
 class FakeRunner final : public ProgramRunner
 {
 public:
+    FakeRunner() { gui::setProgramRunner(this); }
+    ~FakeRunner() override { gui::setProgramRunner(nullptr); }
+
     Result<RunOutcome> run(const std::string& program, const std::vector<std::string>& arguments,
                            const RunOptions& options) override
     {
@@ -178,7 +187,7 @@ void TestBootTcp::init()
     m_echo = new FakeEcho;
     m_runner = new FakeRunner;
     m_boxes = new test::RecordingMessageBoxes;
-    m_dialog = new TFBootTCP(m_workspace, nullptr, *m_echo, *m_runner);
+    m_dialog = new TFBootTCP(m_workspace, nullptr);
     m_runner->executeButton = child<QPushButton>("LbButton4");
 }
 
@@ -309,7 +318,7 @@ void TestBootTcp::nextIsRefusedWithoutAnEcho()
 void TestBootTcp::windowKeepsHandlingEventsDuringTheEcho()
 {
     ReleasedEcho echo;
-    TFBootTCP dialog(m_workspace, nullptr, echo, *m_runner);
+    TFBootTCP dialog(m_workspace, nullptr);
     dialog.show();
     // Only an event handled on the window thread during the wait releases the echo.
     QTimer::singleShot(50, &dialog, [&echo] { echo.release(); });

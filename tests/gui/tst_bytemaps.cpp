@@ -1,5 +1,6 @@
 // The two byte-map dialogs, driven through their controls.
 
+#include "StorageFaults.h"
 #include "TestSupport.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Comon.h"

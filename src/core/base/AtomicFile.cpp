@@ -14,8 +14,8 @@ namespace velmira {
 
 namespace {
 
-std::optional<std::size_t> g_writeFaultAfter;
-RenameHook g_afterRename = nullptr;
+Storage g_realStorage;
+Storage* g_storage = &g_realStorage;
 
 // A journal names a few files; anything larger was not written by a save.
 constexpr std::size_t MaxJournalBytes = 64 * 1024;
@@ -34,22 +34,17 @@ std::string describe(const std::filesystem::path& path, int error)
 bool writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
-        std::size_t chunk = bytes.size();
-        if (g_writeFaultAfter) {
-            if (*g_writeFaultAfter == 0) {
-                errno = ENOSPC;
-                return false;
-            }
-            chunk = std::min(chunk, *g_writeFaultAfter);
-        }
-        ssize_t written = ::write(fd, bytes.data(), chunk);
+        const long written = g_storage->write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        if (g_writeFaultAfter)
-            *g_writeFaultAfter -= static_cast<std::size_t>(written);
+        if (written == 0) {
+            // No progress: the disk takes nothing more.
+            errno = ENOSPC;
+            return false;
+        }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
@@ -218,14 +213,21 @@ Status completeInterruptedSave(const std::filesystem::path& firstPath)
     return {};
 }
 
-void setWriteFaultAfterBytes(std::optional<std::size_t> bytes)
+long Storage::write(int fd, const void* data, std::size_t size)
 {
-    g_writeFaultAfter = bytes;
+    return ::write(fd, data, size);
 }
 
-void setAfterRenameHook(RenameHook hook)
+void Storage::afterRename(std::size_t) {}
+
+Storage& storage()
 {
-    g_afterRename = hook;
+    return *g_storage;
+}
+
+void setStorage(Storage* replacement)
+{
+    g_storage = replacement ? replacement : &g_realStorage;
 }
 
 Status saveFileAtomically(const std::filesystem::path& path, std::string_view bytes)
@@ -315,8 +317,8 @@ Status saveFilesAtomically(const std::vector<FileContent>& files)
                 ::unlink(journal.c_str());
             return fail(describe(files[i].path, error));
         }
-        if (grouped && g_afterRename)
-            g_afterRename(i + 1);
+        if (grouped)
+            g_storage->afterRename(i + 1);
     }
     std::vector<std::filesystem::path> folders;
     for (const auto& file : files) {

@@ -59,14 +59,22 @@ Status saveFilesLocked(const std::vector<FileContent>& files);
 // unreadable journal is an error naming it.
 Result<bool> interruptedSavePending(const std::filesystem::path& firstPath);
 
-// Test seam: called after every rename of a group save with the number of its
-// files renamed so far (a test ends the process there, as a crash would);
-// nullptr removes it.
-using RenameHook = void (*)(std::size_t renamed);
-void setAfterRenameHook(RenameHook hook);
+// The storage as the saves see it: every write of a save goes through it,
+// and a group save tells it after each rename, so a test can fill the disk or
+// end the process there as a crash would. The real storage writes with the
+// system call and does nothing after a rename.
+class Storage
+{
+public:
+    virtual ~Storage() = default;
+    // As the write system call: the number of bytes written, or -1 with errno set.
+    virtual long write(int fd, const void* data, std::size_t size);
+    // After the rename of each file of a group save, with the number renamed so far.
+    virtual void afterRename(std::size_t renamed);
+};
 
-// Test seam: makes every following write fail once this many bytes have been
-// written in total (as a full disk would), until reset with std::nullopt.
-void setWriteFaultAfterBytes(std::optional<std::size_t> bytes);
+Storage& storage();
+// Replaces the real storage; nullptr restores it. The caller keeps ownership.
+void setStorage(Storage* replacement);
 
 } // namespace velmira

@@ -1,6 +1,6 @@
 #include "gui/app/GuiApplication.h"
 
-#include "gui/app/GuiDialogs.h"
+#include "gui/app/GuiSeams.h"
 
 #include <exception>
 

@@ -2,8 +2,8 @@
 
 #include "core/base/Comon.h"
 #include "core/workspace/WorkspaceRules.h"
-#include "gui/app/GuiDialogs.h"
 #include "gui/app/GuiLook.h"
+#include "gui/app/GuiSeams.h"
 
 #include <QLabel>
 #include <QLineEdit>

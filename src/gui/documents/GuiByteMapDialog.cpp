@@ -1,7 +1,7 @@
 #include "gui/documents/GuiByteMapDialog.h"
 
-#include "gui/app/GuiDialogs.h"
 #include "gui/app/GuiLook.h"
+#include "gui/app/GuiSeams.h"
 #include "gui/app/GuiText.h"
 #include "gui/imagemap/ImageMapWindow.h"
 

@@ -1,8 +1,8 @@
 #include "gui/documents/GuiFrameTableDialog.h"
 
 #include "core/documents/ParGen.h"
-#include "gui/app/GuiDialogs.h"
 #include "gui/app/GuiLook.h"
+#include "gui/app/GuiSeams.h"
 #include "gui/app/GuiText.h"
 #include "gui/documents/GuiFrameImportDialog.h"
 #include "gui/documents/GuiFrameTableView.h"

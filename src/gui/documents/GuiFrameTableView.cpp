@@ -1,8 +1,8 @@
 #include "gui/documents/GuiFrameTableView.h"
 
 #include "core/base/MessageText.h"
-#include "gui/app/GuiDialogs.h"
 #include "gui/app/GuiLook.h"
+#include "gui/app/GuiSeams.h"
 #include "gui/documents/GuiFrameTableModel.h"
 
 #include <QAbstractButton>

@@ -1,8 +1,8 @@
 #include "gui/documents/Upargen.h"
 
 #include "core/base/Comon.h"
-#include "gui/app/GuiDialogs.h"
 #include "gui/app/GuiLook.h"
+#include "gui/app/GuiSeams.h"
 #include "gui/app/GuiText.h"
 
 #include <QCheckBox>

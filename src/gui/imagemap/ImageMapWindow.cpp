@@ -1,8 +1,8 @@
 #include "gui/imagemap/ImageMapWindow.h"
 
 #include "core/base/AtomicFile.h"
-#include "gui/app/GuiDialogs.h"
 #include "gui/app/GuiLook.h"
+#include "gui/app/GuiSeams.h"
 #include "gui/imagemap/ImageMapView.h"
 #include "gui/imagemap/TagExportDialog.h"
 

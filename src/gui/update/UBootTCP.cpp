@@ -3,8 +3,8 @@
 #include "core/base/Comon.h"
 #include "core/update/DeviceUpdaterCommand.h"
 #include "core/update/ValidIp.h"
-#include "gui/app/GuiDialogs.h"
 #include "gui/app/GuiLook.h"
+#include "gui/app/GuiSeams.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -119,8 +119,7 @@ protected:
 
 } // namespace
 
-TFBootTCP::TFBootTCP(velmira::Workspace& workspace, QWidget* parent, Echo& echo, ProgramRunner& runner)
-    : QDialog(parent), m_workspace(workspace), m_echo(echo), m_runner(runner)
+TFBootTCP::TFBootTCP(velmira::Workspace& workspace, QWidget* parent) : QDialog(parent), m_workspace(workspace)
 {
     setObjectName(QStringLiteral("FBootTCP"));
     setWindowTitle(QStringLiteral("Update Firmware from Etherner (TCP)"));
@@ -228,7 +227,7 @@ void TFBootTCP::LbButton1Click()
     std::future<Result<EchoOutcome>> pending;
     {
         InputDuringWait dropped;
-        pending = std::async(std::launch::async, [&echo = m_echo, address] { return echo.ping(address, address); });
+        pending = std::async(std::launch::async, [&seam = echo(), address] { return seam.ping(address, address); });
         while (pending.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
             repaintOnly();
     }
@@ -282,7 +281,8 @@ void TFBootTCP::LbButton4Click()
     Result<RunOutcome> run = RunOutcome{};
     {
         InputDuringWait dropped;
-        run = m_runner.run(updaterProgram(m_workspace), updaterArguments(*address, options, m_workspace), waiting);
+        run =
+            programRunner().run(updaterProgram(m_workspace), updaterArguments(*address, options, m_workspace), waiting);
     }
     QApplication::restoreOverrideCursor();
     LbButton4->setEnabled(true);

@@ -4,9 +4,6 @@
 // boxes between showings.
 #pragma once
 
-#include "core/update/Echo.h"
-#include "core/update/ProgramRunner.h"
-
 #include <QDialog>
 
 class QCheckBox;
@@ -26,8 +23,7 @@ class TFBootTCP : public QDialog
     Q_OBJECT
 
 public:
-    TFBootTCP(velmira::Workspace& workspace, QWidget* parent = nullptr, Echo& echo = systemEcho(),
-              ProgramRunner& runner = systemProgramRunner());
+    explicit TFBootTCP(velmira::Workspace& workspace, QWidget* parent = nullptr);
 
     // Handlers, named after the control and the event they serve.
     void FormShow();
@@ -45,8 +41,6 @@ private:
     void showPingOutcome(const QString& text, const QColor& colour);
 
     velmira::Workspace& m_workspace;
-    Echo& m_echo;
-    ProgramRunner& m_runner;
 
     int ping_ = 0;            // last echo: 0 none yet, 1 reply, 2 no reply
     bool Esegui_Ping = false; // a successful echo happened in this showing

@@ -1,4 +1,4 @@
-#include "gui/app/GuiDialogs.h"
+#include "gui/app/GuiSeams.h"
 
 #include "core/base/MessageText.h"
 
@@ -81,6 +81,8 @@ RealSaveFileChooser g_realSaveFileChooser;
 SaveFileChooser* g_saveFileChooser = &g_realSaveFileChooser;
 RealOpenFileChooser g_realOpenFileChooser;
 OpenFileChooser* g_openFileChooser = &g_realOpenFileChooser;
+Echo* g_echo = nullptr;                   // nullptr: the system's echo
+ProgramRunner* g_programRunner = nullptr; // nullptr: the system's runner
 
 void PrintableMessageBoxes::showMessage(QWidget* parent, const QString& text)
 {
@@ -115,6 +117,14 @@ OpenFileChooser& openFileChooser()
 {
     return *g_openFileChooser;
 }
+Echo& echo()
+{
+    return g_echo ? *g_echo : systemEcho();
+}
+ProgramRunner& programRunner()
+{
+    return g_programRunner ? *g_programRunner : systemProgramRunner();
+}
 
 void setMessageBoxes(MessageBoxes* boxes)
 {
@@ -131,6 +141,14 @@ void setSaveFileChooser(SaveFileChooser* chooser)
 void setOpenFileChooser(OpenFileChooser* chooser)
 {
     g_openFileChooser = chooser ? chooser : &g_realOpenFileChooser;
+}
+void setEcho(Echo* replacement)
+{
+    g_echo = replacement;
+}
+void setProgramRunner(ProgramRunner* runner)
+{
+    g_programRunner = runner;
 }
 
 } // namespace velmira::gui

@@ -1,9 +1,15 @@
-// Seams for the modal helpers every window uses: the plain and the error
-// message box, the folder chooser and the choosers of a file to save or to
-// open. Windows call messageBoxes(), folderChooser(), saveFileChooser() and
-// openFileChooser(); tests install recording fakes so nothing blocks in a
-// modal event loop.
+// The seams of the windows: everything they use that waits on the user or
+// reaches outside the program. The message boxes, the folder chooser, the
+// choosers of a file to save or to open, the echo and the updater runner are
+// each an interface with a real implementation, reached through one accessor
+// (messageBoxes(), folderChooser(), saveFileChooser(), openFileChooser(),
+// echo(), programRunner()). A test replaces one with a fake that installs
+// itself for its lifetime through the matching setter, so nothing blocks in
+// a modal event loop and nothing reaches the network or starts a program.
 #pragma once
+
+#include "core/update/Echo.h"
+#include "core/update/ProgramRunner.h"
 
 #include <QString>
 
@@ -56,11 +62,15 @@ MessageBoxes& messageBoxes();
 FolderChooser& folderChooser();
 SaveFileChooser& saveFileChooser();
 OpenFileChooser& openFileChooser();
+Echo& echo();
+ProgramRunner& programRunner();
 
 // Replace the real implementations; nullptr restores them. The caller keeps ownership.
 void setMessageBoxes(MessageBoxes* boxes);
 void setFolderChooser(FolderChooser* chooser);
 void setSaveFileChooser(SaveFileChooser* chooser);
 void setOpenFileChooser(OpenFileChooser* chooser);
+void setEcho(Echo* echo);
+void setProgramRunner(ProgramRunner* runner);
 
 } // namespace velmira::gui
