@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -23,9 +22,9 @@
 namespace {
 
 using namespace velmira;
-using bench::median;
 using bench::millisecondsSince;
 using bench::PaintWatcher;
+using bench::printAgainstBaseline;
 using bench::waitForPaint;
 
 std::string cellText(std::size_t row, std::size_t column)
@@ -116,15 +115,7 @@ int main(int argc, char** argv)
         }
     }
 
-    // The minimum is shown too: on a shared machine it moves far less with the load than the median.
-    const double openMedian = median(opening);
-    const double memoryMedian = median(fromMemory);
-    const double openMin = std::ranges::min(opening);
-    const double memoryMin = std::ranges::min(fromMemory);
-    std::printf("rounds                      %d (after %d warm-up)\n", rounds, WarmUpRounds);
-    std::printf("open on 500-row file        %.3f ms median, %.3f ms min\n", openMedian, openMin);
-    std::printf("fill from memory and paint  %.3f ms median, %.3f ms min\n", memoryMedian, memoryMin);
-    std::printf("ratio                       %.2fx of medians, %.2fx of minima (target <= 3x)\n",
-                openMedian / memoryMedian, openMin / memoryMin);
+    std::printf("rounds                        %d (after %d warm-up)\n", rounds, WarmUpRounds);
+    printAgainstBaseline("open on 500-row file", opening, "fill from memory and paint", fromMemory, 3);
     return 0;
 }

@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -102,15 +101,8 @@ int main(int argc, char** argv)
         }
     }
 
-    const double openMedian = median(opening);
-    const double emptyMedian = median(empty);
-    const double openMin = std::ranges::min(opening);
-    const double emptyMin = std::ranges::min(empty);
     std::printf("rounds                        %d (after %d warm-up), window %dx%d\n", rounds, WarmUpRounds,
                 size.width(), size.height());
-    std::printf("image map, 500 frames         %.3f ms median, %.3f ms min\n", openMedian, openMin);
-    std::printf("empty window of the same size %.3f ms median, %.3f ms min\n", emptyMedian, emptyMin);
-    std::printf("ratio                         %.2fx of medians, %.2fx of minima (target <= 3x)\n",
-                openMedian / emptyMedian, openMin / emptyMin);
+    printAgainstBaseline("image map, 500 frames", opening, "empty window of the same size", empty, 3);
     return 0;
 }
