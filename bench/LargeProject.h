@@ -83,12 +83,12 @@ inline bool writeLargeProject(const fs::path& folder)
                                              {"EtherNetIP_CAN_Polls", "499"},
                                              {"Can_Baud", "9"}};
 
-    const std::string pargen = renderValueDocument("Par_Gen", settings);
+    const std::string communication = renderValueDocument("Par_Gen", settings);
     const std::string receiveFrames = renderRowDocument("EtherNetIP_to_Receive_CAN", "Receive_Frames", received);
     const std::string sendFrames = renderRowDocument("EtherNetIP_to_Send_CAN", "Send_Frames", sent);
     const std::string receiveInfo = renderRowDocument("Receive_Frames_Info", std::nullopt, infoRows(0));
     const std::string sendInfo = renderRowDocument("Send_Frames_Info", std::nullopt, infoRows(7));
-    return saveFilesAtomically({{folder / "pargen.xml", pargen},
+    return saveFilesAtomically({{folder / "pargen.xml", communication},
                                 {folder / "Receive_Frame.xml", receiveFrames},
                                 {folder / "Send_Frame.xml", sendFrames},
                                 {folder / "Receive_Info.xml", receiveInfo},

@@ -1,12 +1,12 @@
-// Compile_Project on the largest project the editors can produce (500 received
+// compile on the largest project the editors can produce (500 received
 // and 500 sent frames, eight mapped bytes each, every setting given), in process.
 // The project is generated into a temporary folder the same way
 // make_large_project.py writes it; VELMIRA_BENCH_PROJECT names another folder to use instead.
 
 #include "LargeProject.h"
 #include "core/base/AtomicFile.h"
-#include "core/base/Comon.h"
-#include "core/compiler/Usavebincc.h"
+#include "core/base/Workspace.h"
+#include "core/compiler/ImageCompiler.h"
 #include "core/documents/XmlDocument.h"
 
 #include <benchmark/benchmark.h>
@@ -38,15 +38,15 @@ void BM_CompileProject(benchmark::State& state)
     }
 
     Workspace workspace;
-    workspace.ProjectDir = folder.string();
-    Usavebincc compiler(workspace);
+    workspace.projectDir = folder.string();
+    ImageCompiler compiler(workspace);
     for (auto _ : state) {
-        auto status = compiler.Compile_Project();
+        auto status = compiler.compile();
         if (!status) {
             state.SkipWithError(status.error().message().c_str());
             break;
         }
-        benchmark::DoNotOptimize(compiler.Bank2Length());
+        benchmark::DoNotOptimize(compiler.bank2Length());
     }
     state.counters["frames"] = compiler.receivedCount() + compiler.sentCount();
     if (temporary)

@@ -83,7 +83,7 @@ void BM_AutoMapFullProject(benchmark::State& state)
 {
     const ByteMapState input = openSide(InputImage);
     for (auto _ : state)
-        benchmark::DoNotOptimize(autoMap(InputImage, input.Num_Byte_Max, input.Data_arr));
+        benchmark::DoNotOptimize(autoMap(InputImage, input.imageSize, input.entries));
 }
 BENCHMARK(BM_AutoMapFullProject)->Unit(benchmark::kMicrosecond);
 
@@ -91,13 +91,13 @@ BENCHMARK(BM_AutoMapFullProject)->Unit(benchmark::kMicrosecond);
 void BM_AutoMapFillsTheImage(benchmark::State& state)
 {
     ByteMapState input = openSide(InputImage);
-    for (TRecInfo& entry : input.Data_arr) {
-        entry = TRecInfo{};
-        entry.Dim = 1;
+    for (ByteMapEntry& entry : input.entries) {
+        entry = ByteMapEntry{};
+        entry.dimension = 1;
     }
     std::size_t assigned = 0;
     for (auto _ : state) {
-        auto mapped = autoMap(InputImage, input.Num_Byte_Max, input.Data_arr);
+        auto mapped = autoMap(InputImage, input.imageSize, input.entries);
         assigned = mapped ? mapped->assigned : 0;
         benchmark::DoNotOptimize(mapped);
     }

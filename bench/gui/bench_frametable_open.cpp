@@ -5,10 +5,10 @@
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_frametable_open [ROUNDS]
 #include "GuiBenchSupport.h"
-#include "core/base/Comon.h"
+#include "core/base/Workspace.h"
 #include "core/documents/FrameTable.h"
-#include "gui/documents/GuiFrameTableView.h"
-#include "gui/documents/UCAN_Send_Frame.h"
+#include "gui/documents/FrameTableDialogs.h"
+#include "gui/documents/FrameTableView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,8 +55,8 @@ int main(int argc, char** argv)
 
     QTemporaryDir folder;
     Workspace workspace;
-    workspace.ProjectDir = folder.path().toStdString();
-    workspace.set_files();
+    workspace.projectDir = folder.path().toStdString();
+    workspace.setDocumentPaths();
 
     std::vector<std::string> texts;
     FrameTable full(SendFrameTable);
@@ -66,15 +66,15 @@ int main(int argc, char** argv)
             full.setCell(row, column, texts.back());
         }
     {
-        std::ofstream out(workspace.SendFramePath, std::ios::binary);
+        std::ofstream out(workspace.sentFramesPath, std::ios::binary);
         out << renderFrameTable(full);
     }
-    if (auto loaded = loadFrameTable(workspace.SendFramePath, SendFrameTable); !loaded || loaded->recordCount != 500) {
+    if (auto loaded = loadFrameTable(workspace.sentFramesPath, SendFrameTable); !loaded || loaded->recordCount != 500) {
         std::fprintf(stderr, "bench_frametable_open: the 500-row document does not load\n");
         return 1;
     }
 
-    gui::TFCAN_Send_Frame dialog(workspace, nullptr);
+    gui::SentFramesDialog dialog(workspace, nullptr);
     auto* grid = dialog.findChild<gui::FrameTableView*>(QStringLiteral("sga"));
     PaintWatcher watcher;
     grid->viewport()->installEventFilter(&watcher);

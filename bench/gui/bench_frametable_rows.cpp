@@ -7,10 +7,10 @@
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_frametable_rows [ROUNDS]
 #include "GuiBenchSupport.h"
-#include "core/base/Comon.h"
+#include "core/base/Workspace.h"
 #include "core/documents/FrameTable.h"
-#include "gui/documents/GuiFrameTableView.h"
-#include "gui/documents/UCAN_Send_Frame.h"
+#include "gui/documents/FrameTableDialogs.h"
+#include "gui/documents/FrameTableView.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -71,8 +71,8 @@ int main(int argc, char** argv)
 
     QTemporaryDir folder;
     Workspace workspace;
-    workspace.ProjectDir = folder.path().toStdString();
-    workspace.set_files();
+    workspace.projectDir = folder.path().toStdString();
+    workspace.setDocumentPaths();
     {
         FrameTable full(SendFrameTable);
         for (std::size_t row = 0; row < FrameTableRows; ++row) {
@@ -83,16 +83,16 @@ int main(int argc, char** argv)
             full.setCell(row, 4, std::to_string(100 + row));
             full.setCell(row, 5, "frame " + std::to_string(row));
         }
-        std::ofstream(workspace.SendFramePath, std::ios::binary) << renderFrameTable(full);
+        std::ofstream(workspace.sentFramesPath, std::ios::binary) << renderFrameTable(full);
         std::string map = "<Send_Frames_Info>";
         for (std::size_t row = 0; row < FrameTableRows; ++row)
             map += "<row B1=\"" + std::to_string(row % 500) +
                    "\" B2=\"65535\" B3=\"65535\" B4=\"65535\" "
                    "B5=\"65535\" B6=\"65535\" B7=\"65535\" B8=\"65535\"/>";
-        std::ofstream(workspace.SendInfoPath, std::ios::binary) << map << "</Send_Frames_Info>";
+        std::ofstream(workspace.sentMapPath, std::ios::binary) << map << "</Send_Frames_Info>";
     }
 
-    gui::TFCAN_Send_Frame dialog(workspace, nullptr);
+    gui::SentFramesDialog dialog(workspace, nullptr);
     dialog.show();
     QCoreApplication::processEvents();
     auto* grid = dialog.findChild<gui::FrameTableView*>(QStringLiteral("sga"));

@@ -36,7 +36,7 @@ public:
     bool hasUnsavedEntries() const override { return false; }
     void selectFrameByte(std::size_t, int) override {}
     bool commitPendingEntries() override { return true; }
-    void replaceEntries(std::vector<TRecInfo> entries) override { m_state.Data_arr = std::move(entries); }
+    void replaceEntries(std::vector<ByteMapEntry> entries) override { m_state.entries = std::move(entries); }
 
 private:
     ByteMapState m_state;
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         return 1;
     }
     auto state = openByteMap(imagePaths(folder.path().toStdString(), InputImage), ReceiveByteMap);
-    if (!state || state->Data_arr.size() != 500) {
+    if (!state || state->entries.size() != 500) {
         std::fprintf(stderr, "bench_imagemap_open: the project does not load\n");
         return 1;
     }

@@ -1,7 +1,7 @@
 // velmira as shipped, except that it quits right after the main window's first
 // paint, so bench/startup.sh can time the cold start up to the first visible frame.
 #include "ExitAfterFirstPaint.h"
-#include "gui/app/GuiMain.h"
+#include "gui/app/Program.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "cli/Commands.h"
-#include "core/base/Comon.h"
-#include "core/compiler/Usavebincc.h"
+#include "core/base/Workspace.h"
+#include "core/compiler/ImageCompiler.h"
 #include "core/documents/ByteMap.h"
 #include "core/documents/ProjectCheck.h"
 #include "core/documents/XmlDocument.h"
@@ -39,40 +39,40 @@ int runCompile(Arguments args, std::ostream& out, std::ostream& err)
     }
 
     Workspace workspace;
-    workspace.ProjectDir = std::string(*folder);
+    workspace.projectDir = std::string(*folder);
     std::error_code error;
-    if (!std::filesystem::is_directory(workspace.ProjectDir, error)) {
-        err << "velmira-cli: " << workspace.ProjectDir << " is not a folder\n";
+    if (!std::filesystem::is_directory(workspace.projectDir, error)) {
+        err << "velmira-cli: " << workspace.projectDir << " is not a folder\n";
         return 1;
     }
     // A folder such as / would have its images written into whatever its bin leads to.
-    if (!force && !holdsProject(workspace.ProjectDir)) {
-        err << "velmira-cli: " << workspace.ProjectDir
+    if (!force && !holdsProject(workspace.projectDir)) {
+        err << "velmira-cli: " << workspace.projectDir
             << " holds none of the project documents and no bin folder; give --force to compile it anyway\n";
         return 1;
     }
-    workspace.set_files();
+    workspace.setDocumentPaths();
     // The warnings, the compiler and the check below read the same documents.
     const DocumentReuse readOnce;
 
     // A map whose rows no longer match its frames still compiles, but bytes may land in the wrong frame.
-    for (const std::string& warning : projectMapRowCountWarnings(workspace.ProjectDir))
+    for (const std::string& warning : projectMapRowCountWarnings(workspace.projectDir))
         err << "warning: " << warning << '\n';
 
-    Usavebincc compiler(workspace);
+    ImageCompiler compiler(workspace);
     if (Status built = compiler.compileAndWrite(); !built) {
         err << "velmira-cli: " << built.error().message() << '\n';
         return 1;
     }
 
     // The compiler reads what an editor would refuse; say so without stopping, as the device gets it anyway.
-    for (const CheckLine& line : checkProject(workspace.ProjectDir)) {
+    for (const CheckLine& line : checkProject(workspace.projectDir)) {
         if (line.failed)
             err << "warning: " << line.file << ": " << line.text << '\n';
     }
-    out << workspace.ProjectDir << ": " << frames(compiler.receivedCount()) << " received, "
-        << frames(compiler.sentCount()) << " sent; " << Bank1FileName << ' ' << compiler.Bank1Image().size()
-        << " bytes, " << Bank2FileName << ' ' << compiler.Bank2Length() << " bytes\n";
+    out << workspace.projectDir << ": " << frames(compiler.receivedCount()) << " received, "
+        << frames(compiler.sentCount()) << " sent; " << Bank1FileName << ' ' << compiler.bank1Image().size()
+        << " bytes, " << Bank2FileName << ' ' << compiler.bank2Length() << " bytes\n";
     return 0;
 }
 

@@ -1,8 +1,8 @@
 #include "cli/Commands.h"
 #include "core/base/AtomicFile.h"
-#include "core/base/Comon.h"
 #include "core/base/InputFile.h"
 #include "core/base/MessageText.h"
+#include "core/base/Workspace.h"
 #include "core/compiler/ImageLayout.h"
 
 #include <algorithm>
@@ -87,7 +87,7 @@ template <std::size_t N> Field reservedField(std::size_t offset, const std::arra
     return {offset, "reserved", text, jsonString(text)};
 }
 
-std::vector<Field> paramBlockFields(const TParamBlock& block)
+std::vector<Field> paramBlockFields(const ParameterBlock& block)
 {
     return {
         numberField(0x000, "CanBitRate", block.CanBitRate),
@@ -119,7 +119,7 @@ int dumpParamBlock(const std::string& name, const std::vector<std::uint8_t>& byt
                    std::ostream& err)
 {
     std::span<const std::uint8_t, ParamBlockSize> image(bytes.data(), ParamBlockSize);
-    const TParamBlock block = TParamBlock::fromBytes(image);
+    const ParameterBlock block = ParameterBlock::fromBytes(image);
     const std::uint32_t computed = paramBlockChecksum(image);
     const bool sound = computed == block.Checksum;
 
@@ -159,7 +159,7 @@ struct RecordView
     std::string format;
 };
 
-RecordView describe(const TFrameRecord& record)
+RecordView describe(const FrameRecord& record)
 {
     RecordView view;
     view.direction = record.Direction == DirectionReceived ? "received"
@@ -181,7 +181,7 @@ int dumpFrameRecords(const std::string& name, const std::vector<std::uint8_t>& b
         out << name << ": frame tables, " << count << (count == 1 ? " record\n" : " records\n");
 
     for (std::size_t i = 0; i < count; ++i) {
-        const auto record = TFrameRecord::fromBytes(
+        const auto record = FrameRecord::fromBytes(
             std::span<const std::uint8_t, FrameRecordSize>(bytes.data() + i * FrameRecordSize, FrameRecordSize));
         const RecordView view = describe(record);
         if (json) {

@@ -15,7 +15,8 @@ CliRun runCheck(const Project& project)
 }
 
 // Two frames of length 2 on each side, 8 image bytes each way.
-const std::string ParGen = "<Par_Gen><Eth_NumByte_IN>8</Eth_NumByte_IN><Eth_NumByte_OUT>8</Eth_NumByte_OUT></Par_Gen>";
+const std::string CommunicationSettings =
+    "<Par_Gen><Eth_NumByte_IN>8</Eth_NumByte_IN><Eth_NumByte_OUT>8</Eth_NumByte_OUT></Par_Gen>";
 const std::string ReceiveFrames =
     "<EtherNetIP_to_Receive_CAN><Receive_Frames>"
     "<row Cob_Id=\"0x181\" Type=\"2.0A (11 bits)\" Dimension=\"2\" TimeOut=\"0\" Mnemonic=\"\"/>"
@@ -53,7 +54,7 @@ TEST(CheckByteMaps, AnUnreadableMapWithoutFramesIsAWarning)
     };
     for (const auto& side : sides) {
         Project project;
-        velmira::test::writeFile(project.path() / "pargen.xml", ParGen);
+        velmira::test::writeFile(project.path() / "pargen.xml", CommunicationSettings);
         velmira::test::writeFile(project.path() / side.frameFile, side.frames);
         velmira::test::writeFile(project.path() / side.mapFile, "<Info><row B1=\"0\"></Info>");
         const CliRun result = runCheck(project);
@@ -123,7 +124,7 @@ TEST(CheckByteMaps, CollisionsFailOnTheReceivingSideOnlyAndAdviceNeverFails)
     };
     for (const auto& c : cases) {
         Project project;
-        project.write("pargen.xml", ParGen);
+        project.write("pargen.xml", CommunicationSettings);
         project.write("Receive_Frame.xml", ReceiveFrames);
         project.write("Send_Frame.xml", SendFrames);
         if (!c.receive.empty())

@@ -14,7 +14,7 @@ CliRun runCheck(const Project& project)
     return velmira::test::runCli({"check", project.path().string()});
 }
 
-const std::string ValidParGen = "<Par_Gen><Eth_IP1>192</Eth_IP1></Par_Gen>";
+const std::string ValidCommunicationSettings = "<Par_Gen><Eth_IP1>192</Eth_IP1></Par_Gen>";
 
 std::string sendRow(const std::string& cobId, const std::string& type, const std::string& dimension = "8")
 {
@@ -85,7 +85,7 @@ TEST(CheckFrames, PrintsTheEditorsMessagesAndAdvice)
     };
     for (const auto& c : cases) {
         Project project;
-        project.write("pargen.xml", ValidParGen);
+        project.write("pargen.xml", ValidCommunicationSettings);
         project.write("Receive_Frame.xml", c.receive);
         project.write("Send_Frame.xml", c.send);
         CliRun run = runCheck(project);

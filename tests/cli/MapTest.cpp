@@ -100,9 +100,9 @@ TEST_F(MapCli, RefusalWritesNothing)
     const fs::path project = line1();
     fs::remove(project / "Receive_Info.xml");
     const std::string sendMap = readFile(project / "Send_Info.xml");
-    std::string pargen = readFile(project / "pargen.xml");
-    pargen.replace(pargen.find("<Eth_NumByte_IN>16<"), 19, "<Eth_NumByte_IN>1<");
-    writeFile(project / "pargen.xml", pargen);
+    std::string communication = readFile(project / "pargen.xml");
+    communication.replace(communication.find("<Eth_NumByte_IN>16<"), 19, "<Eth_NumByte_IN>1<");
+    writeFile(project / "pargen.xml", communication);
     auto run = runCli({"map", project.string(), "--auto"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "velmira-cli: Receive_Info.xml: 2 bytes to map, but only 1 free bytes in the input image of 1 "

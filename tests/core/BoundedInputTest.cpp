@@ -2,10 +2,10 @@
 // and memory, and never make the readers fetch or read anything else.
 #include "CoreTestSupport.h"
 #include "core/base/AtomicFile.h"
-#include "core/compiler/Usavebincc.h"
+#include "core/compiler/ImageCompiler.h"
 #include "core/documents/ByteMap.h"
+#include "core/documents/CommunicationSettings.h"
 #include "core/documents/FrameTable.h"
-#include "core/documents/ParGen.h"
 #include "core/documents/XmlDocument.h"
 #include "core/workspace/IniFile.h"
 
@@ -86,15 +86,16 @@ Outcome runBounded(const std::function<bool()>& work, std::chrono::seconds limit
 bool readEverywhere(const fs::path& folder)
 {
     Workspace workspace;
-    workspace.ProjectDir = folder.string();
-    workspace.set_files();
-    (void)loadParGen(workspace.ParGenPath);
-    (void)loadFrameTable(workspace.SendFramePath, SendFrameTable);
-    (void)loadFrameTable(workspace.ReceiveFramePath, ReceiveFrameTable);
-    (void)openByteMap({workspace.ParGenPath, workspace.ReceiveFramePath, workspace.ReceiveInfoPath}, ReceiveByteMap);
-    (void)openByteMap({workspace.ParGenPath, workspace.SendFramePath, workspace.SendInfoPath}, SendByteMap);
-    Usavebincc compiler(workspace);
-    (void)compiler.Compile_Project();
+    workspace.projectDir = folder.string();
+    workspace.setDocumentPaths();
+    (void)loadCommunicationSettings(workspace.communicationPath);
+    (void)loadFrameTable(workspace.sentFramesPath, SendFrameTable);
+    (void)loadFrameTable(workspace.receivedFramesPath, ReceiveFrameTable);
+    (void)openByteMap({workspace.communicationPath, workspace.receivedFramesPath, workspace.receivedMapPath},
+                      ReceiveByteMap);
+    (void)openByteMap({workspace.communicationPath, workspace.sentFramesPath, workspace.sentMapPath}, SendByteMap);
+    ImageCompiler compiler(workspace);
+    (void)compiler.compile();
     return true;
 }
 
@@ -207,8 +208,8 @@ TEST(BoundedInput, EntitiesAreNeitherExpandedNorFetched)
         EXPECT_EQ(everything.find(secret), std::string::npos) << entity.name << ": the file was read";
         EXPECT_LT(everything.size(), 4096u) << entity.name << ": an entity was expanded";
 
-        const ParGen settings = readParGen(documentRoot(**document));
-        EXPECT_EQ(settings.Eth_IP1.find(secret), std::string::npos) << entity.name;
+        const CommunicationSettings settings = readCommunicationSettings(documentRoot(**document));
+        EXPECT_EQ(settings.address1.find(secret), std::string::npos) << entity.name;
     }
 }
 

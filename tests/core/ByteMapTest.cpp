@@ -72,11 +72,11 @@ private:
 using Positions = std::array<std::uint16_t, 8>;
 constexpr std::uint16_t N = NoImageByte;
 
-TRecInfo entry(std::uint8_t dim, Positions positions)
+ByteMapEntry entry(std::uint8_t dim, Positions positions)
 {
-    TRecInfo info;
-    info.Dim = dim;
-    info.PosB = positions;
+    ByteMapEntry info;
+    info.dimension = dim;
+    info.positions = positions;
     return info;
 }
 
@@ -115,11 +115,11 @@ TEST_P(ByteMapSides, NoDocumentsGiveNoFramesAndAnEmptyMapOnSave)
     SideProject project(side());
     auto state = openByteMap(project.paths(), side());
     ASSERT_TRUE(state) << state.error().message();
-    EXPECT_EQ(state->Num_Byte_Max, 500);
+    EXPECT_EQ(state->imageSize, 500);
     EXPECT_TRUE(state->lines.empty());
-    EXPECT_TRUE(state->Data_arr.empty());
+    EXPECT_TRUE(state->entries.empty());
 
-    ASSERT_TRUE(saveByteMap(project.paths().map, side(), state->Data_arr));
+    ASSERT_TRUE(saveByteMap(project.paths().map, side(), state->entries));
     auto rows = countByteMapRows(project.paths().map);
     ASSERT_TRUE(rows);
     EXPECT_EQ(*rows, 0u);
@@ -131,7 +131,7 @@ TEST_P(ByteMapSides, TheBoundComesFromItsOwnSettingOr500)
     struct Case
     {
         const char* name;
-        std::optional<std::string> pargen; // whole document; nothing for no file
+        std::optional<std::string> communication; // whole document; nothing for no file
         std::int32_t expected;
     };
     const std::string element(side().boundElement);
@@ -148,11 +148,11 @@ TEST_P(ByteMapSides, TheBoundComesFromItsOwnSettingOr500)
     };
     for (const Case& c : cases) {
         SideProject project(side());
-        if (c.pargen)
-            writeFile(project.paths().parGen, *c.pargen);
+        if (c.communication)
+            writeFile(project.paths().parGen, *c.communication);
         auto state = openByteMap(project.paths(), side());
         ASSERT_TRUE(state) << c.name << ": " << state.error().message();
-        EXPECT_EQ(state->Num_Byte_Max, c.expected) << c.name;
+        EXPECT_EQ(state->imageSize, c.expected) << c.name;
     }
 }
 
@@ -163,13 +163,13 @@ TEST_P(ByteMapSides, FramesTakeTheirCobIdAsStoredAndTheLowEightBitsOfDimension)
     auto state = openByteMap(project.paths(), side());
     ASSERT_TRUE(state) << state.error().message();
     EXPECT_EQ(state->lines, (std::vector<std::string>{" 0x181", "$7FF", "12", "13"}));
-    ASSERT_EQ(state->Data_arr.size(), 4u);
-    EXPECT_EQ(state->Data_arr[0].Dim, 8);
-    EXPECT_EQ(state->Data_arr[1].Dim, 3);
-    EXPECT_EQ(state->Data_arr[2].Dim, 3) << "259 keeps its low 8 bits";
-    EXPECT_EQ(state->Data_arr[3].Dim, 0);
-    for (const TRecInfo& info : state->Data_arr)
-        EXPECT_EQ(info.PosB, (Positions{N, N, N, N, N, N, N, N})) << "without a map every byte is none";
+    ASSERT_EQ(state->entries.size(), 4u);
+    EXPECT_EQ(state->entries[0].dimension, 8);
+    EXPECT_EQ(state->entries[1].dimension, 3);
+    EXPECT_EQ(state->entries[2].dimension, 3) << "259 keeps its low 8 bits";
+    EXPECT_EQ(state->entries[3].dimension, 0);
+    for (const ByteMapEntry& info : state->entries)
+        EXPECT_EQ(info.positions, (Positions{N, N, N, N, N, N, N, N})) << "without a map every byte is none";
 }
 
 TEST_P(ByteMapSides, MapRowsFollowFramesByPositionAndOnlyBytesInUseAreRead)
@@ -211,9 +211,9 @@ TEST_P(ByteMapSides, MapRowsFollowFramesByPositionAndOnlyBytesInUseAreRead)
         project.map(c.rows);
         auto state = openByteMap(project.paths(), side());
         ASSERT_TRUE(state) << c.name << ": " << state.error().message();
-        ASSERT_EQ(state->Data_arr.size(), c.expected.size()) << c.name;
+        ASSERT_EQ(state->entries.size(), c.expected.size()) << c.name;
         for (std::size_t k = 0; k < c.expected.size(); ++k)
-            EXPECT_EQ(state->Data_arr[k].PosB, c.expected[k]) << c.name << ", frame " << k;
+            EXPECT_EQ(state->entries[k].positions, c.expected[k]) << c.name << ", frame " << k;
     }
 }
 
@@ -271,7 +271,7 @@ TEST_P(ByteMapSides, SavingWritesEveryByteAndReadsBackTheSame)
     project.map({{"0", "1", "2", "3", "4", "5", "6", "7"}, {"20", "65535", "0x1F", "9", "10", "11", "12", "13"}});
     auto state = openByteMap(project.paths(), side());
     ASSERT_TRUE(state) << state.error().message();
-    ASSERT_TRUE(saveByteMap(project.paths().map, side(), state->Data_arr));
+    ASSERT_TRUE(saveByteMap(project.paths().map, side(), state->entries));
 
     const std::string root(side().mapRoot);
     const std::string saved = readFile(project.paths().map);
@@ -286,8 +286,8 @@ TEST_P(ByteMapSides, SavingWritesEveryByteAndReadsBackTheSame)
     project.frames({{"0x181", "8"}, {"0x182", "8"}});
     auto reread = openByteMap(project.paths(), side());
     ASSERT_TRUE(reread) << reread.error().message();
-    EXPECT_EQ(reread->Data_arr[0].PosB, (Positions{0, 1, 2, 3, N, N, N, N})) << "dropped bytes stay none";
-    EXPECT_EQ(reread->Data_arr[1].PosB, state->Data_arr[1].PosB);
+    EXPECT_EQ(reread->entries[0].positions, (Positions{0, 1, 2, 3, N, N, N, N})) << "dropped bytes stay none";
+    EXPECT_EQ(reread->entries[1].positions, state->entries[1].positions);
 }
 
 TEST_P(ByteMapSides, AFailedSaveKeepsTheOldMap)
@@ -392,7 +392,7 @@ TEST(ByteCollision, ReportsTheFirstImageByteUsedTwiceLaterUseFirst)
     {
         const char* name;
         std::vector<std::string> lines;
-        std::vector<TRecInfo> entries;
+        std::vector<ByteMapEntry> entries;
         std::optional<std::string> message;
     };
     const std::vector<Case> cases{

@@ -1,5 +1,5 @@
 #include "CompilerTestSupport.h"
-#include "core/compiler/Usavebincc.h"
+#include "core/compiler/ImageCompiler.h"
 
 #include <gtest/gtest.h>
 
@@ -132,27 +132,27 @@ TEST(FrameRecords, EdgeCases)
     for (const auto& c : cases) {
         TempProject project;
         project.writeAll(c.files);
-        Usavebincc compiler(project.workspace);
-        auto compiled = compiler.Compile_Project();
+        ImageCompiler compiler(project.workspace);
+        auto compiled = compiler.compile();
         ASSERT_TRUE(compiled) << c.name << ": " << compiled.error().message();
-        EXPECT_EQ(firstDifference(asString(compiler.Bank2Image()), fromHex(c.expected)), "") << c.name;
+        EXPECT_EQ(firstDifference(asString(compiler.bank2Image()), fromHex(c.expected)), "") << c.name;
         EXPECT_EQ(compiler.receivedCount(), c.received) << c.name;
         EXPECT_EQ(compiler.sentCount(), c.sent) << c.name;
-        EXPECT_EQ(compiler.ParamBlock().FrameCount, static_cast<std::uint32_t>(c.received + c.sent)) << c.name;
+        EXPECT_EQ(compiler.parameterBlock().FrameCount, static_cast<std::uint32_t>(c.received + c.sent)) << c.name;
     }
 }
 
 TEST(FrameRecords, WorkedExampleMatchesTheGoldenImages)
 {
     Workspace workspace;
-    workspace.ProjectDir = VELMIRA_TEST_DATA "/compiler/worked-example/project";
-    Usavebincc compiler(workspace);
-    auto compiled = compiler.Compile_Project();
+    workspace.projectDir = VELMIRA_TEST_DATA "/compiler/worked-example/project";
+    ImageCompiler compiler(workspace);
+    auto compiled = compiler.compile();
     ASSERT_TRUE(compiled) << compiled.error().message();
 
     const fs::path golden = fs::path(VELMIRA_TEST_DATA) / "compiler" / "worked-example";
-    EXPECT_EQ(firstDifference(asString(compiler.Bank1Image()), readBytes(golden / "bank1.bin")), "") << "bank1.bin";
-    EXPECT_EQ(firstDifference(asString(compiler.Bank2Image()), readBytes(golden / "bank2.bin")), "") << "bank2.bin";
+    EXPECT_EQ(firstDifference(asString(compiler.bank1Image()), readBytes(golden / "bank1.bin")), "") << "bank1.bin";
+    EXPECT_EQ(firstDifference(asString(compiler.bank2Image()), readBytes(golden / "bank2.bin")), "") << "bank2.bin";
     EXPECT_EQ(compiler.receivedCount(), 1);
     EXPECT_EQ(compiler.sentCount(), 1);
 }
@@ -168,20 +168,20 @@ TEST(FrameRecords, NothingOfAnEarlierProjectSurvives)
     small.write("Send_Frame.xml", sendFrames({sentRow("9", Std, "1", "On Timer", "1")}));
 
     Workspace workspace;
-    Usavebincc compiler(workspace);
-    workspace.ProjectDir = large.path().string();
-    ASSERT_TRUE(compiler.Compile_Project());
-    ASSERT_EQ(compiler.Bank2Length(), 96u);
+    ImageCompiler compiler(workspace);
+    workspace.projectDir = large.path().string();
+    ASSERT_TRUE(compiler.compile());
+    ASSERT_EQ(compiler.bank2Length(), 96u);
 
-    workspace.ProjectDir = small.path().string(); // the folder is taken at each call
-    ASSERT_TRUE(compiler.Compile_Project());
-    EXPECT_EQ(firstDifference(asString(compiler.Bank2Image()),
+    workspace.projectDir = small.path().string(); // the folder is taken at each call
+    ASSERT_TRUE(compiler.compile());
+    EXPECT_EQ(firstDifference(asString(compiler.bank2Image()),
                               fromHex("09 00 00 00 01 00 00 00 00 00 00 00 00 01 01 00 " + None8)),
               "");
-    for (std::size_t i = 1; i < compiler.FrameTable().size(); ++i)
-        ASSERT_EQ(compiler.FrameTable()[i], TFrameRecord{}) << "entry " << i;
-    EXPECT_EQ(compiler.ParamBlock().IpAddress, (IpBytes{192, 168, 2, 205})) << "defaults, not the last settings";
-    EXPECT_EQ(compiler.ParamBlock().CanBitRate, 250000u);
+    for (std::size_t i = 1; i < compiler.frameRecords().size(); ++i)
+        ASSERT_EQ(compiler.frameRecords()[i], FrameRecord{}) << "entry " << i;
+    EXPECT_EQ(compiler.parameterBlock().IpAddress, (IpBytes{192, 168, 2, 205})) << "defaults, not the last settings";
+    EXPECT_EQ(compiler.parameterBlock().CanBitRate, 250000u);
 }
 
 TEST(FrameRecords, TheFullTableIsAcceptedOneMoreRowIsRefused)
@@ -192,17 +192,17 @@ TEST(FrameRecords, TheFullTableIsAcceptedOneMoreRowIsRefused)
         std::vector<Row> sent(total - 600, sentRow("2", Std, "1", "On Timer", "1"));
         project.write("Receive_Frame.xml", receiveFrames(received));
         project.write("Send_Frame.xml", sendFrames(sent));
-        Usavebincc compiler(project.workspace);
-        auto compiled = compiler.Compile_Project();
+        ImageCompiler compiler(project.workspace);
+        auto compiled = compiler.compile();
         if (total == 1024) {
             ASSERT_TRUE(compiled) << compiled.error().message();
-            EXPECT_EQ(compiler.Bank2Length(), 1024u * 32u);
-            EXPECT_EQ(compiler.ParamBlock().FrameCount, 1024u);
+            EXPECT_EQ(compiler.bank2Length(), 1024u * 32u);
+            EXPECT_EQ(compiler.parameterBlock().FrameCount, 1024u);
         } else {
             ASSERT_FALSE(compiled);
             EXPECT_EQ(compiled.error().message(), "Receive_Frame.xml and Send_Frame.xml hold 1025 frame rows together; "
                                                   "the device takes at most 1024");
-            EXPECT_FALSE(compiler.Write_Images());
+            EXPECT_FALSE(compiler.writeImages());
             EXPECT_FALSE(fs::exists(project.bin()));
         }
     }
@@ -210,7 +210,7 @@ TEST(FrameRecords, TheFullTableIsAcceptedOneMoreRowIsRefused)
 
 TEST(FrameRecords, RecordLayoutRoundTripsThroughBytes)
 {
-    TFrameRecord record;
+    FrameRecord record;
     record.CobId = 0x98FF0001;
     record.TimerSend = 100;
     record.TimeOut = 0x01020304;
@@ -222,7 +222,7 @@ TEST(FrameRecords, RecordLayoutRoundTripsThroughBytes)
     EXPECT_EQ(firstDifference(asString(bytes), fromHex("01 00 FF 98 64 00 00 00 04 03 02 01 00 01 03 00 "
                                                        "04 00 05 00 06 00 FF FF 34 12 FF FF FF FF 00 00")),
               "");
-    EXPECT_EQ(TFrameRecord::fromBytes(bytes), record);
+    EXPECT_EQ(FrameRecord::fromBytes(bytes), record);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "CompilerTestSupport.h"
-#include "core/compiler/Usavebincc.h"
+#include "core/compiler/ImageCompiler.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +50,9 @@ std::vector<NamedText> with(std::vector<NamedText> values, const std::string& na
     return values;
 }
 
-std::string block(const Usavebincc& compiler)
+std::string block(const ImageCompiler& compiler)
 {
-    return asString(compiler.Bank1Image());
+    return asString(compiler.bank1Image());
 }
 
 std::uint32_t storedChecksum(const std::string& bytes)
@@ -71,11 +71,11 @@ std::uint32_t byteSum(const std::string& bytes)
     return sum;
 }
 
-TEST(ParamBlock, WithoutSettingsEveryNonZeroByteIsADefault)
+TEST(parameterBlock, WithoutSettingsEveryNonZeroByteIsADefault)
 {
     TempProject project;
-    Usavebincc compiler(project.workspace);
-    ASSERT_TRUE(compiler.Compile_Project());
+    ImageCompiler compiler(project.workspace);
+    ASSERT_TRUE(compiler.compile());
 
     std::string expected(2048, '\0');
     auto put = [&expected](std::size_t offset, std::string_view hex) {
@@ -88,8 +88,8 @@ TEST(ParamBlock, WithoutSettingsEveryNonZeroByteIsADefault)
     put(0x060, "80");
     put(0x7FC, "16 0E 00 00");
     EXPECT_EQ(firstDifference(block(compiler), expected), "");
-    EXPECT_EQ(compiler.ParamBlock().FrameCount, 0u);
-    EXPECT_EQ(compiler.Bank2Length(), 0u);
+    EXPECT_EQ(compiler.parameterBlock().FrameCount, 0u);
+    EXPECT_EQ(compiler.bank2Length(), 0u);
 }
 
 struct SettingCase
@@ -100,7 +100,7 @@ struct SettingCase
     const char* bytes; // expected at offset
 };
 
-TEST(ParamBlock, SettingsFallbacksAndRules)
+TEST(parameterBlock, SettingsFallbacksAndRules)
 {
     const auto full = fullSettings();
     const std::vector<SettingCase> cases = {
@@ -148,8 +148,8 @@ TEST(ParamBlock, SettingsFallbacksAndRules)
         for (std::string::size_type at; (at = document.find("&lt;x/&gt;")) != std::string::npos;)
             document.replace(at, 10, "<x/>");
         project.write("pargen.xml", document);
-        Usavebincc compiler(project.workspace);
-        ASSERT_TRUE(compiler.Compile_Project()) << c.name;
+        ImageCompiler compiler(project.workspace);
+        ASSERT_TRUE(compiler.compile()) << c.name;
         const std::string bytes = block(compiler);
         const std::string expected = fromHex(c.bytes);
         EXPECT_EQ(firstDifference(bytes.substr(c.offset, expected.size()), expected), "") << c.name;
@@ -157,27 +157,27 @@ TEST(ParamBlock, SettingsFallbacksAndRules)
     }
 }
 
-TEST(ParamBlock, ElementsAreFoundByNameInAnyOrderFirstOneWins)
+TEST(parameterBlock, ElementsAreFoundByNameInAnyOrderFirstOneWins)
 {
     TempProject project;
     project.write("pargen.xml", "<?xml version=\"1.0\"?>\n<Anything><Can_Baud>9</Can_Baud><Other>1</Other>"
                                 "<Eth_IP1>10</Eth_IP1><Eth_IP1>11</Eth_IP1></Anything>");
-    Usavebincc compiler(project.workspace);
-    ASSERT_TRUE(compiler.Compile_Project());
-    EXPECT_EQ(compiler.ParamBlock().CanBitRate, 1000000u);
-    EXPECT_EQ(compiler.ParamBlock().IpAddress, (IpBytes{10, 168, 0, 5}));
-    EXPECT_EQ(compiler.ParamBlock().Gateway, (IpBytes{255, 255, 255, 255}));
-    EXPECT_EQ(compiler.ParamBlock().NumByteIn, 20u);
+    ImageCompiler compiler(project.workspace);
+    ASSERT_TRUE(compiler.compile());
+    EXPECT_EQ(compiler.parameterBlock().CanBitRate, 1000000u);
+    EXPECT_EQ(compiler.parameterBlock().IpAddress, (IpBytes{10, 168, 0, 5}));
+    EXPECT_EQ(compiler.parameterBlock().Gateway, (IpBytes{255, 255, 255, 255}));
+    EXPECT_EQ(compiler.parameterBlock().NumByteIn, 20u);
 }
 
-TEST(ParamBlock, SealWritesAtThePositionAndNothingElse)
+TEST(parameterBlock, SealWritesAtThePositionAndNothingElse)
 {
     TempProject project;
-    Usavebincc compiler(project.workspace);
-    compiler.Default_Param_Block();
+    ImageCompiler compiler(project.workspace);
+    compiler.resetParameterBlock();
 
     std::vector<std::uint8_t> buffer(2048 + 100, 0xAA);
-    auto end = compiler.Seal_Param_Block(60, buffer);
+    auto end = compiler.sealParameterBlock(60, buffer);
     ASSERT_TRUE(end) << end.error().message();
     EXPECT_EQ(*end, 60 + 2048);
     for (std::size_t i = 0; i < 60; ++i)
@@ -186,19 +186,19 @@ TEST(ParamBlock, SealWritesAtThePositionAndNothingElse)
         ASSERT_EQ(buffer[i], 0xAA) << "byte " << i << " after the block";
     EXPECT_EQ(buffer[60 + 0x7FC], 0x16);
     EXPECT_EQ(buffer[60 + 0x7FD], 0x0E);
-    EXPECT_EQ(compiler.ParamBlock().Checksum, 3606u);
+    EXPECT_EQ(compiler.parameterBlock().Checksum, 3606u);
 
     for (std::int32_t position : {61 + 40, -1, 2147483647}) {
         std::vector<std::uint8_t> small(2048 + 100, 0xAA);
-        auto refused = compiler.Seal_Param_Block(position, small);
+        auto refused = compiler.sealParameterBlock(position, small);
         EXPECT_FALSE(refused) << "position " << position;
         EXPECT_EQ(small, std::vector<std::uint8_t>(2048 + 100, 0xAA)) << "position " << position;
     }
 }
 
-TEST(ParamBlock, LayoutRoundTripsThroughBytes)
+TEST(parameterBlock, LayoutRoundTripsThroughBytes)
 {
-    TParamBlock original;
+    ParameterBlock original;
     original.CanBitRate = 0x01020304;
     original.IpAddress = {1, 2, 3, 4};
     original.Port2 = 0xBEEF;
@@ -214,7 +214,7 @@ TEST(ParamBlock, LayoutRoundTripsThroughBytes)
     EXPECT_EQ(bytes[0x1B4], 0xD4);
     EXPECT_EQ(bytes[0x1B8 + 5], 9);
     EXPECT_EQ(bytes[0x7FF], 0xCA);
-    EXPECT_EQ(TParamBlock::fromBytes(bytes), original);
+    EXPECT_EQ(ParameterBlock::fromBytes(bytes), original);
 }
 
 } // namespace

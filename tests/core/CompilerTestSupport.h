@@ -4,7 +4,7 @@
 #pragma once
 
 #include "CoreTestSupport.h"
-#include "core/base/Comon.h"
+#include "core/base/Workspace.h"
 #include "core/documents/XmlDocument.h"
 
 #include <cstdint>
@@ -30,8 +30,8 @@ class TempProject : public test::TempFolder
 public:
     TempProject()
     {
-        workspace.ProjectDir = path().string();
-        workspace.set_files();
+        workspace.projectDir = path().string();
+        workspace.setDocumentPaths();
     }
 
     fs::path bin() const { return path() / "bin"; }

@@ -1,7 +1,7 @@
 #include "CompilerTestSupport.h"
 #include "StorageFaults.h"
 #include "core/base/AtomicFile.h"
-#include "core/compiler/Usavebincc.h"
+#include "core/compiler/ImageCompiler.h"
 
 #include <gtest/gtest.h>
 
@@ -87,13 +87,13 @@ TEST(CompileErrors, EachBrokenDocumentNamesTheFaultAndNothingIsWritten)
         copyProject(BrokenCases / c.folder, project);
         putEarlierImages(project);
 
-        Usavebincc compiler(project.workspace);
-        auto compiled = compiler.Compile_Project();
+        ImageCompiler compiler(project.workspace);
+        auto compiled = compiler.compile();
         ASSERT_FALSE(compiled) << c.folder;
         EXPECT_EQ(compiled.error().message(), c.message) << c.folder;
         EXPECT_FALSE(compiler.hasImages()) << c.folder;
 
-        auto written = compiler.Write_Images();
+        auto written = compiler.writeImages();
         EXPECT_FALSE(written) << c.folder << ": images written after a failed compile";
         expectEarlierImages(project, c.folder);
     }
@@ -105,9 +105,9 @@ TEST(ImageWrite, CreatesTheBinFolderAndWritesBothImages)
     copyProject(VELMIRA_TEST_DATA "/compiler/worked-example/project", project);
     fs::remove_all(project.bin());
 
-    Usavebincc compiler(project.workspace);
-    ASSERT_TRUE(compiler.Compile_Project());
-    auto written = compiler.Write_Images();
+    ImageCompiler compiler(project.workspace);
+    ASSERT_TRUE(compiler.compile());
+    auto written = compiler.writeImages();
     ASSERT_TRUE(written) << written.error().message();
 
     const fs::path golden = fs::path(VELMIRA_TEST_DATA) / "compiler" / "worked-example";
@@ -117,9 +117,9 @@ TEST(ImageWrite, CreatesTheBinFolderAndWritesBothImages)
     EXPECT_EQ(firstDifference(bank2, readBytes(golden / "bank2.bin")), "");
 
     // A second compile of unchanged documents gives the same bytes.
-    Usavebincc again(project.workspace);
-    ASSERT_TRUE(again.Compile_Project());
-    ASSERT_TRUE(again.Write_Images());
+    ImageCompiler again(project.workspace);
+    ASSERT_TRUE(again.compile());
+    ASSERT_TRUE(again.writeImages());
     EXPECT_EQ(firstDifference(readBytes(project.bin() / "bank1.bin"), bank1), "");
     EXPECT_EQ(firstDifference(readBytes(project.bin() / "bank2.bin"), bank2), "");
 }
@@ -128,9 +128,9 @@ TEST(ImageWrite, AProjectWithoutFramesGetsAnEmptyFrameImage)
 {
     TempProject project;
     putEarlierImages(project);
-    Usavebincc compiler(project.workspace);
-    ASSERT_TRUE(compiler.Compile_Project());
-    ASSERT_TRUE(compiler.Write_Images());
+    ImageCompiler compiler(project.workspace);
+    ASSERT_TRUE(compiler.compile());
+    ASSERT_TRUE(compiler.writeImages());
     EXPECT_EQ(fs::file_size(project.bin() / "bank1.bin"), 2048u);
     EXPECT_EQ(fs::file_size(project.bin() / "bank2.bin"), 0u);
 }
@@ -138,8 +138,8 @@ TEST(ImageWrite, AProjectWithoutFramesGetsAnEmptyFrameImage)
 TEST(ImageWrite, RefusesWithoutASuccessfulCompile)
 {
     TempProject project;
-    Usavebincc compiler(project.workspace);
-    auto written = compiler.Write_Images();
+    ImageCompiler compiler(project.workspace);
+    auto written = compiler.writeImages();
     ASSERT_FALSE(written);
     EXPECT_NE(written.error().message().find("bank1.bin"), std::string::npos) << written.error().message();
     EXPECT_FALSE(fs::exists(project.bin()));
@@ -186,15 +186,15 @@ TEST(ImageWrite, AFailedWriteLeavesTheEarlierImagesIntact)
         TempProject project;
         copyProject(VELMIRA_TEST_DATA "/compiler/worked-example/project", project);
         fs::remove_all(project.bin());
-        Usavebincc compiler(project.workspace);
-        ASSERT_TRUE(compiler.Compile_Project()) << c.name;
+        ImageCompiler compiler(project.workspace);
+        ASSERT_TRUE(compiler.compile()) << c.name;
 
         c.obstruct(project);
         std::map<std::string, std::string> before;
         for (const auto& entry : fs::directory_iterator(project.bin()))
             before[entry.path().filename().string()] = fs::is_regular_file(entry) ? readBytes(entry) : "<folder>";
 
-        auto written = compiler.Write_Images();
+        auto written = compiler.writeImages();
         setWriteFaultAfterBytes(std::nullopt);
         ASSERT_FALSE(written) << c.name;
         EXPECT_NE(written.error().message().find(c.namedFile), std::string::npos)
@@ -211,22 +211,22 @@ TEST(ImageWrite, AFileNamedBinIsLeftAloneAndNamed)
 {
     TempProject project;
     project.write("bin", "not a folder");
-    Usavebincc compiler(project.workspace);
-    ASSERT_TRUE(compiler.Compile_Project());
-    auto written = compiler.Write_Images();
+    ImageCompiler compiler(project.workspace);
+    ASSERT_TRUE(compiler.compile());
+    auto written = compiler.writeImages();
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error().message(), "Cannot save " + project.workspace.ProjectDir + "/bin/bank1.bin: " +
-                                             project.workspace.ProjectDir + "/bin is not a folder");
+    EXPECT_EQ(written.error().message(), "Cannot save " + project.workspace.projectDir + "/bin/bank1.bin: " +
+                                             project.workspace.projectDir + "/bin is not a folder");
     EXPECT_EQ(readBytes(project.bin()), "not a folder");
 }
 
 TEST(ImageWrite, AFailedWriteDoesNotLeaveANewBinFolderBehind)
 {
     TempProject project;
-    Usavebincc compiler(project.workspace);
-    ASSERT_TRUE(compiler.Compile_Project());
+    ImageCompiler compiler(project.workspace);
+    ASSERT_TRUE(compiler.compile());
     setWriteFaultAfterBytes(0);
-    auto written = compiler.Write_Images();
+    auto written = compiler.writeImages();
     setWriteFaultAfterBytes(std::nullopt);
     ASSERT_FALSE(written);
     EXPECT_FALSE(fs::exists(project.bin()));
@@ -236,16 +236,16 @@ TEST(ImageWrite, NoProjectFolderMeansNoCompileAndNoWrite)
 {
     TempProject project;
     Workspace workspace;
-    workspace.ProjectDir = project.path().string();
-    Usavebincc compiler(workspace);
-    ASSERT_TRUE(compiler.Compile_Project());
+    workspace.projectDir = project.path().string();
+    ImageCompiler compiler(workspace);
+    ASSERT_TRUE(compiler.compile());
 
     // Empty paths would otherwise lead to /bin/bank1.bin.
-    workspace.ProjectDir.clear();
-    auto written = compiler.Write_Images();
+    workspace.projectDir.clear();
+    auto written = compiler.writeImages();
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().message(), "Project not valid");
-    auto compiled = compiler.Compile_Project();
+    auto compiled = compiler.compile();
     ASSERT_FALSE(compiled);
     EXPECT_EQ(compiled.error().message(), "Project not valid");
     EXPECT_FALSE(fs::exists("/bin/bank1.bin"));
@@ -256,11 +256,11 @@ TEST(ImageWrite, WritesIntoTheProjectFolderOfTheMomentOfTheCall)
     TempProject first;
     TempProject second;
     Workspace workspace;
-    workspace.ProjectDir = first.path().string();
-    Usavebincc compiler(workspace);
-    ASSERT_TRUE(compiler.Compile_Project());
-    workspace.ProjectDir = second.path().string();
-    ASSERT_TRUE(compiler.Write_Images());
+    workspace.projectDir = first.path().string();
+    ImageCompiler compiler(workspace);
+    ASSERT_TRUE(compiler.compile());
+    workspace.projectDir = second.path().string();
+    ASSERT_TRUE(compiler.writeImages());
     EXPECT_FALSE(fs::exists(first.bin()));
     EXPECT_EQ(fs::file_size(second.bin() / "bank1.bin"), 2048u);
 }

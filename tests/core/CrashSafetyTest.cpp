@@ -5,8 +5,8 @@
 #include "CoreTestSupport.h"
 #include "StorageFaults.h"
 #include "core/base/AtomicFile.h"
-#include "core/base/Comon.h"
-#include "core/compiler/Usavebincc.h"
+#include "core/base/Workspace.h"
+#include "core/compiler/ImageCompiler.h"
 #include "core/documents/XmlDocument.h"
 
 #include <chrono>
@@ -63,11 +63,11 @@ std::string frameDocument(std::uint32_t generation)
 {
     if (crashBetweenRenames)
         setCrashAfterRenames(1);
-    Usavebincc compiler(workspace);
+    ImageCompiler compiler(workspace);
     while (true) {
         ++generation;
-        if (!saveFileAtomically(workspace.SendFramePath, frameDocument(generation)) || !compiler.Compile_Project() ||
-            !compiler.Write_Images())
+        if (!saveFileAtomically(workspace.sentFramesPath, frameDocument(generation)) || !compiler.compile() ||
+            !compiler.writeImages())
             ::_exit(3);
     }
 }
@@ -132,14 +132,14 @@ TEST(CrashSafety, KilledSavesLeaveWholeDocumentsAndMatchingImages)
 {
     TempFolder folder;
     Workspace workspace;
-    workspace.ProjectDir = folder.path().string();
-    workspace.set_files();
+    workspace.projectDir = folder.path().string();
+    workspace.setDocumentPaths();
     fs::create_directory(folder.path() / "bin");
     {
-        Usavebincc compiler(workspace);
-        ASSERT_TRUE(saveFileAtomically(workspace.SendFramePath, frameDocument(1)));
-        ASSERT_TRUE(compiler.Compile_Project());
-        ASSERT_TRUE(compiler.Write_Images());
+        ImageCompiler compiler(workspace);
+        ASSERT_TRUE(saveFileAtomically(workspace.sentFramesPath, frameDocument(1)));
+        ASSERT_TRUE(compiler.compile());
+        ASSERT_TRUE(compiler.writeImages());
     }
 
     std::mt19937 random(20261214);
@@ -171,7 +171,7 @@ TEST(CrashSafety, KilledSavesLeaveWholeDocumentsAndMatchingImages)
         ++kills;
         ++generation;
 
-        const std::string document = readFile(workspace.SendFramePath);
+        const std::string document = readFile(workspace.sentFramesPath);
         auto parsed = parseDocument(document, "Send_Frame.xml");
         if (!parsed || (documentGeneration(document) == std::nullopt &&
                         !childElements(childElement(documentRoot(**parsed), "Send_Frames")).empty()))
@@ -182,7 +182,7 @@ TEST(CrashSafety, KilledSavesLeaveWholeDocumentsAndMatchingImages)
             ++tornImages;
         if (!before.matching)
             ++mismatchedBeforeRecovery;
-        // What the next Write_Images does first.
+        // What the next writeImages does first.
         ASSERT_TRUE(completeInterruptedSave(folder.path() / "bin" / "bank1.bin"));
         const PairReading after = readPair(folder.path() / "bin");
         if (!after.matching) {
@@ -193,10 +193,10 @@ TEST(CrashSafety, KilledSavesLeaveWholeDocumentsAndMatchingImages)
 
     // A kill leaves temporaries behind; the next saves of the same files remove them.
     {
-        Usavebincc compiler(workspace);
-        ASSERT_TRUE(saveFileAtomically(workspace.SendFramePath, frameDocument(generation * 1000)));
-        ASSERT_TRUE(compiler.Compile_Project());
-        ASSERT_TRUE(compiler.Write_Images());
+        ImageCompiler compiler(workspace);
+        ASSERT_TRUE(saveFileAtomically(workspace.sentFramesPath, frameDocument(generation * 1000)));
+        ASSERT_TRUE(compiler.compile());
+        ASSERT_TRUE(compiler.writeImages());
     }
     for (const fs::path& place : {folder.path(), folder.path() / "bin"}) {
         for (const auto& entry : fs::directory_iterator(place)) {

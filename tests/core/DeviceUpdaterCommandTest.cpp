@@ -10,10 +10,10 @@ namespace {
 Workspace workspaceWithBlanks()
 {
     Workspace workspace;
-    workspace.ExeDir = "/opt/My Tool";
-    workspace.MasterDir = "/opt/My Tool/MASTER";
-    workspace.ProjectsDir = "/opt/My Tool/PROJECTS";
-    workspace.ProjectDir = "/opt/My Tool/PROJECTS/Line 1";
+    workspace.executableDir = "/opt/My Tool";
+    workspace.masterDir = "/opt/My Tool/MASTER";
+    workspace.projectsDir = "/opt/My Tool/PROJECTS";
+    workspace.projectDir = "/opt/My Tool/PROJECTS/Line 1";
     return workspace;
 }
 

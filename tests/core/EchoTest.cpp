@@ -94,7 +94,7 @@ TEST(Echo, LoopbackAnswers)
     }
 }
 
-// Only the address Valid_IP reads is pinged: decimal parts whatever their leading zeros, no name lookup.
+// Only the address splitAddress reads is pinged: decimal parts whatever their leading zeros, no name lookup.
 TEST(Echo, PingsTheAddressValidIpReads)
 {
     if (!icmpSocketAvailable())

@@ -4,8 +4,8 @@
 #include "CoreTestSupport.h"
 #include "StorageFaults.h"
 #include "core/base/AtomicFile.h"
-#include "core/base/Comon.h"
-#include "core/compiler/Usavebincc.h"
+#include "core/base/Workspace.h"
+#include "core/compiler/ImageCompiler.h"
 
 #include <filesystem>
 #include <fstream>
@@ -78,37 +78,37 @@ TEST(FailingStorage, AFailedSaveIsReportedAndKeepsTheOldFile)
     }
 }
 
-// A compiled project whose images are on disk; faults then hit the next Write_Images.
+// A compiled project whose images are on disk; faults then hit the next writeImages.
 class FailingImageWrite : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_workspace.ProjectDir = m_folder.path().string();
-        m_workspace.set_files();
+        m_workspace.projectDir = m_folder.path().string();
+        m_workspace.setDocumentPaths();
         fs::create_directory(bin());
-        writeFile(m_workspace.SendFramePath,
+        writeFile(m_workspace.sentFramesPath,
                   "<a><Send_Frames><row Cob_Id=\"1\" Type=\"2.0A (11 bits)\" Dimension=\"1\" Send_Type=\"On Timer\" "
                   "Timer_Send=\"5\"/></Send_Frames></a>");
-        Usavebincc first(m_workspace);
-        ASSERT_TRUE(first.Compile_Project());
-        ASSERT_TRUE(first.Write_Images());
+        ImageCompiler first(m_workspace);
+        ASSERT_TRUE(first.compile());
+        ASSERT_TRUE(first.writeImages());
         m_oldBank1 = readFile(bin() / "bank1.bin");
         m_oldBank2 = readFile(bin() / "bank2.bin");
         ASSERT_EQ(m_oldBank2.size(), 32u);
 
         // The next compile has two frames, so old and new images differ in both files.
-        writeFile(m_workspace.SendFramePath,
+        writeFile(m_workspace.sentFramesPath,
                   "<a><Send_Frames><row Cob_Id=\"2\" Dimension=\"1\" Send_Type=\"On Timer\" Timer_Send=\"5\"/>"
                   "<row Cob_Id=\"3\" Dimension=\"1\" Send_Type=\"On Timer\" Timer_Send=\"5\"/></Send_Frames></a>");
-        ASSERT_TRUE(m_compiler.Compile_Project());
+        ASSERT_TRUE(m_compiler.compile());
     }
 
     fs::path bin() const { return m_folder.path() / "bin"; }
 
     TempFolder m_folder;
     Workspace m_workspace;
-    Usavebincc m_compiler{m_workspace};
+    ImageCompiler m_compiler{m_workspace};
     std::string m_oldBank1;
     std::string m_oldBank2;
 };
@@ -149,7 +149,7 @@ TEST_F(FailingImageWrite, AFailedWriteKeepsTheOldPairAndLeavesNothingBehind)
             fault.arrange(bin());
         const std::set<std::string> arranged = namesIn(bin());
         setWriteFaultAfterBytes(fault.faultAfterBytes);
-        auto written = m_compiler.Write_Images();
+        auto written = m_compiler.writeImages();
         setWriteFaultAfterBytes(std::nullopt);
 
         ASSERT_FALSE(written) << fault.name << ": reported as written";
@@ -172,7 +172,7 @@ TEST_F(FailingImageWrite, AFailedWriteKeepsTheOldPairAndLeavesNothingBehind)
     // Once the storage works again, the new pair is written whole.
     writeFile(bin() / "bank1.bin", m_oldBank1);
     writeFile(bin() / "bank2.bin", m_oldBank2);
-    ASSERT_TRUE(m_compiler.Write_Images());
+    ASSERT_TRUE(m_compiler.writeImages());
     EXPECT_EQ(readFile(bin() / "bank2.bin").size(), 64u);
     EXPECT_EQ(namesIn(bin()), (std::set<std::string>{"bank1.bin", "bank2.bin"}));
 }
@@ -180,7 +180,7 @@ TEST_F(FailingImageWrite, AFailedWriteKeepsTheOldPairAndLeavesNothingBehind)
 TEST_F(FailingImageWrite, AMissingProjectFolderIsReported)
 {
     fs::remove_all(m_folder.path());
-    auto written = m_compiler.Write_Images();
+    auto written = m_compiler.writeImages();
     ASSERT_FALSE(written);
     EXPECT_NE(written.error().message().find("bank1.bin"), std::string::npos) << written.error().message();
 }

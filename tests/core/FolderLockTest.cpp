@@ -3,7 +3,7 @@
 
 #include "CoreTestSupport.h"
 #include "core/base/AtomicFile.h"
-#include "core/compiler/Usavebincc.h"
+#include "core/compiler/ImageCompiler.h"
 
 #include <chrono>
 #include <filesystem>
@@ -64,9 +64,9 @@ TEST_F(FolderLockTest, WritersWaitForTheLockOrGiveUpWritingNothing)
     const fs::path bin = m_folder.path() / "bin";
     fs::create_directory(bin);
     Workspace workspace;
-    workspace.ProjectDir = m_folder.path().string();
-    workspace.set_files();
-    Usavebincc compiler(workspace);
+    workspace.projectDir = m_folder.path().string();
+    workspace.setDocumentPaths();
+    ImageCompiler compiler(workspace);
 
     std::thread holder = holdLock(bin, 200ms);
     EXPECT_TRUE(compiler.compileAndWrite()) << "the compile did not wait for the lock";

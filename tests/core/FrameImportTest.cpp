@@ -133,12 +133,12 @@ TEST_F(ImportProject, appendsReceivedFramesWithMapRowsOfNone)
     const std::string map = read("Receive_Info.xml");
     EXPECT_NE(map.find("B1=\"0\" B2=\"1\" B3=\"9\""), std::string::npos) << map; // kept as stored
     EXPECT_EQ(map.find("B1=\"7\""), std::string::npos) << map;
-    std::vector<TRecInfo> entries(3);
+    std::vector<ByteMapEntry> entries(3);
     for (auto& entry : entries)
-        entry.Dim = 8;
+        entry.dimension = 8;
     ASSERT_TRUE(readByteMap(dir() + "/Receive_Info.xml", entries));
-    EXPECT_EQ(entries[1].PosB[0], NoImageByte);
-    EXPECT_EQ(entries[2].PosB[7], NoImageByte);
+    EXPECT_EQ(entries[1].positions[0], NoImageByte);
+    EXPECT_EQ(entries[2].positions[7], NoImageByte);
 }
 
 TEST_F(ImportProject, writesSentFramesByPeriodAndSkipsDuplicates)
@@ -267,13 +267,13 @@ TEST_F(ImportProject, createsTheMapWhenMissing)
     auto report = importFrames(dir(), DbcCases + "/twins.dbc", SendFrameTable, {});
     ASSERT_TRUE(report) << report.error().message();
     EXPECT_EQ(report->added, 2u);
-    std::vector<TRecInfo> entries(3);
+    std::vector<ByteMapEntry> entries(3);
     for (auto& entry : entries)
-        entry.Dim = 8;
+        entry.dimension = 8;
     ASSERT_TRUE(readByteMap(dir() + "/Send_Info.xml", entries));
     ASSERT_EQ(*countByteMapRows(dir() + "/Send_Info.xml"), 3u);
     for (const auto& entry : entries)
-        EXPECT_EQ(entry.PosB[0], NoImageByte);
+        EXPECT_EQ(entry.positions[0], NoImageByte);
 }
 
 } // namespace

@@ -150,7 +150,7 @@ struct CheckCase
 constexpr const char* Type11 = "!! Cob-Id Type must be 2.0A (11 bits) or 2.0B (29 bits). ";
 constexpr const char* Cob11 = "!! CAN Cob-Id must be between 0x000 and 0x7FF. ";
 constexpr const char* Cob29 = "!! CAN Cob-Id must be between 0x000 and 0x1FFFFFFF. ";
-constexpr const char* Dim = "!! CAN Dimension must be between 1 and 8. ";
+constexpr const char* dimension = "!! CAN Dimension must be between 1 and 8. ";
 constexpr const char* Time = "!! TimeOut must be between 0 and 10000000 ms. ";
 
 const CheckCase CheckCases[] = {
@@ -175,13 +175,13 @@ const CheckCase CheckCases[] = {
     {"type of only blanks", "0x10", " \t\r\n", "8", "0", Type11},
     {"empty type beats bad id", "0x20000000", "", "8", "0", Type11},
     {"id beats dimension", "0x800", "2.0A (11 bits)", "9", "0", Cob11},
-    {"dimension 0", "1", "2.0A (11 bits)", "0", "0", Dim},
+    {"dimension 0", "1", "2.0A (11 bits)", "0", "0", dimension},
     {"dimension 1", "1", "2.0A (11 bits)", "1", "0", ""},
     {"dimension 8", "1", "2.0A (11 bits)", "8", "0", ""},
-    {"dimension 9", "1", "2.0A (11 bits)", "9", "0", Dim},
-    {"dimension empty", "1", "2.0A (11 bits)", "", "0", Dim},
+    {"dimension 9", "1", "2.0A (11 bits)", "9", "0", dimension},
+    {"dimension empty", "1", "2.0A (11 bits)", "", "0", dimension},
     {"dimension hex", "1", "2.0A (11 bits)", "0x8", "0", ""},
-    {"dimension beats time", "1", "2.0A (11 bits)", "9", "", Dim},
+    {"dimension beats time", "1", "2.0A (11 bits)", "9", "", dimension},
     {"time empty", "1", "2.0A (11 bits)", "1", "", Time},
     {"time 10000000", "1", "2.0A (11 bits)", "1", "10000000", ""},
     {"time 10000001", "1", "2.0A (11 bits)", "1", "10000001", Time},

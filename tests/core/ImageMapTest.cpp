@@ -69,14 +69,14 @@ std::string picture(const ImageMap& map)
 }
 
 // The in-use positions of every frame: "0 2 1/3 4", "n" for none.
-std::string positions(const std::vector<TRecInfo>& entries)
+std::string positions(const std::vector<ByteMapEntry>& entries)
 {
     std::string text;
-    for (const TRecInfo& entry : entries) {
+    for (const ByteMapEntry& entry : entries) {
         if (!text.empty())
             text += "/";
-        for (int n = 1; n <= entry.Dim && n <= 8; ++n) {
-            const std::uint16_t v = entry.PosB[static_cast<std::size_t>(n - 1)];
+        for (int n = 1; n <= entry.dimension && n <= 8; ++n) {
+            const std::uint16_t v = entry.positions[static_cast<std::size_t>(n - 1)];
             text += (n > 1 ? " " : "") + (v == NoImageByte ? std::string("n") : std::to_string(v));
         }
     }
@@ -226,7 +226,7 @@ TEST(ImageMap, ProjectsMapAndAutoMap)
 
         auto state = openByteMap(imagePaths(dir, *c.side), *c.side->maps);
         ASSERT_TRUE(state);
-        auto mapped = autoMap(*c.side, state->Num_Byte_Max, state->Data_arr);
+        auto mapped = autoMap(*c.side, state->imageSize, state->entries);
         if (!mapped) {
             EXPECT_EQ(mapped.error().message(), c.expectedAuto);
             // The project-wide auto-map refuses the same way and writes nothing.
@@ -240,14 +240,15 @@ TEST(ImageMap, ProjectsMapAndAutoMap)
         EXPECT_EQ(positions(mapped->entries), c.expectedAuto);
 
         // Set positions never move, and a second run changes nothing.
-        for (std::size_t k = 0; k < state->Data_arr.size(); ++k) {
+        for (std::size_t k = 0; k < state->entries.size(); ++k) {
             for (std::size_t b = 0; b < 8; ++b) {
-                if (state->Data_arr[k].PosB[b] != NoImageByte) {
-                    EXPECT_EQ(mapped->entries[k].PosB[b], state->Data_arr[k].PosB[b]) << "frame " << k << " byte " << b;
+                if (state->entries[k].positions[b] != NoImageByte) {
+                    EXPECT_EQ(mapped->entries[k].positions[b], state->entries[k].positions[b])
+                        << "frame " << k << " byte " << b;
                 }
             }
         }
-        auto again = autoMap(*c.side, state->Num_Byte_Max, mapped->entries);
+        auto again = autoMap(*c.side, state->imageSize, mapped->entries);
         ASSERT_TRUE(again);
         EXPECT_EQ(again->assigned, 0u);
         EXPECT_EQ(positions(again->entries), c.expectedAuto);
@@ -258,10 +259,10 @@ TEST(ImageMap, ProjectsMapAndAutoMap)
         EXPECT_EQ(c.side == &InputImage ? project->input : project->output, mapped->assigned);
         auto rows = countByteMapRows((folder.path() / c.side->maps->mapFileName).string());
         ASSERT_TRUE(rows);
-        EXPECT_EQ(*rows, state->Data_arr.size());
+        EXPECT_EQ(*rows, state->entries.size());
         auto reread = openByteMap(imagePaths(dir, *c.side), *c.side->maps);
         ASSERT_TRUE(reread);
-        EXPECT_EQ(positions(reread->Data_arr), c.expectedAuto);
+        EXPECT_EQ(positions(reread->entries), c.expectedAuto);
     }
 }
 
@@ -376,14 +377,14 @@ TEST(ImageMapExport, SvgHoldsOneCellPerImageByte)
 TEST(ImageMapExport, PictureKeepsSixteenCellsPerLineAndBeyondBytesAfterTheLastValidOne)
 {
     ByteMapState state;
-    state.Num_Byte_Max = 18;
+    state.imageSize = 18;
     state.lines = {"0x1", "0x2"};
-    state.Data_arr.resize(2);
-    state.Data_arr[0].Dim = 2;
-    state.Data_arr[0].PosB[0] = 17;
-    state.Data_arr[0].PosB[1] = 100;
-    state.Data_arr[1].Dim = 1;
-    state.Data_arr[1].PosB[0] = 17;
+    state.entries.resize(2);
+    state.entries[0].dimension = 2;
+    state.entries[0].positions[0] = 17;
+    state.entries[0].positions[1] = 100;
+    state.entries[1].dimension = 1;
+    state.entries[1].positions[0] = 17;
     const ImageMap map = buildImageMap(InputImage, state);
     const ImagePicture picture = layoutPicture(map);
     ASSERT_EQ(picture.cells.size(), 19u);

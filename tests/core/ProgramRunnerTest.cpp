@@ -28,11 +28,11 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "velmira-runner-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_root = pattern;
-        m_workspace.ExeDir = (m_root / "exe dir").string();
-        m_workspace.MasterDir = m_workspace.ExeDir + "/MASTER";
-        m_workspace.ProjectsDir = m_workspace.ExeDir + "/PROJECTS";
-        m_workspace.ProjectDir = m_workspace.ProjectsDir + "/Line 1 \"quoted\" $HOME;x";
-        fs::create_directories(m_workspace.ExeDir);
+        m_workspace.executableDir = (m_root / "exe dir").string();
+        m_workspace.masterDir = m_workspace.executableDir + "/MASTER";
+        m_workspace.projectsDir = m_workspace.executableDir + "/PROJECTS";
+        m_workspace.projectDir = m_workspace.projectsDir + "/Line 1 \"quoted\" $HOME;x";
+        fs::create_directories(m_workspace.executableDir);
     }
 
     void TearDown() override { fs::remove_all(m_root); }
@@ -74,7 +74,7 @@ TEST_F(ProgramRunnerTest, PassesEveryArgumentUnchangedAndWithoutAShell)
     const UpdateOptions options{true, false, true, false};
     const std::vector<std::string> arguments = updaterArguments("192.168.002.010", options, m_workspace);
 
-    const auto run = Start_Program(program, arguments);
+    const auto run = startProgram(program, arguments);
 
     ASSERT_TRUE(run.has_value()) << run.error().message();
     EXPECT_EQ(run->kind, RunOutcome::Kind::Ended);
@@ -85,8 +85,8 @@ TEST_F(ProgramRunnerTest, PassesEveryArgumentUnchangedAndWithoutAShell)
                                             "NO",
                                             "PW",
                                             "NO",
-                                            m_workspace.ExeDir + "/MASTER/sim49261.sim",
-                                            m_workspace.ExeDir + "/PROJECTS/Line 1 \"quoted\" $HOME;x/bin"};
+                                            m_workspace.executableDir + "/MASTER/sim49261.sim",
+                                            m_workspace.executableDir + "/PROJECTS/Line 1 \"quoted\" $HOME;x/bin"};
     EXPECT_EQ(readRecordedArguments(recordPath()), expected);
 }
 
@@ -98,7 +98,7 @@ TEST_F(ProgramRunnerTest, QuickExitReturnsWithinAFewPolls)
     options.onPoll = [&polls] { ++polls; };
 
     const auto started = std::chrono::steady_clock::now();
-    const auto run = Start_Program(program, {}, options);
+    const auto run = startProgram(program, {}, options);
     const auto elapsed = std::chrono::steady_clock::now() - started;
 
     ASSERT_TRUE(run.has_value()) << run.error().message();
@@ -130,7 +130,7 @@ TEST_F(ProgramRunnerTest, ProgramThatCannotStartIsReportedAtOnce)
         RunOptions options;
         options.onPoll = [&polls] { ++polls; };
 
-        const auto run = Start_Program(program, {"a"}, options);
+        const auto run = startProgram(program, {"a"}, options);
 
         ASSERT_FALSE(run.has_value()) << c.name;
         EXPECT_EQ(run.error().message(), "Cannot start " + program + ": " + c.reason) << c.name;
@@ -147,7 +147,7 @@ TEST_F(ProgramRunnerTest, TimeLimitLeavesTheProgramRunningAndReapsItLater)
     options.onPoll = [&polls] { ++polls; };
 
     const auto started = std::chrono::steady_clock::now();
-    const auto run = Start_Program(program, {}, options);
+    const auto run = startProgram(program, {}, options);
     const auto elapsed = std::chrono::steady_clock::now() - started;
 
     ASSERT_TRUE(run.has_value()) << run.error().message();

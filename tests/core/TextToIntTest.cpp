@@ -58,8 +58,8 @@ TEST(TextToInt, ReadsNumbersAndRefusesEverythingElse)
         {"99999999999999999999", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Text_To_Int(c.text), c.expected) << "text \"" << c.text << '"';
-        EXPECT_EQ(Text_To_Int(c.text, -12345), c.expected.value_or(-12345)) << "text \"" << c.text << '"';
+        EXPECT_EQ(textToInt(c.text), c.expected) << "text \"" << c.text << '"';
+        EXPECT_EQ(textToInt(c.text, -12345), c.expected.value_or(-12345)) << "text \"" << c.text << '"';
     }
 }
 

@@ -47,8 +47,8 @@ TEST(ValidIp, AcceptsFourNumbersUpTo255AndHandsBackTheParts)
     };
     for (const AddressCase& c : cases) {
         std::array<std::string, 4> parts{"?", "?", "?", "?"};
-        EXPECT_EQ(Valid_IP(c.text, parts[0], parts[1], parts[2], parts[3]), c.valid) << c.name;
-        EXPECT_EQ(Valid_IP(c.text), c.valid) << c.name;
+        EXPECT_EQ(splitAddress(c.text, parts[0], parts[1], parts[2], parts[3]), c.valid) << c.name;
+        EXPECT_EQ(splitAddress(c.text), c.valid) << c.name;
         for (std::size_t i = 0; i < parts.size(); ++i)
             EXPECT_EQ(parts[i], c.parts[i]) << c.name << ": part " << i + 1;
     }

@@ -82,23 +82,23 @@ TEST(WorkspacePlacement, ChoosesTheFolder)
         EXPECT_EQ(chooseWorkspaceFolder(machine.exe() + "/", placement), expand(c.expected)) << c.name;
 
         Workspace workspace;
-        workspace.ExeDir = machine.exe();
-        startWorkspace(workspace, workspace.ExeDir, placement); // as the main window calls it
+        workspace.executableDir = machine.exe();
+        startWorkspace(workspace, workspace.executableDir, placement); // as the main window calls it
         const auto folder = expand(c.expected);
-        EXPECT_EQ(workspace.ExeDir, machine.exe()) << c.name;
+        EXPECT_EQ(workspace.executableDir, machine.exe()) << c.name;
         EXPECT_EQ(workspace.workspaceDir(), folder) << c.name;
-        EXPECT_EQ(workspace.MasterDir, folder + "/MASTER") << c.name;
-        EXPECT_EQ(workspace.ProjectsDir, folder + "/PROJECTS") << c.name;
-        EXPECT_TRUE(fs::is_directory(workspace.MasterDir)) << c.name;
+        EXPECT_EQ(workspace.masterDir, folder + "/MASTER") << c.name;
+        EXPECT_EQ(workspace.projectsDir, folder + "/PROJECTS") << c.name;
+        EXPECT_TRUE(fs::is_directory(workspace.masterDir)) << c.name;
         ASSERT_TRUE(saveSettings(workspace)) << c.name;
         EXPECT_TRUE(fs::exists(folder + "/Velmira_R2OruzoDuzIZ.ini")) << c.name;
 
         // Only a per-user workspace receives the examples; beside the executable nothing is added.
         const bool perUser = folder != machine.exe();
-        EXPECT_EQ(fs::exists(workspace.ProjectsDir + "/Line1/pargen.xml"), perUser) << c.name;
-        EXPECT_EQ(fs::is_directory(workspace.ProjectsDir + "/Plant/bin"), perUser) << c.name;
-        EXPECT_EQ(workspace.ProjectName, perUser ? "/Line1" : "") << c.name;
-        EXPECT_EQ(workspace.ProjectDir, workspace.ProjectsDir + (perUser ? "/Line1" : "")) << c.name;
+        EXPECT_EQ(fs::exists(workspace.projectsDir + "/Line1/pargen.xml"), perUser) << c.name;
+        EXPECT_EQ(fs::is_directory(workspace.projectsDir + "/Plant/bin"), perUser) << c.name;
+        EXPECT_EQ(workspace.projectName, perUser ? "/Line1" : "") << c.name;
+        EXPECT_EQ(workspace.projectDir, workspace.projectsDir + (perUser ? "/Line1" : "")) << c.name;
         EXPECT_FALSE(fs::exists(machine.exe() + "/PROJECTS") && perUser) << c.name;
     }
 }
@@ -109,15 +109,15 @@ TEST(WorkspacePlacement, LaterStartsKeepTheUsersWork)
     const auto placement = machine.placement(false);
     Workspace first;
     startWorkspace(first, machine.exe(), placement);
-    const auto projects = first.ProjectsDir;
+    const auto projects = first.projectsDir;
     test::writeFile(projects + "/Line1/pargen.xml", "<edited/>");
     fs::remove_all(projects + "/Plant");
-    ASSERT_TRUE(createProject(first, first.ProjectsDir, "Mine").created);
+    ASSERT_TRUE(createProject(first, first.projectsDir, "Mine").created);
     ASSERT_TRUE(saveSettings(first));
 
     Workspace next;
     EXPECT_TRUE(startWorkspace(next, machine.exe(), placement).restored);
-    EXPECT_EQ(next.ProjectName, "/Mine");
+    EXPECT_EQ(next.projectName, "/Mine");
     EXPECT_EQ(test::readFile(projects + "/Line1/pargen.xml"), "<edited/>");
     EXPECT_FALSE(fs::exists(projects + "/Plant")); // a removed example stays removed
 
@@ -127,8 +127,8 @@ TEST(WorkspacePlacement, LaterStartsKeepTheUsersWork)
     test::writeFile(other.home() + "/.local/share/velmira/Velmira_R2OruzoDuzIZ.ini", "[lastproj]\nprojectname=\n");
     Workspace existing;
     EXPECT_FALSE(startWorkspace(existing, other.exe(), other.placement(false)).restored);
-    EXPECT_EQ(existing.ProjectName, "");
-    EXPECT_TRUE(fs::exists(existing.ProjectsDir + "/Line1"));
+    EXPECT_EQ(existing.projectName, "");
+    EXPECT_TRUE(fs::exists(existing.projectsDir + "/Line1"));
 }
 
 TEST(WorkspacePlacement, RealWritabilityAndInstalledLayout)
@@ -155,10 +155,10 @@ TEST(WorkspacePlacement, UpdaterFilesInTheWorkspaceFirst)
     const auto exe = root.path().string() + "/exe";
     const auto data = root.path().string() + "/data";
     Workspace workspace;
-    workspace.ExeDir = exe;
-    workspace.WorkspaceDir = data;
-    workspace.MasterDir = data + "/MASTER";
-    workspace.ProjectDir = data + "/PROJECTS/Line1";
+    workspace.executableDir = exe;
+    workspace.separateWorkspaceDir = data;
+    workspace.masterDir = data + "/MASTER";
+    workspace.projectDir = data + "/PROJECTS/Line1";
     const auto simulator = [&] { return updaterArguments("10.0.0.1", {}, workspace).at(6); };
 
     // Neither exists: named in the workspace, where the user can put them.

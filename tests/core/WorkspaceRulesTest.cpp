@@ -79,7 +79,7 @@ struct StartCase
     std::optional<std::string> settings; // nullopt: no settings file
     std::vector<std::string> folders;    // created below the executable folder first
     std::string projectName;
-    std::string projectDirBelowProjects; // "" when ProjectDir is PROJECTS itself
+    std::string projectDirBelowProjects; // "" when projectDir is PROJECTS itself
     bool restored;
     std::string deviceIp;
 };
@@ -130,16 +130,16 @@ TEST(WorkspaceStart, RestoresTheLastProject)
         Workspace workspace;
         const bool restored = startWorkspace(workspace, exe.path() + "/").restored;
         EXPECT_EQ(restored, c.restored) << c.name;
-        EXPECT_EQ(workspace.ExeDir, exe.path()) << c.name;
-        EXPECT_EQ(workspace.MasterDir, exe.path() + "/MASTER") << c.name;
-        EXPECT_EQ(workspace.ProjectsDir, exe.projects()) << c.name;
-        EXPECT_TRUE(fs::is_directory(workspace.MasterDir)) << c.name;
-        EXPECT_TRUE(fs::is_directory(workspace.ProjectsDir)) << c.name;
-        EXPECT_EQ(workspace.ProjectName, c.projectName) << c.name;
-        EXPECT_EQ(workspace.ProjectDir, exe.projects() + c.projectDirBelowProjects) << c.name;
-        EXPECT_EQ(workspace.DeviceIp, c.deviceIp) << c.name;
-        EXPECT_EQ(workspace.ParGenPath, workspace.ProjectDir + "/pargen.xml") << c.name;
-        EXPECT_EQ(workspace.SendInfoPath, workspace.ProjectDir + "/Send_Info.xml") << c.name;
+        EXPECT_EQ(workspace.executableDir, exe.path()) << c.name;
+        EXPECT_EQ(workspace.masterDir, exe.path() + "/MASTER") << c.name;
+        EXPECT_EQ(workspace.projectsDir, exe.projects()) << c.name;
+        EXPECT_TRUE(fs::is_directory(workspace.masterDir)) << c.name;
+        EXPECT_TRUE(fs::is_directory(workspace.projectsDir)) << c.name;
+        EXPECT_EQ(workspace.projectName, c.projectName) << c.name;
+        EXPECT_EQ(workspace.projectDir, exe.projects() + c.projectDirBelowProjects) << c.name;
+        EXPECT_EQ(workspace.deviceAddress, c.deviceIp) << c.name;
+        EXPECT_EQ(workspace.communicationPath, workspace.projectDir + "/pargen.xml") << c.name;
+        EXPECT_EQ(workspace.sentMapPath, workspace.projectDir + "/Send_Info.xml") << c.name;
     }
 }
 
@@ -155,7 +155,7 @@ TEST(WorkspaceStart, AnUnusableSettingsFileIsReportedAndStartUpGoesOn)
     ASSERT_TRUE(start.settingsProblem);
     EXPECT_EQ(start.settingsProblem->file, "Velmira_R2OruzoDuzIZ.ini");
     EXPECT_EQ(fs::file_size(exe.settings()), IniFile::MaxBytes + 1);
-    EXPECT_EQ(workspace.ProjectDir, workspace.ProjectsDir);
+    EXPECT_EQ(workspace.projectDir, workspace.projectsDir);
 
     writeText(exe.settings(), "[lastproj]\nprojectname=/Line1\n");
     EXPECT_FALSE(startWorkspace(workspace, exe.path()).settingsProblem);
@@ -171,7 +171,7 @@ TEST(WorkspaceClose, WritesBothKeysAndKeepsTheRest)
 
     writeText(exe.settings(), "; kept\n[Other]\nkey=a\\b,c\n\n[LASTPROJ]\nPROJECTNAME=Line1\n\n[Settings]\nx=1\n");
     startWorkspace(workspace, exe.path()); // Line1 is missing: the stale name goes back unchanged
-    workspace.DeviceIp = "10.0.0.7";
+    workspace.deviceAddress = "10.0.0.7";
     ASSERT_TRUE(saveSettings(workspace));
     EXPECT_EQ(
         readText(exe.settings()),
@@ -194,25 +194,25 @@ TEST(WorkspaceClose, ProjectCreatedThisRunIsRestoredAtTheNextStart)
     ExeFolder exe;
     Workspace first;
     startWorkspace(first, exe.path());
-    ASSERT_TRUE(createProject(first, first.ProjectsDir, "Line1").created);
+    ASSERT_TRUE(createProject(first, first.projectsDir, "Line1").created);
     ASSERT_TRUE(saveSettings(first));
     EXPECT_NE(readText(exe.settings()).find("projectname=Line1\n"), std::string::npos);
 
     Workspace next;
     EXPECT_TRUE(startWorkspace(next, exe.path()).restored);
-    EXPECT_EQ(next.ProjectName, "/Line1");
-    EXPECT_EQ(next.ProjectDir, exe.projects() + "/Line1");
+    EXPECT_EQ(next.projectName, "/Line1");
+    EXPECT_EQ(next.projectDir, exe.projects() + "/Line1");
 }
 
 struct OpenCase
 {
     const char* name;
-    std::string startBelowProjects;    // ProjectDir before the command, below PROJECTS
+    std::string startBelowProjects;    // projectDir before the command, below PROJECTS
     bool removeStart;                  // the open project's folder vanished
     std::optional<std::string> answer; // relative to the executable folder; nullopt cancels
     OpenProjectOutcome outcome;
     std::string expectedStartBelowProjects;     // where the chooser starts
-    std::optional<std::string> projectDirBelow; // nullopt: ProjectDir empty
+    std::optional<std::string> projectDirBelow; // nullopt: projectDir empty
     std::string projectName;
 };
 
@@ -241,10 +241,10 @@ TEST(WorkspaceOpen, FollowsTheChosenFolder)
             fs::create_directories(exe.path() + "/" + folder);
         Workspace workspace;
         startWorkspace(workspace, exe.path());
-        workspace.ProjectDir = exe.projects() + c.startBelowProjects;
-        workspace.ProjectName = "Line1";
+        workspace.projectDir = exe.projects() + c.startBelowProjects;
+        workspace.projectName = "Line1";
         if (c.removeStart)
-            fs::remove_all(workspace.ProjectDir);
+            fs::remove_all(workspace.projectDir);
 
         std::string startFolder;
         const auto result = openProject(workspace, [&](const std::string& start) -> std::optional<std::string> {
@@ -255,12 +255,12 @@ TEST(WorkspaceOpen, FollowsTheChosenFolder)
         });
         EXPECT_EQ(result.outcome, c.outcome) << c.name;
         EXPECT_EQ(startFolder, exe.projects() + c.expectedStartBelowProjects) << c.name;
-        EXPECT_EQ(workspace.ProjectDir, c.projectDirBelow ? exe.projects() + *c.projectDirBelow : "") << c.name;
-        EXPECT_EQ(workspace.ProjectName, c.projectName) << c.name;
+        EXPECT_EQ(workspace.projectDir, c.projectDirBelow ? exe.projects() + *c.projectDirBelow : "") << c.name;
+        EXPECT_EQ(workspace.projectName, c.projectName) << c.name;
         EXPECT_EQ(projectValid(workspace), c.projectDirBelow.has_value()) << c.name;
         EXPECT_EQ(result.message.empty(), c.outcome != OpenProjectOutcome::Refused) << c.name;
         if (c.outcome != OpenProjectOutcome::Refused) {
-            EXPECT_EQ(workspace.ReceiveFramePath, workspace.ProjectDir + "/Receive_Frame.xml") << c.name;
+            EXPECT_EQ(workspace.receivedFramesPath, workspace.projectDir + "/Receive_Frame.xml") << c.name;
         }
     }
 }
@@ -273,7 +273,7 @@ struct NewCase
     std::vector<std::string> existing; // below PROJECTS, created first ("name=file" makes a file)
     bool created;
     std::vector<std::string> messages;
-    std::string projectName; // and ProjectDir = PROJECTS/ + it, when created
+    std::string projectName; // and projectDir = PROJECTS/ + it, when created
     std::string folder;      // the folder that must now exist below PROJECTS, with its bin
 };
 
@@ -311,20 +311,20 @@ TEST(WorkspaceNew, CreatesTheProjectFolder)
         }
         const Workspace before = workspace;
 
-        const auto result = createProject(workspace, c.emptyParent ? "" : workspace.ProjectsDir, c.typed);
+        const auto result = createProject(workspace, c.emptyParent ? "" : workspace.projectsDir, c.typed);
         EXPECT_EQ(result.created, c.created) << c.name;
         EXPECT_EQ(result.messages, c.messages) << c.name;
         EXPECT_FALSE(fs::exists(exe.path() + "/x")) << c.name;
         if (!c.created) {
-            EXPECT_EQ(workspace.ProjectDir, before.ProjectDir) << c.name;
-            EXPECT_EQ(workspace.ProjectName, before.ProjectName) << c.name;
-            EXPECT_EQ(workspace.ParGenPath, before.ParGenPath) << c.name;
+            EXPECT_EQ(workspace.projectDir, before.projectDir) << c.name;
+            EXPECT_EQ(workspace.projectName, before.projectName) << c.name;
+            EXPECT_EQ(workspace.communicationPath, before.communicationPath) << c.name;
             continue;
         }
         const std::string folder = exe.projects() + "/" + c.folder;
-        EXPECT_EQ(workspace.ProjectName, c.projectName) << c.name;
-        EXPECT_EQ(workspace.ProjectDir, folder) << c.name;
-        EXPECT_EQ(workspace.SendFramePath, folder + "/Send_Frame.xml") << c.name;
+        EXPECT_EQ(workspace.projectName, c.projectName) << c.name;
+        EXPECT_EQ(workspace.projectDir, folder) << c.name;
+        EXPECT_EQ(workspace.sentFramesPath, folder + "/Send_Frame.xml") << c.name;
         ASSERT_TRUE(fs::is_directory(folder + "/bin")) << c.name;
         EXPECT_TRUE(fs::is_empty(folder + "/bin")) << c.name;
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << c.name;

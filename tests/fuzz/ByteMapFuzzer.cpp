@@ -13,20 +13,20 @@ namespace {
 using velmira::fuzz::require;
 using velmira::fuzz::violated;
 
-std::string describe(const velmira::TRecInfo& info)
+std::string describe(const velmira::ByteMapEntry& info)
 {
-    std::string text = "Dim " + std::to_string(info.Dim) + ":";
-    for (auto position : info.PosB)
+    std::string text = "Dim " + std::to_string(info.dimension) + ":";
+    for (auto position : info.positions)
         text += " " + std::to_string(position);
     return text;
 }
 
 // The first image byte used twice, walking frames in order and their bytes 1 to 8.
-bool hasCollision(const std::vector<velmira::TRecInfo>& entries)
+bool hasCollision(const std::vector<velmira::ByteMapEntry>& entries)
 {
     std::set<std::uint16_t> seen;
     for (const auto& entry : entries) {
-        for (auto position : entry.PosB) {
+        for (auto position : entry.positions) {
             if (position != velmira::NoImageByte && !seen.insert(position).second)
                 return true;
         }
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "a frame document error names the file", mapped.error().message());
         return 0;
     }
-    std::vector<velmira::TRecInfo> entries;
+    std::vector<velmira::ByteMapEntry> entries;
     const std::int32_t numByteMax = bound ? *bound : velmira::DefaultNumByteMax;
     if (parts[3].present)
         checkEntry(parts[3].bytes, numByteMax, static_cast<int>(size % 8) + 1);
@@ -81,20 +81,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& frame : *mapped)
         entries.push_back(frame.info);
     for (const auto& entry : entries)
-        require(entry.PosB == velmira::TRecInfo{}.PosB, "frames start with every byte none", describe(entry));
+        require(entry.positions == velmira::ByteMapEntry{}.positions, "frames start with every byte none",
+                describe(entry));
 
     auto status = velmira::readByteMap(map, entries);
     require(opened.has_value() == (status.has_value() && bound.has_value()),
             "the editor opens exactly the maps the reading rules read", opened ? "opened" : opened.error().message());
     if (opened) {
-        require(opened->Num_Byte_Max == *bound, "the editor's bound is the settings' image size");
-        require(opened->lines.size() == entries.size() && opened->Data_arr.size() == entries.size(),
+        require(opened->imageSize == *bound, "the editor's bound is the settings' image size");
+        require(opened->lines.size() == entries.size() && opened->entries.size() == entries.size(),
                 "one list line and one entry per frame");
         for (std::size_t q = 0; q < entries.size(); ++q) {
-            require(opened->Data_arr[q].Dim == entries[q].Dim && opened->Data_arr[q].PosB == entries[q].PosB,
+            require(opened->entries[q].dimension == entries[q].dimension &&
+                        opened->entries[q].positions == entries[q].positions,
                     "the editor shows what the compiler reads", "row " + std::to_string(q + 1));
         }
-        auto collision = velmira::failureMessage(velmira::findByteCollision(opened->lines, opened->Data_arr));
+        auto collision = velmira::failureMessage(velmira::findByteCollision(opened->lines, opened->entries));
         require(collision.has_value() == hasCollision(entries), "a collision is found exactly when a byte repeats",
                 collision.value_or("no collision found"));
         if (collision)
@@ -107,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     for (const auto& entry : entries) {
-        for (int n = entry.Dim + 1; n <= 8; ++n) {
-            require(entry.PosB[static_cast<std::size_t>(n - 1)] == velmira::NoImageByte,
+        for (int n = entry.dimension + 1; n <= 8; ++n) {
+            require(entry.positions[static_cast<std::size_t>(n - 1)] == velmira::NoImageByte,
                     "a byte beyond the frame's length is none", describe(entry));
         }
     }
@@ -121,14 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!writtenRows)
         violated("a written map can be read", writtenRows.error().message());
     require(*writtenRows == entries.size(), "the written map has one row per frame");
-    std::vector<velmira::TRecInfo> again;
+    std::vector<velmira::ByteMapEntry> again;
     for (const auto& entry : entries)
-        again.push_back(velmira::TRecInfo{entry.Dim, {}});
+        again.push_back(velmira::ByteMapEntry{entry.dimension, {}});
     auto statusAgain = velmira::readByteMap(map, again);
     if (!statusAgain)
         violated("a written map reads back", statusAgain.error().message());
     for (std::size_t q = 0; q < entries.size(); ++q) {
-        require(again[q].PosB == entries[q].PosB, "a written map reads back the same",
+        require(again[q].positions == entries[q].positions, "a written map reads back the same",
                 "row " + std::to_string(q + 1) + ": " + describe(entries[q]) + " became " + describe(again[q]));
     }
     return 0;

@@ -1,11 +1,11 @@
-// Compile_Project over a project whose five documents are cut from one input.
+// compile over a project whose five documents are cut from one input.
 // A compile either fails with a message naming one of the documents, or gives
 // a sealed 2048-byte parameter block whose checksum verifies, whose fixed
 // fields hold their fixed values and whose frame count matches a frame image
 // of exactly 32 bytes per record; the same documents always give the same
 // images, whatever was compiled before.
 #include "FuzzSupport.h"
-#include "core/compiler/Usavebincc.h"
+#include "core/compiler/ImageCompiler.h"
 
 #include <algorithm>
 #include <array>
@@ -84,10 +84,10 @@ struct Images
     std::vector<std::uint8_t> bank2;
 };
 
-Images imagesOf(const velmira::Usavebincc& compiler)
+Images imagesOf(const velmira::ImageCompiler& compiler)
 {
-    return {{compiler.Bank1Image().begin(), compiler.Bank1Image().end()},
-            {compiler.Bank2Image().begin(), compiler.Bank2Image().end()}};
+    return {{compiler.bank1Image().begin(), compiler.bank1Image().end()},
+            {compiler.bank2Image().begin(), compiler.bank2Image().end()}};
 }
 
 } // namespace
@@ -100,15 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         scratch.place(Documents[i], parts[i]);
 
     static velmira::Workspace workspace;
-    workspace.ProjectDir = scratch.path().string();
-    workspace.set_files();
+    workspace.projectDir = scratch.path().string();
+    workspace.setDocumentPaths();
 
     // One compiler lives across inputs, as in the program; a fresh one must agree with it.
-    static velmira::Usavebincc longLived(workspace);
-    velmira::Usavebincc fresh(workspace);
-    auto longLivedStatus = longLived.Compile_Project();
+    static velmira::ImageCompiler longLived(workspace);
+    velmira::ImageCompiler fresh(workspace);
+    auto longLivedStatus = longLived.compile();
 
-    auto status = fresh.Compile_Project();
+    auto status = fresh.compile();
     if (!status) {
         const std::string& message = status.error().message();
         bool namesDocument = false;
@@ -122,23 +122,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(fresh.hasImages(), "a successful compile has images to write");
 
-    const std::uint32_t frameCount = little32(fresh.Bank1Image().data() + 0x070);
+    const std::uint32_t frameCount = little32(fresh.bank1Image().data() + 0x070);
     require(frameCount <= velmira::FrameTableCapacity, "no more records than the table holds",
             std::to_string(frameCount));
-    require(fresh.Bank2Length() == 32 * frameCount && fresh.Bank2Image().size() == fresh.Bank2Length(),
+    require(fresh.bank2Length() == 32 * frameCount && fresh.bank2Image().size() == fresh.bank2Length(),
             "the frame image holds 32 bytes per counted record",
-            std::to_string(fresh.Bank2Length()) + " bytes for " + std::to_string(frameCount) + " records");
+            std::to_string(fresh.bank2Length()) + " bytes for " + std::to_string(frameCount) + " records");
     require(static_cast<std::uint32_t>(fresh.receivedCount() + fresh.sentCount()) == frameCount,
             "received and sent frames add up to the count");
-    checkBank1(fresh.Bank1Image().data(), frameCount);
-    checkBank2(fresh.Bank2Image(), fresh.receivedCount());
+    checkBank1(fresh.bank1Image().data(), frameCount);
+    checkBank2(fresh.bank2Image(), fresh.receivedCount());
 
     Images first = imagesOf(fresh);
     require(longLivedStatus.has_value(), "an earlier compile does not make this one fail");
     Images earlier = imagesOf(longLived);
     require(first.bank1 == earlier.bank1 && first.bank2 == earlier.bank2,
             "an earlier compile leaves nothing behind in the images");
-    require(fresh.Compile_Project().has_value(), "a compile that succeeded succeeds again");
+    require(fresh.compile().has_value(), "a compile that succeeded succeeds again");
     Images second = imagesOf(fresh);
     require(first.bank1 == second.bank1 && first.bank2 == second.bank2, "compiling twice gives the same images");
     return 0;

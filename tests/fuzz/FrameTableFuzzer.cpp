@@ -3,7 +3,7 @@
 // the table loads with the same cells; a copied range pasted elsewhere gives
 // the same cells; and a table that passes the editor's check compiles.
 #include "FuzzSupport.h"
-#include "core/compiler/Usavebincc.h"
+#include "core/compiler/ImageCompiler.h"
 #include "core/documents/FrameTable.h"
 
 namespace {
@@ -104,9 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             scratch.place(name, {});
     }
     static velmira::Workspace workspace;
-    workspace.ProjectDir = scratch.path().string();
-    velmira::Usavebincc compiler(workspace);
-    auto status = compiler.Compile_Project();
+    workspace.projectDir = scratch.path().string();
+    velmira::ImageCompiler compiler(workspace);
+    auto status = compiler.compile();
     if (!status)
         violated("a table the editor accepts compiles", status.error().message());
     require(compiler.receivedCount() + compiler.sentCount() == static_cast<std::int32_t>(frames),

@@ -1,4 +1,4 @@
-// Text_To_Int against a slow reference written from the number rule alone:
+// textToInt against a slow reference written from the number rule alone:
 // the text is first checked character by character, then converted with
 // std::from_chars, so the two share no code.
 #include "FuzzSupport.h"
@@ -81,21 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text = velmira::fuzz::asText(data, size);
     std::string detail = "text \"" + std::string(text) + "\"";
 
-    auto actual = velmira::Text_To_Int(text);
+    auto actual = velmira::textToInt(text);
     auto expected = reference(text);
     require(actual == expected, "Text_To_Int agrees with the reference",
             detail + ": got " + show(actual) + ", expected " + show(expected));
 
     const std::int32_t fallback = size > 0 ? static_cast<std::int8_t>(data[0]) - 7 : 42;
-    require(velmira::Text_To_Int(text, fallback) == expected.value_or(fallback),
+    require(velmira::textToInt(text, fallback) == expected.value_or(fallback),
             "the fallback is returned exactly when the text is not a number", detail);
 
     // Leading blanks never change the reading; a trailing blank always spoils it.
-    require(velmira::Text_To_Int(" " + std::string(text)) == actual, "a leading blank changes nothing", detail);
-    require(!velmira::Text_To_Int(std::string(text) + " "), "a trailing blank is not a number", detail);
+    require(velmira::textToInt(" " + std::string(text)) == actual, "a leading blank changes nothing", detail);
+    require(!velmira::textToInt(std::string(text) + " "), "a trailing blank is not a number", detail);
 
     // A number written back in decimal reads as the same number.
     if (actual)
-        require(velmira::Text_To_Int(std::to_string(*actual)) == actual, "decimal text reads back", detail);
+        require(velmira::textToInt(std::to_string(*actual)) == actual, "decimal text reads back", detail);
     return 0;
 }

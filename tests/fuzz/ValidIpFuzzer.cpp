@@ -1,4 +1,4 @@
-// Valid_IP against a reference written from the address rule alone, plus the
+// splitAddress against a reference written from the address rule alone, plus the
 // properties callers rely on: the parts come back trimmed, and an accepted
 // address rebuilt from its parts is accepted again with the same parts.
 #include "FuzzSupport.h"
@@ -76,17 +76,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string detail = "address \"" + std::string(address) + "\"";
 
     std::array<std::string, 4> parts;
-    const bool valid = velmira::Valid_IP(address, parts[0], parts[1], parts[2], parts[3]);
+    const bool valid = velmira::splitAddress(address, parts[0], parts[1], parts[2], parts[3]);
     const Reading expected = reference(address);
     require(valid == expected.valid, "Valid_IP agrees with the reference", detail);
-    require(velmira::Valid_IP(address) == valid, "both forms give the same answer", detail);
+    require(velmira::splitAddress(address) == valid, "both forms give the same answer", detail);
     if (!valid)
         return 0;
     require(parts == expected.parts, "the parts are the trimmed texts between the dots", detail);
 
     const std::string rebuilt = parts[0] + "." + parts[1] + "." + parts[2] + "." + parts[3];
     std::array<std::string, 4> again;
-    require(velmira::Valid_IP(rebuilt, again[0], again[1], again[2], again[3]) && again == parts,
+    require(velmira::splitAddress(rebuilt, again[0], again[1], again[2], again[3]) && again == parts,
             "an address rebuilt from its parts reads the same", detail);
     return 0;
 }

@@ -3,10 +3,9 @@
 #include "StorageFaults.h"
 #include "TestSupport.h"
 #include "core/base/AtomicFile.h"
-#include "core/base/Comon.h"
+#include "core/base/Workspace.h"
 #include "core/documents/ByteMap.h"
-#include "gui/documents/U_Rec_Info.h"
-#include "gui/documents/U_Sen_Info.h"
+#include "gui/documents/ByteMapDialogs.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -49,19 +48,19 @@ class Project
 public:
     explicit Project(Side side) : m_side(side)
     {
-        m_workspace.ProjectDir = m_folder.path().toStdString();
-        m_workspace.set_files();
+        m_workspace.projectDir = m_folder.path().toStdString();
+        m_workspace.setDocumentPaths();
         if (side == Side::Send)
-            m_dialog = std::make_unique<gui::TF_Sen_Info>(m_workspace, nullptr);
+            m_dialog = std::make_unique<gui::SentByteMapDialog>(m_workspace, nullptr);
         else
-            m_dialog = std::make_unique<gui::TF_Rec_Info>(m_workspace, nullptr);
+            m_dialog = std::make_unique<gui::ReceivedByteMapDialog>(m_workspace, nullptr);
     }
     ~Project() { m_dialog->hide(); }
 
     void bound(const QString& text) const
     {
         const QString element = QString::fromUtf8(coreSide(m_side).boundElement.data());
-        test::writeFile(path(m_workspace.ParGenPath),
+        test::writeFile(path(m_workspace.communicationPath),
                         QStringLiteral("<Par_Gen><%1>%2</%1></Par_Gen>").arg(element, text).toUtf8());
     }
     void frames(const QList<Frame>& list) const
@@ -87,25 +86,25 @@ public:
 
     QString framePath() const
     {
-        return path(m_side == Side::Send ? m_workspace.SendFramePath : m_workspace.ReceiveFramePath);
+        return path(m_side == Side::Send ? m_workspace.sentFramesPath : m_workspace.receivedFramesPath);
     }
     QString mapPath() const
     {
-        return path(m_side == Side::Send ? m_workspace.SendInfoPath : m_workspace.ReceiveInfoPath);
+        return path(m_side == Side::Send ? m_workspace.sentMapPath : m_workspace.receivedMapPath);
     }
 
     // The positions the saved map holds, read back by the core reading rules for frames of length 8.
     std::vector<Positions> savedMap() const
     {
         auto rows = countByteMapRows(mapPath().toStdString());
-        std::vector<TRecInfo> entries(rows ? *rows : 0);
-        for (TRecInfo& entry : entries)
-            entry.Dim = 8;
+        std::vector<ByteMapEntry> entries(rows ? *rows : 0);
+        for (ByteMapEntry& entry : entries)
+            entry.dimension = 8;
         std::vector<Positions> result;
         if (!readByteMap(mapPath().toStdString(), entries))
             return result;
-        for (const TRecInfo& entry : entries)
-            result.push_back(entry.PosB);
+        for (const ByteMapEntry& entry : entries)
+            result.push_back(entry.positions);
         return result;
     }
 
@@ -118,7 +117,9 @@ public:
     QPushButton* cancel() const { return m_dialog->findChild<QPushButton*>(QStringLiteral("bitbtn2")); }
     std::uint16_t stored(int frame, int n) const
     {
-        return m_dialog->state().Data_arr.at(static_cast<std::size_t>(frame)).PosB.at(static_cast<std::size_t>(n - 1));
+        return m_dialog->state()
+            .entries.at(static_cast<std::size_t>(frame))
+            .positions.at(static_cast<std::size_t>(n - 1));
     }
 
     // Types into the edit as the user would: over the whole text, key by key.
@@ -137,7 +138,7 @@ public:
             edit(n)->setText(text);
         } else {
             type(n, text);
-            m_dialog->EditExit(n);
+            m_dialog->commitEntryOnLeaving(n);
         }
     }
 
@@ -610,17 +611,17 @@ void TestByteMaps::receiveCommitsOnlyWhenTheEditIsLeft()
     QCOMPARE(boxes.errors, QStringList());
     QCOMPARE(project.stored(0, 1), std::uint16_t{3});
 
-    QVERIFY(!project.dialog().EditExit(1));
+    QVERIFY(!project.dialog().commitEntryOnLeaving(1));
     QCOMPARE(boxes.errors, QStringList{byteMessage(1, QStringLiteral("499"))});
     QCOMPARE(project.stored(0, 1), std::uint16_t{3});
     QCOMPARE(project.edit(1)->text(), QStringLiteral("600"));
     // Within the same action a second commit of the same text is not reported again.
-    QVERIFY(!project.dialog().EditExit(1));
+    QVERIFY(!project.dialog().commitEntryOnLeaving(1));
     QCOMPARE(boxes.errors.size(), 1);
 
     QCoreApplication::processEvents();
     project.type(1, QStringLiteral("42"));
-    QVERIFY(project.dialog().EditExit(1));
+    QVERIFY(project.dialog().commitEntryOnLeaving(1));
     QCOMPARE(project.stored(0, 1), std::uint16_t{42});
 }
 
@@ -786,7 +787,7 @@ void TestByteMaps::undoAndRedoByteEntries()
     auto entry = [&](int n, const QString& text) {
         project.type(n, text);
         if (side == Side::Receive)
-            project.dialog().EditExit(n);
+            project.dialog().commitEntryOnLeaving(n);
     };
     entry(1, QStringLiteral("12"));
     entry(2, QStringLiteral("3"));

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
-#include "gui/app/GuiApplication.h"
-#include "gui/app/GuiSeams.h"
+#include "gui/app/Application.h"
+#include "gui/app/Seams.h"
 
 #include <QPushButton>
 #include <QTimer>

@@ -1,11 +1,10 @@
 // The two frame-table dialogs, driven through their widgets. Every test runs
 // on both dialogs.
 #include "TestSupport.h"
-#include "core/base/Comon.h"
-#include "gui/documents/GuiFrameImportDialog.h"
-#include "gui/documents/GuiFrameTableView.h"
-#include "gui/documents/UCAN_Rec_Frames.h"
-#include "gui/documents/UCAN_Send_Frame.h"
+#include "core/base/Workspace.h"
+#include "gui/documents/FrameImportDialog.h"
+#include "gui/documents/FrameTableDialogs.h"
+#include "gui/documents/FrameTableView.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -57,8 +56,8 @@ QList<DialogCase> dialogCases()
     const QColor frame(224, 250, 254), timing(202, 255, 202), label(255, 255, 168);
     return {
         {"send",
-         [](Workspace& w) -> FrameTableDialog* { return new TFCAN_Send_Frame(w, nullptr); },
-         &Workspace::SendFramePath,
+         [](Workspace& w) -> FrameTableDialog* { return new SentFramesDialog(w, nullptr); },
+         &Workspace::sentFramesPath,
          "Send Frame",
          {775, 295},
          "EtherNetIP_to_Send_CAN",
@@ -67,11 +66,11 @@ QList<DialogCase> dialogCases()
          {"Cob_Id", "Type", "Dimension", "Send_Type", "Timer_Send", "Mnemonic"},
          {110, 85, 71, 106, 85, 210},
          {frame, frame, frame, timing, timing, label},
-         &Workspace::SendInfoPath,
+         &Workspace::sentMapPath,
          "Send_Frames_Info"},
         {"receive",
-         [](Workspace& w) -> FrameTableDialog* { return new TFCAN_Rec_Frames(w, nullptr); },
-         &Workspace::ReceiveFramePath,
+         [](Workspace& w) -> FrameTableDialog* { return new ReceivedFramesDialog(w, nullptr); },
+         &Workspace::receivedFramesPath,
          "Receive Frames",
          {775, 293},
          "EtherNetIP_to_Receive_CAN",
@@ -80,7 +79,7 @@ QList<DialogCase> dialogCases()
          {"Cob_Id", "Type", "Dimension", "TimeOut", "Mnemonic"},
          {110, 85, 75, 85, 310},
          {frame, frame, frame, timing, label},
-         &Workspace::ReceiveInfoPath,
+         &Workspace::receivedMapPath,
          "Receive_Frames_Info"},
     };
 }
@@ -91,8 +90,8 @@ class Fixture
 public:
     explicit Fixture(const DialogCase& c) : side(c)
     {
-        workspace.ProjectDir = folder.path().toStdString();
-        workspace.set_files();
+        workspace.projectDir = folder.path().toStdString();
+        workspace.setDocumentPaths();
         dialog.reset(c.create(workspace));
         tester = std::make_unique<QAbstractItemModelTester>(dialog->model(),
                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);

@@ -1,10 +1,9 @@
 // The "Image Map" window, opened from both byte-map dialogs.
 
 #include "TestSupport.h"
-#include "core/base/Comon.h"
+#include "core/base/Workspace.h"
 #include "core/imagemap/ImageMapExport.h"
-#include "gui/documents/U_Rec_Info.h"
-#include "gui/documents/U_Sen_Info.h"
+#include "gui/documents/ByteMapDialogs.h"
 #include "gui/imagemap/ImageMapView.h"
 #include "gui/imagemap/ImageMapWindow.h"
 
@@ -30,17 +29,17 @@ public:
     Project(bool receive, int imageBytes, const QStringList& cobIds, const QList<QStringList>& rows)
         : m_receive(receive)
     {
-        m_workspace.ProjectDir = m_folder.path().toStdString();
-        m_workspace.set_files();
+        m_workspace.projectDir = m_folder.path().toStdString();
+        m_workspace.setDocumentPaths();
         const ByteMapSide& side = receive ? ReceiveByteMap : SendByteMap;
         const QString bound = QString::fromUtf8(side.boundElement.data());
-        test::writeFile(path(m_workspace.ParGenPath),
+        test::writeFile(path(m_workspace.communicationPath),
                         QStringLiteral("<Par_Gen><%1>%2</%1></Par_Gen>").arg(bound).arg(imageBytes).toUtf8());
         const QString list = QString::fromUtf8(side.frameList.data());
         QString frames = QStringLiteral("<F><%1>").arg(list);
         for (const QString& cobId : cobIds)
             frames += QStringLiteral("<row Cob_Id=\"%1\" Dimension=\"8\" Mnemonic=\"M%1\"/>").arg(cobId);
-        test::writeFile(path(receive ? m_workspace.ReceiveFramePath : m_workspace.SendFramePath),
+        test::writeFile(path(receive ? m_workspace.receivedFramesPath : m_workspace.sentFramesPath),
                         (frames + QStringLiteral("</%1></F>").arg(list)).toUtf8());
         QString map = QStringLiteral("<M>");
         for (const QStringList& row : rows) {
@@ -56,18 +55,18 @@ public:
     explicit Project(const QString& name) : m_receive(true)
     {
         const QDir example(QStringLiteral(VELMIRA_EXAMPLES "/") + name);
-        m_workspace.ProjectDir = QDir(m_folder.path()).filePath(name).toStdString();
-        m_workspace.set_files();
+        m_workspace.projectDir = QDir(m_folder.path()).filePath(name).toStdString();
+        m_workspace.setDocumentPaths();
         for (const QString& file : example.entryList({QStringLiteral("*.xml")}, QDir::Files))
-            test::writeFile(path(m_workspace.ProjectDir) + QLatin1Char('/') + file,
+            test::writeFile(path(m_workspace.projectDir) + QLatin1Char('/') + file,
                             test::readFile(example.filePath(file)));
         openDialog();
     }
     ~Project() { m_dialog->hide(); }
 
-    QString mapPath() const { return path(m_receive ? m_workspace.ReceiveInfoPath : m_workspace.SendInfoPath); }
+    QString mapPath() const { return path(m_receive ? m_workspace.receivedMapPath : m_workspace.sentMapPath); }
     QString folder() const { return m_folder.path(); }
-    QString projectDir() const { return path(m_workspace.ProjectDir); }
+    QString projectDir() const { return path(m_workspace.projectDir); }
     ByteMapDialog& dialog() const { return *m_dialog; }
     QPushButton* button(const char* name) const { return m_dialog->findChild<QPushButton*>(QString::fromUtf8(name)); }
     QListWidget* list() const { return m_dialog->findChild<QListWidget*>(QStringLiteral("ListBox1")); }
@@ -86,9 +85,9 @@ private:
     void openDialog()
     {
         if (m_receive)
-            m_dialog = std::make_unique<gui::TF_Rec_Info>(m_workspace, nullptr);
+            m_dialog = std::make_unique<gui::ReceivedByteMapDialog>(m_workspace, nullptr);
         else
-            m_dialog = std::make_unique<gui::TF_Sen_Info>(m_workspace, nullptr);
+            m_dialog = std::make_unique<gui::SentByteMapDialog>(m_workspace, nullptr);
         m_dialog->show();
         QCoreApplication::processEvents();
     }
@@ -219,14 +218,14 @@ void TestImageMap::autoMapFillsTheDialogUntilOk()
     const QByteArray before = test::readFile(project.mapPath());
     ImageMapWindow* window = project.openMap();
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("autoMapButton")), Qt::LeftButton);
-    const auto& entries = project.dialog().state().Data_arr;
-    QCOMPARE(entries[0].PosB[0], std::uint16_t(0)); // set positions stay
-    QCOMPARE(entries[0].PosB[1], std::uint16_t(1));
-    QCOMPARE(entries[0].PosB[2], std::uint16_t(5));
-    QCOMPARE(entries[0].PosB[3], std::uint16_t(2));
-    QCOMPARE(entries[0].PosB[7], std::uint16_t(7));
-    QCOMPARE(entries[1].PosB[0], std::uint16_t(8));
-    QCOMPARE(entries[1].PosB[7], std::uint16_t(15));
+    const auto& entries = project.dialog().state().entries;
+    QCOMPARE(entries[0].positions[0], std::uint16_t(0)); // set positions stay
+    QCOMPARE(entries[0].positions[1], std::uint16_t(1));
+    QCOMPARE(entries[0].positions[2], std::uint16_t(5));
+    QCOMPARE(entries[0].positions[3], std::uint16_t(2));
+    QCOMPARE(entries[0].positions[7], std::uint16_t(7));
+    QCOMPARE(entries[1].positions[0], std::uint16_t(8));
+    QCOMPARE(entries[1].positions[7], std::uint16_t(15));
     QCOMPARE(project.edit(2)->text(), QStringLiteral("1"));
     QCOMPARE(stateOf(window, 15), ImageByteState::Used);
     QCOMPARE(stateOf(window, 16), ImageByteState::Free);
@@ -234,11 +233,11 @@ void TestImageMap::autoMapFillsTheDialogUntilOk()
 
     // One undo takes the whole auto-map back, and redo brings it again.
     project.dialog().undo();
-    QCOMPARE(entries[0].PosB[1], NoImageByte);
-    QCOMPARE(entries[1].PosB[7], NoImageByte);
+    QCOMPARE(entries[0].positions[1], NoImageByte);
+    QCOMPARE(entries[1].positions[7], NoImageByte);
     QCOMPARE(stateOf(window, 15), ImageByteState::Free);
     project.dialog().redo();
-    QCOMPARE(entries[1].PosB[7], std::uint16_t(15));
+    QCOMPARE(entries[1].positions[7], std::uint16_t(15));
 
     QTest::mouseClick(project.button("bitbtn1"), Qt::LeftButton);
     QVERIFY(!project.dialog().isVisible());
@@ -252,8 +251,8 @@ void TestImageMap::autoMapRefusalIsShown()
     ImageMapWindow* window = project.openMap();
     const auto positions = [&project] {
         std::vector<std::array<std::uint16_t, 8>> all;
-        for (const TRecInfo& entry : project.dialog().state().Data_arr)
-            all.push_back(entry.PosB);
+        for (const ByteMapEntry& entry : project.dialog().state().entries)
+            all.push_back(entry.positions);
         return all;
     };
     const auto before = positions();
@@ -326,7 +325,7 @@ void TestImageMap::exportsPlcTagsOfTheSavedDocuments()
     // An entry typed but not saved by OK stays out of the tags.
     boxes.errors.clear();
     project.edit(2)->setText(QStringLiteral("5"));
-    QVERIFY(project.dialog().EditChange(2));
+    QVERIFY(project.dialog().commitEntry(2));
     const QString csv = project.folder() + QStringLiteral("/tags.csv");
     exportAs(QStringLiteral("Gw1"), csv);
     QCOMPARE(boxes.errors, QStringList());

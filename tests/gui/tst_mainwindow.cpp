@@ -1,11 +1,11 @@
 #include "TestSupport.h"
-#include "core/base/Comon.h"
+#include "core/base/Workspace.h"
 #include "core/workspace/WorkspaceRules.h"
-#include "gui/app/GuiApplication.h"
-#include "gui/app/GuiWindows.h"
-#include "gui/app/UAbout.h"
-#include "gui/app/UVudezediFirmWare.h"
-#include "gui/app/Unewp.h"
+#include "gui/app/AboutDialog.h"
+#include "gui/app/Application.h"
+#include "gui/app/MainWindow.h"
+#include "gui/app/NewProjectDialog.h"
+#include "gui/app/Windows.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -38,7 +38,7 @@ struct Shell
             writeFile(settingsFile(), settings);
         for (const auto& folder : folders)
             QDir().mkpath(exe.filePath(folder));
-        workspace.ExeDir = exe.path().toStdString();
+        workspace.executableDir = exe.path().toStdString();
         main = createWindows(workspace, windows, creation);
     }
     QString settingsFile() const { return exe.filePath(QStringLiteral("Velmira_R2OruzoDuzIZ.ini")); }
@@ -48,7 +48,7 @@ struct Shell
     QTemporaryDir exe;
     Workspace workspace;
     AppWindows windows;
-    std::unique_ptr<TFVudezediFirmWare> main;
+    std::unique_ptr<MainWindow> main;
 };
 
 // Acts on the modal window that opens while it is alive, once that window's
@@ -161,10 +161,11 @@ private slots:
 
         // The windows are created once, main window first, each with its caption.
         QCOMPARE(shell.windows.main, shell.main.get());
-        QCOMPARE(shell.windows.saveproj->windowTitle(), QStringLiteral("New project"));
+        QCOMPARE(shell.windows.newProject->windowTitle(), QStringLiteral("New project"));
         QCOMPARE(shell.windows.about->windowTitle(), QStringLiteral("About..."));
-        const QDialog* dialogs[] = {shell.windows.pargen,    shell.windows.recInfo,   shell.windows.senInfo,
-                                    shell.windows.sendFrame, shell.windows.recFrames, shell.windows.bootTcp};
+        const QDialog* dialogs[] = {shell.windows.communication,  shell.windows.receivedMap,
+                                    shell.windows.sentMap,        shell.windows.sentFrames,
+                                    shell.windows.receivedFrames, shell.windows.updateDevice};
         for (const QDialog* dialog : dialogs) {
             QVERIFY(dialog);
             QCOMPARE(dialog->parentWidget(), shell.main.get());
@@ -207,7 +208,7 @@ private slots:
             shell.click("New");
         }
         QCOMPARE(shell.main->windowTitle(), Title + QStringLiteral(" :Line1"));
-        QCOMPARE(QString::fromStdString(shell.workspace.ProjectDir), shell.projects() + QStringLiteral("/Line1"));
+        QCOMPARE(QString::fromStdString(shell.workspace.projectDir), shell.projects() + QStringLiteral("/Line1"));
 
         chooser.answer = shell.projects() + QStringLiteral("/Line1");
         shell.click("open");
@@ -221,8 +222,8 @@ private slots:
             shell.click("New");
         }
         QCOMPARE(shell.main->windowTitle(), Title + QStringLiteral(" :"));
-        QCOMPARE(QString::fromStdString(shell.workspace.ProjectName), QStringLiteral("/Line1"));
-        QCOMPARE(QString::fromStdString(shell.workspace.ParGenPath),
+        QCOMPARE(QString::fromStdString(shell.workspace.projectName), QStringLiteral("/Line1"));
+        QCOMPARE(QString::fromStdString(shell.workspace.communicationPath),
                  shell.projects() + QStringLiteral("/Line1/pargen.xml"));
 
         // Cancelling Open recomputes the same caption.
@@ -243,7 +244,7 @@ private slots:
         QCOMPARE(boxes.messages.size(), 1);
         QVERIFY2(boxes.messages.first().contains(shell.projects()), qPrintable(boxes.messages.first()));
         QCOMPARE(shell.main->windowTitle(), Title + QStringLiteral(" :/Line1"));
-        QCOMPARE(QString::fromStdString(shell.workspace.ProjectDir), shell.projects() + QStringLiteral("/Line1"));
+        QCOMPARE(QString::fromStdString(shell.workspace.projectDir), shell.projects() + QStringLiteral("/Line1"));
     }
 
     void cancelledOpenWithoutProjectWritesAnEmptyName()
@@ -270,8 +271,8 @@ private slots:
                                  "btn_SenInfo"};
 
         // With a project open each button opens its own editor, without a message.
-        const QDialog* expected[] = {shell.windows.pargen, shell.windows.recFrames, shell.windows.recInfo,
-                                     shell.windows.sendFrame, shell.windows.senInfo};
+        const QDialog* expected[] = {shell.windows.communication, shell.windows.receivedFrames,
+                                     shell.windows.receivedMap, shell.windows.sentFrames, shell.windows.sentMap};
         for (std::size_t i = 0; i < std::size(editors); ++i) {
             ModalCloser closer;
             shell.click(editors[i]);
@@ -282,7 +283,7 @@ private slots:
         // The folder vanishes and Open is cancelled: the invalid state.
         QDir(shell.projects() + QStringLiteral("/Line1")).removeRecursively();
         shell.click("open");
-        QCOMPARE(shell.workspace.ProjectDir, std::string());
+        QCOMPARE(shell.workspace.projectDir, std::string());
         for (const char* editor : editors) {
             boxes.messages.clear();
             ModalCloser closer;
@@ -298,9 +299,10 @@ private slots:
         Shell shell;
         ModalCloser closer;
         shell.click("btn_Prm_Gen");
-        QCOMPARE(closer.shown, shell.windows.pargen);
+        QCOMPARE(closer.shown, shell.windows.communication);
         QVERIFY(boxes.messages.isEmpty());
-        QCOMPARE(QString::fromStdString(shell.workspace.ParGenPath), shell.projects() + QStringLiteral("/pargen.xml"));
+        QCOMPARE(QString::fromStdString(shell.workspace.communicationPath),
+                 shell.projects() + QStringLiteral("/pargen.xml"));
     }
 
     void updateDeviceStopsAtACompileError()
@@ -330,7 +332,7 @@ private slots:
 
         ModalCloser closer;
         shell.click("CreateBin");
-        QCOMPARE(closer.shown, shell.windows.bootTcp);
+        QCOMPARE(closer.shown, shell.windows.updateDevice);
         QVERIFY2(boxes.errors.isEmpty(), qPrintable(boxes.errors.join(QLatin1Char('\n'))));
         QCOMPARE(QFileInfo(project + QStringLiteral("/bin/bank1.bin")).size(), 2048);
         QVERIFY(QFileInfo::exists(project + QStringLiteral("/bin/bank2.bin")));
@@ -361,7 +363,7 @@ private slots:
         boxes.answer = true;
         ModalCloser closer;
         shell.click("CreateBin");
-        QCOMPARE(closer.shown, shell.windows.bootTcp);
+        QCOMPARE(closer.shown, shell.windows.updateDevice);
         QCOMPARE(boxes.questions.size(), 2);
         QVERIFY(boxes.errors.isEmpty());
         QCOMPARE(QFileInfo(project + QStringLiteral("/bin/bank1.bin")).size(), 2048);
@@ -439,15 +441,16 @@ private slots:
     {
         Shell shell({}, {}, DialogCreation::AfterFirstPaint);
         QCOMPARE(shell.windows.main, shell.main.get());
-        QVERIFY(!shell.windows.pargen);
+        QVERIFY(!shell.windows.communication);
         QVERIFY(shell.main->findChildren<QDialog*>().isEmpty());
 
         shell.main->show();
         QVERIFY(QTest::qWaitForWindowExposed(shell.main.get()));
         QTRY_COMPARE(shell.main->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 8);
-        const QDialog* dialogs[] = {shell.windows.saveproj,  shell.windows.about,   shell.windows.pargen,
-                                    shell.windows.recInfo,   shell.windows.senInfo, shell.windows.sendFrame,
-                                    shell.windows.recFrames, shell.windows.bootTcp};
+        const QDialog* dialogs[] = {shell.windows.newProject,     shell.windows.about,
+                                    shell.windows.communication,  shell.windows.receivedMap,
+                                    shell.windows.sentMap,        shell.windows.sentFrames,
+                                    shell.windows.receivedFrames, shell.windows.updateDevice};
         for (const QDialog* dialog : dialogs) {
             QVERIFY(dialog);
             QCOMPARE(dialog->parentWidget(), shell.main.get());
@@ -457,7 +460,7 @@ private slots:
         shell.main->repaint();
         QTest::qWait(20);
         QCOMPARE(shell.main->findChildren<QDialog*>(Qt::FindDirectChildrenOnly).size(), 8);
-        QCOMPARE(shell.windows.pargen, dialogs[2]);
+        QCOMPARE(shell.windows.communication, dialogs[2]);
     }
 
     void commandBeforeTheFirstPaintFindsItsDialog()
@@ -469,14 +472,14 @@ private slots:
             void (*close)(QWidget*) = nullptr; // none: reject()
         };
         const Case cases[] = {
-            {"New", [](const AppWindows& w) -> QDialog* { return w.saveproj; }, cancelNewProject},
+            {"New", [](const AppWindows& w) -> QDialog* { return w.newProject; }, cancelNewProject},
             {"about", [](const AppWindows& w) -> QDialog* { return w.about; }},
-            {"btn_Prm_Gen", [](const AppWindows& w) { return w.pargen; }},
-            {"btn_CAN_Rec_Frames", [](const AppWindows& w) { return w.recFrames; }},
-            {"btn_RecInfo", [](const AppWindows& w) { return w.recInfo; }},
-            {"Btn_CAN_Send_Frame", [](const AppWindows& w) { return w.sendFrame; }},
-            {"btn_SenInfo", [](const AppWindows& w) { return w.senInfo; }},
-            {"CreateBin", [](const AppWindows& w) { return w.bootTcp; }},
+            {"btn_Prm_Gen", [](const AppWindows& w) { return w.communication; }},
+            {"btn_CAN_Rec_Frames", [](const AppWindows& w) { return w.receivedFrames; }},
+            {"btn_RecInfo", [](const AppWindows& w) { return w.receivedMap; }},
+            {"Btn_CAN_Send_Frame", [](const AppWindows& w) { return w.sentFrames; }},
+            {"btn_SenInfo", [](const AppWindows& w) { return w.sentMap; }},
+            {"CreateBin", [](const AppWindows& w) { return w.updateDevice; }},
         };
         velmira::test::RecordingMessageBoxes boxes;
         for (const auto& [command, dialog, close] : cases) {

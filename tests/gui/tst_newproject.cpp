@@ -1,7 +1,7 @@
 #include "TestSupport.h"
-#include "core/base/Comon.h"
+#include "core/base/Workspace.h"
 #include "core/workspace/WorkspaceRules.h"
-#include "gui/app/Unewp.h"
+#include "gui/app/NewProjectDialog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,8 +28,8 @@ private:
     QString m_projects;
     Workspace m_workspace;
 
-    QLineEdit* edit(TFsaveproj& dialog) { return dialog.findChild<QLineEdit*>(QStringLiteral("Edit1")); }
-    QPushButton* button(TFsaveproj& dialog, const char* name)
+    QLineEdit* edit(NewProjectDialog& dialog) { return dialog.findChild<QLineEdit*>(QStringLiteral("Edit1")); }
+    QPushButton* button(NewProjectDialog& dialog, const char* name)
     {
         return dialog.findChild<QPushButton*>(QLatin1String(name));
     }
@@ -42,7 +42,7 @@ private slots:
         QDir().mkpath(m_exe.path());
         m_workspace = Workspace{};
         startWorkspace(m_workspace, m_exe.path().toStdString());
-        m_projects = QString::fromStdString(m_workspace.ProjectsDir);
+        m_projects = QString::fromStdString(m_workspace.projectsDir);
     }
 
     void okPress_data()
@@ -70,37 +70,37 @@ private slots:
         for (const auto& folder : existing)
             QDir().mkpath(m_projects + QLatin1Char('/') + folder);
         velmira::test::RecordingMessageBoxes boxes;
-        TFsaveproj dialog(m_workspace, nullptr);
-        dialog.NewProjectParentDir = m_projects;
+        NewProjectDialog dialog(m_workspace, nullptr);
+        dialog.parentDir = m_projects;
         dialog.show();
         edit(dialog)->setText(typed);
         button(dialog, "bitbtn1")->click();
 
         QCOMPARE(boxes.messages, messages);
         const bool created = !projectName.isEmpty();
-        QCOMPARE(dialog.NewProjectCanClose, created);
+        QCOMPARE(dialog.canClose, created);
         QCOMPARE(dialog.isVisible(), !created);
         QCOMPARE(edit(dialog)->text(), typed);
-        QCOMPARE(dialog.NewProjectName, typed);
+        QCOMPARE(dialog.createdName, typed);
         QVERIFY(!QFileInfo::exists(m_exe.filePath(QStringLiteral("x"))));
         if (created) {
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
-            QCOMPARE(QString::fromStdString(m_workspace.ProjectName), projectName);
-            QCOMPARE(QString::fromStdString(m_workspace.ProjectDir), m_projects + QLatin1Char('/') + projectName);
+            QCOMPARE(QString::fromStdString(m_workspace.projectName), projectName);
+            QCOMPARE(QString::fromStdString(m_workspace.projectDir), m_projects + QLatin1Char('/') + projectName);
             QVERIFY(QFileInfo(m_projects + QLatin1Char('/') + projectName + QStringLiteral("/bin")).isDir());
         } else {
-            QCOMPARE(m_workspace.ProjectDir, m_workspace.ProjectsDir);
+            QCOMPARE(m_workspace.projectDir, m_workspace.projectsDir);
             button(dialog, "bitbtn2")->click();
             QVERIFY(!dialog.isVisible());
             QCOMPARE(dialog.result(), int(QDialog::Rejected));
-            QCOMPARE(m_workspace.ProjectDir, m_workspace.ProjectsDir);
+            QCOMPARE(m_workspace.projectDir, m_workspace.projectsDir);
         }
     }
 
     void emptyParentGivesBothMessages()
     {
         velmira::test::RecordingMessageBoxes boxes;
-        TFsaveproj dialog(m_workspace, nullptr);
+        NewProjectDialog dialog(m_workspace, nullptr);
         dialog.show();
         button(dialog, "bitbtn1")->click();
         QCOMPARE(boxes.messages, (QStringList{QStringLiteral("directory destination not valid"), Invalid}));
@@ -109,8 +109,8 @@ private slots:
 
     void closeRequestsFollowTheLastPress()
     {
-        TFsaveproj dialog(m_workspace, nullptr);
-        dialog.NewProjectParentDir = m_projects;
+        NewProjectDialog dialog(m_workspace, nullptr);
+        dialog.parentDir = m_projects;
         dialog.show();
         // Before any press of the run a close request is refused.
         QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -127,8 +127,8 @@ private slots:
     void eachShowingStartsEmpty()
     {
         velmira::test::RecordingMessageBoxes boxes;
-        TFsaveproj dialog(m_workspace, nullptr);
-        dialog.NewProjectParentDir = m_projects;
+        NewProjectDialog dialog(m_workspace, nullptr);
+        dialog.parentDir = m_projects;
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("New project"));
         edit(dialog)->setText(QStringLiteral("Line1"));
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(!dialog.isVisible());
         dialog.show();
         QCOMPARE(edit(dialog)->text(), QString());
-        QCOMPARE(dialog.NewProjectName, QString());
+        QCOMPARE(dialog.createdName, QString());
         QCOMPARE(dialog.size(), QSize(319, 91));
     }
 };

@@ -2,11 +2,11 @@
 // given, with the fonts installed here (a stock Debian desktop has no Windows
 // fonts, so the fallback family is measured).
 #include "TestSupport.h"
-#include "core/base/Comon.h"
-#include "gui/app/GuiWindows.h"
-#include "gui/app/UAbout.h"
-#include "gui/app/UVudezediFirmWare.h"
-#include "gui/app/Unewp.h"
+#include "core/base/Workspace.h"
+#include "gui/app/AboutDialog.h"
+#include "gui/app/MainWindow.h"
+#include "gui/app/NewProjectDialog.h"
+#include "gui/app/Windows.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -105,7 +105,7 @@ private slots:
             test::writeFile(m_exe.filePath(QStringLiteral("PROJECTS/Line1/") + name),
                             test::readFile(examples.filePath(name)));
         test::writeFile(m_exe.filePath(QStringLiteral("Velmira_R2OruzoDuzIZ.ini")), "[lastproj]\nprojectname=Line1\n");
-        m_workspace.ExeDir = m_exe.path().toStdString();
+        m_workspace.executableDir = m_exe.path().toStdString();
         m_main = createWindows(m_workspace, m_windows);
     }
 
@@ -121,11 +121,15 @@ private slots:
     {
         QFETCH(QString, window);
         const std::map<QString, QWidget*> windows = {
-            {QStringLiteral("main"), m_windows.main},           {QStringLiteral("saveproj"), m_windows.saveproj},
-            {QStringLiteral("about"), m_windows.about},         {QStringLiteral("pargen"), m_windows.pargen},
-            {QStringLiteral("recInfo"), m_windows.recInfo},     {QStringLiteral("senInfo"), m_windows.senInfo},
-            {QStringLiteral("sendFrame"), m_windows.sendFrame}, {QStringLiteral("recFrames"), m_windows.recFrames},
-            {QStringLiteral("bootTcp"), m_windows.bootTcp},
+            {QStringLiteral("main"), m_windows.main},
+            {QStringLiteral("saveproj"), m_windows.newProject},
+            {QStringLiteral("about"), m_windows.about},
+            {QStringLiteral("pargen"), m_windows.communication},
+            {QStringLiteral("recInfo"), m_windows.receivedMap},
+            {QStringLiteral("senInfo"), m_windows.sentMap},
+            {QStringLiteral("sendFrame"), m_windows.sentFrames},
+            {QStringLiteral("recFrames"), m_windows.receivedFrames},
+            {QStringLiteral("bootTcp"), m_windows.updateDevice},
         };
         QWidget* shown = windows.at(window);
         QVERIFY(shown);
@@ -150,7 +154,7 @@ private:
     QTemporaryDir m_exe;
     Workspace m_workspace;
     AppWindows m_windows;
-    std::unique_ptr<TFVudezediFirmWare> m_main;
+    std::unique_ptr<MainWindow> m_main;
     test::RecordingMessageBoxes m_boxes;
 };
 

@@ -17,7 +17,7 @@ int hexDigit(char c)
 
 } // namespace
 
-std::optional<std::int32_t> Text_To_Int(std::string_view text)
+std::optional<std::int32_t> textToInt(std::string_view text)
 {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')
@@ -72,9 +72,9 @@ std::optional<std::int32_t> Text_To_Int(std::string_view text)
     return static_cast<std::int32_t>(value);
 }
 
-std::int32_t Text_To_Int(std::string_view text, std::int32_t fallback)
+std::int32_t textToInt(std::string_view text, std::int32_t fallback)
 {
-    return Text_To_Int(text).value_or(fallback);
+    return textToInt(text).value_or(fallback);
 }
 
 } // namespace velmira

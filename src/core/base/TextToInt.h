@@ -15,9 +15,9 @@
 namespace velmira {
 
 // The number, or nothing when the text is not a number.
-std::optional<std::int32_t> Text_To_Int(std::string_view text);
+std::optional<std::int32_t> textToInt(std::string_view text);
 
 // The number, or the fallback when the text is not a number.
-std::int32_t Text_To_Int(std::string_view text, std::int32_t fallback);
+std::int32_t textToInt(std::string_view text, std::int32_t fallback);
 
 } // namespace velmira

@@ -105,7 +105,7 @@ struct Decoder : ByteReader
 
 } // namespace
 
-TParamBlock::Bytes TParamBlock::toBytes() const
+ParameterBlock::Bytes ParameterBlock::toBytes() const
 {
     Bytes bytes{};
     Encoder encoder(bytes);
@@ -113,9 +113,9 @@ TParamBlock::Bytes TParamBlock::toBytes() const
     return bytes;
 }
 
-TParamBlock TParamBlock::fromBytes(std::span<const std::uint8_t, ParamBlockSize> bytes)
+ParameterBlock ParameterBlock::fromBytes(std::span<const std::uint8_t, ParamBlockSize> bytes)
 {
-    TParamBlock block;
+    ParameterBlock block;
     Decoder decoder(bytes);
     visitParamBlock(block, decoder);
     return block;
@@ -129,15 +129,15 @@ std::uint32_t paramBlockChecksum(std::span<const std::uint8_t, ParamBlockSize> b
     return sum;
 }
 
-void TFrameRecord::writeTo(std::span<std::uint8_t, FrameRecordSize> out) const
+void FrameRecord::writeTo(std::span<std::uint8_t, FrameRecordSize> out) const
 {
     Encoder encoder(out);
     visitFrameRecord(*this, encoder);
 }
 
-TFrameRecord TFrameRecord::fromBytes(std::span<const std::uint8_t, FrameRecordSize> bytes)
+FrameRecord FrameRecord::fromBytes(std::span<const std::uint8_t, FrameRecordSize> bytes)
 {
-    TFrameRecord record;
+    FrameRecord record;
     Decoder decoder(bytes);
     visitFrameRecord(record, decoder);
     return record;

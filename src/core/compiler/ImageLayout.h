@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/documents/ByteMapDocument.h"
-#include "core/documents/ParGen.h"
+#include "core/documents/CommunicationSettings.h"
 
 #include <array>
 #include <cstddef>
@@ -30,7 +30,7 @@ using IpBytes = std::array<std::uint8_t, 4>;
 // The parameter block, field by field in device order; the reserved areas are
 // zero in every block the compiler builds. The layout has no padding, so the
 // member offsets are the offsets in bank1.bin.
-struct TParamBlock
+struct ParameterBlock
 {
     std::uint32_t CanBitRate = 0;
     std::array<std::uint8_t, 8> Reserved004{};
@@ -57,26 +57,26 @@ struct TParamBlock
 
     using Bytes = std::array<std::uint8_t, ParamBlockSize>;
     Bytes toBytes() const;
-    static TParamBlock fromBytes(std::span<const std::uint8_t, ParamBlockSize> bytes);
+    static ParameterBlock fromBytes(std::span<const std::uint8_t, ParamBlockSize> bytes);
 
-    bool operator==(const TParamBlock&) const = default;
+    bool operator==(const ParameterBlock&) const = default;
 };
 
-static_assert(sizeof(TParamBlock) == ParamBlockSize);
-static_assert(offsetof(TParamBlock, FixedBaud1) == 0x00C);
-static_assert(offsetof(TParamBlock, IpAddress) == 0x028);
-static_assert(offsetof(TParamBlock, FixedWord) == 0x034);
-static_assert(offsetof(TParamBlock, FixedBaud2) == 0x03C);
-static_assert(offsetof(TParamBlock, FixedByte) == 0x060);
-static_assert(offsetof(TParamBlock, FrameCount) == 0x070);
-static_assert(offsetof(TParamBlock, CanPolls) == 0x1B4);
-static_assert(offsetof(TParamBlock, Checksum) == ChecksumOffset);
+static_assert(sizeof(ParameterBlock) == ParamBlockSize);
+static_assert(offsetof(ParameterBlock, FixedBaud1) == 0x00C);
+static_assert(offsetof(ParameterBlock, IpAddress) == 0x028);
+static_assert(offsetof(ParameterBlock, FixedWord) == 0x034);
+static_assert(offsetof(ParameterBlock, FixedBaud2) == 0x03C);
+static_assert(offsetof(ParameterBlock, FixedByte) == 0x060);
+static_assert(offsetof(ParameterBlock, FrameCount) == 0x070);
+static_assert(offsetof(ParameterBlock, CanPolls) == 0x1B4);
+static_assert(offsetof(ParameterBlock, Checksum) == ChecksumOffset);
 
 // Sum of the bytes 0x000 to 0x7FB, each unsigned.
 std::uint32_t paramBlockChecksum(std::span<const std::uint8_t, ParamBlockSize> bytes);
 
 // One frame record, as kept in the frame table and written to bank2.bin.
-struct TFrameRecord
+struct FrameRecord
 {
     std::uint32_t CobId = 0;
     std::uint32_t TimerSend = 0;
@@ -89,14 +89,14 @@ struct TFrameRecord
                                          NoImageByte, NoImageByte, NoImageByte, NoImageByte};
 
     void writeTo(std::span<std::uint8_t, FrameRecordSize> out) const;
-    static TFrameRecord fromBytes(std::span<const std::uint8_t, FrameRecordSize> bytes);
+    static FrameRecord fromBytes(std::span<const std::uint8_t, FrameRecordSize> bytes);
 
-    bool operator==(const TFrameRecord&) const = default;
+    bool operator==(const FrameRecord&) const = default;
 };
 
-static_assert(sizeof(TFrameRecord) == FrameRecordSize);
-static_assert(offsetof(TFrameRecord, Direction) == 13);
-static_assert(offsetof(TFrameRecord, BytePos) == 16);
+static_assert(sizeof(FrameRecord) == FrameRecordSize);
+static_assert(offsetof(FrameRecord, Direction) == 13);
+static_assert(offsetof(FrameRecord, BytePos) == 16);
 
 inline constexpr std::uint8_t DirectionReceived = 0;
 inline constexpr std::uint8_t DirectionSent = 1;

@@ -1,10 +1,10 @@
 #include "core/documents/BusLoad.h"
 
-#include "core/base/Comon.h"
 #include "core/base/Text.h"
 #include "core/base/TextToInt.h"
+#include "core/base/Workspace.h"
+#include "core/documents/CommunicationSettings.h"
 #include "core/documents/FrameTable.h"
-#include "core/documents/ParGen.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -54,7 +54,7 @@ std::uint32_t canFrameBits(int dlc, bool extended)
 
 std::optional<CheckLine> checkSendBusLoad(const std::string& projectDir)
 {
-    auto bitRate = readCompiledCanBitRate(joinPath(projectDir, ParGenFileName));
+    auto bitRate = readCompiledCanBitRate(joinPath(projectDir, CommunicationFileName));
     auto loaded = loadFrameTable(joinPath(projectDir, SendFrameFileName), SendFrameTable);
     if (!bitRate || !loaded || *bitRate == 0)
         return std::nullopt;
@@ -67,8 +67,8 @@ std::optional<CheckLine> checkSendBusLoad(const std::string& projectDir)
     for (std::size_t row = 0; row < table.frameRowCount(); ++row) {
         if (toUpperAscii(table.cell(row, SendTypeColumn)) == toUpperAscii(SendOnDataChange))
             continue;
-        const auto period = Text_To_Int(table.cell(row, timerColumn));
-        const auto dimension = Text_To_Int(table.cell(row, DimensionColumn));
+        const auto period = textToInt(table.cell(row, timerColumn));
+        const auto dimension = textToInt(table.cell(row, DimensionColumn));
         if (!period || *period <= 0 || !dimension)
             continue;
         const bool extended = table.cell(row, TypeColumn) == FrameType29Bits;

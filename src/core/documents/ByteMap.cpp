@@ -1,9 +1,9 @@
 #include "core/documents/ByteMap.h"
 
 #include "core/base/AtomicFile.h"
-#include "core/base/Comon.h"
 #include "core/base/Text.h"
 #include "core/base/TextToInt.h"
+#include "core/base/Workspace.h"
 #include "core/documents/XmlDocument.h"
 
 #include <algorithm>
@@ -42,21 +42,21 @@ Result<ByteMapState> openByteMap(const ByteMapPaths& paths, const ByteMapSide& s
     auto bound = readNumByteMax(paths.parGen, side);
     if (!bound)
         return std::unexpected(bound.error());
-    state.Num_Byte_Max = *bound;
+    state.imageSize = *bound;
 
     auto frames = readMappedFrames(paths.frames, side);
     if (!frames)
         return std::unexpected(frames.error());
     state.lines.reserve(frames->size());
     state.mnemonics.reserve(frames->size());
-    state.Data_arr.reserve(frames->size());
+    state.entries.reserve(frames->size());
     for (MappedFrame& frame : *frames) {
         state.lines.push_back(std::move(frame.cobId));
         state.mnemonics.push_back(std::move(frame.mnemonic));
-        state.Data_arr.push_back(frame.info);
+        state.entries.push_back(frame.info);
     }
 
-    if (auto read = readByteMap(paths.map, state.Data_arr); !read)
+    if (auto read = readByteMap(paths.map, state.entries); !read)
         return std::unexpected(read.error());
     return state;
 }
@@ -72,7 +72,7 @@ Result<std::uint16_t> commitByteEntry(std::string_view text, int n, std::int32_t
     if (entry.empty() || isNone(entry))
         return NoImageByte;
     const std::int32_t bound = entryBound(numByteMax);
-    const std::int32_t value = Text_To_Int(entry, -1);
+    const std::int32_t value = textToInt(entry, -1);
     if (value < 0 || value >= bound)
         return fail("Error Byte " + std::to_string(n) + "!! Value have to be between 0 to " +
                     std::to_string(static_cast<std::int64_t>(bound) - 1) + " or none. ");
@@ -84,7 +84,7 @@ std::string positionText(std::uint16_t position)
     return position == NoImageByte ? std::string("none") : std::to_string(position);
 }
 
-Status findByteCollision(const std::vector<std::string>& lines, const std::vector<TRecInfo>& entries)
+Status findByteCollision(const std::vector<std::string>& lines, const std::vector<ByteMapEntry>& entries)
 {
     constexpr std::size_t Free = static_cast<std::size_t>(-1);
     // Indexed by any stored 16-bit position, so hand-edited numbers beyond the image are checked too.
@@ -94,7 +94,7 @@ Status findByteCollision(const std::vector<std::string>& lines, const std::vecto
     const std::size_t count = std::min(lines.size(), entries.size());
     for (std::size_t k = 0; k < count; ++k) {
         for (int n = 1; n <= 8; ++n) {
-            const std::uint16_t v = entries[k].PosB[static_cast<std::size_t>(n - 1)];
+            const std::uint16_t v = entries[k].positions[static_cast<std::size_t>(n - 1)];
             if (v == NoImageByte)
                 continue;
             if (firstFrame[v] != Free)
@@ -108,7 +108,7 @@ Status findByteCollision(const std::vector<std::string>& lines, const std::vecto
     return {};
 }
 
-Status saveByteMap(const std::string& mapPath, const ByteMapSide& side, const std::vector<TRecInfo>& entries)
+Status saveByteMap(const std::string& mapPath, const ByteMapSide& side, const std::vector<ByteMapEntry>& entries)
 {
     return saveFileLocked(mapPath, renderByteMap(side, entries));
 }
@@ -119,7 +119,7 @@ Result<std::vector<Warning>> checkByteMap(const ByteMapPaths& paths, const ByteM
     if (!state)
         return std::unexpected(state.error());
     if (checkCollisions) {
-        if (auto checked = findByteCollision(state->lines, state->Data_arr); !checked)
+        if (auto checked = findByteCollision(state->lines, state->entries); !checked)
             return std::unexpected(checked.error());
     }
 
@@ -131,7 +131,7 @@ Result<std::vector<Warning>> checkByteMap(const ByteMapPaths& paths, const ByteM
         return warnings;
     const std::string mapFile = fileNameOf(paths.map);
     auto rows = countByteMapRows(paths.map);
-    if (!rows && state->Data_arr.empty()) {
+    if (!rows && state->entries.empty()) {
         // Without frames the editor never reads the map, and its OK writes an empty one over it.
         warnings.push_back({.file = mapFile,
                             .text = "the file is unreadable (" + rows.error().messageUnder(mapFile) +
@@ -141,22 +141,22 @@ Result<std::vector<Warning>> checkByteMap(const ByteMapPaths& paths, const ByteM
     if (!rows)
         return std::unexpected(rows.error());
 
-    const std::size_t read = std::min(*rows, state->Data_arr.size());
+    const std::size_t read = std::min(*rows, state->entries.size());
     for (std::size_t k = 0; k < read; ++k) {
-        const TRecInfo& entry = state->Data_arr[k];
+        const ByteMapEntry& entry = state->entries[k];
         for (int n = 1; n <= 8; ++n) {
-            const std::uint16_t v = entry.PosB[static_cast<std::size_t>(n - 1)];
-            if (v != NoImageByte && static_cast<std::int32_t>(v) >= state->Num_Byte_Max)
+            const std::uint16_t v = entry.positions[static_cast<std::size_t>(n - 1)];
+            if (v != NoImageByte && static_cast<std::int32_t>(v) >= state->imageSize)
                 warnings.push_back({.file = mapFile,
                                     .row = k + 1,
                                     .attribute = "B" + std::to_string(n),
                                     .text = "B" + std::to_string(n) + " " + std::to_string(v) +
-                                            " is at or above the image size " + std::to_string(state->Num_Byte_Max) +
+                                            " is at or above the image size " + std::to_string(state->imageSize) +
                                             " set by " + std::string(side.boundElement)});
         }
     }
-    if (*rows != state->Data_arr.size())
-        warnings.push_back(rowCountWarning(paths, *rows, state->Data_arr.size()));
+    if (*rows != state->entries.size())
+        warnings.push_back(rowCountWarning(paths, *rows, state->entries.size()));
     return warnings;
 }
 
@@ -177,7 +177,7 @@ std::vector<std::string> projectMapRowCountWarnings(const std::string& projectDi
 {
     std::vector<std::string> warnings;
     for (const ByteMapSide* side : {&ReceiveByteMap, &SendByteMap}) {
-        const ByteMapPaths paths{joinPath(projectDir, ParGenFileName), joinPath(projectDir, side->frameFileName),
+        const ByteMapPaths paths{joinPath(projectDir, CommunicationFileName), joinPath(projectDir, side->frameFileName),
                                  joinPath(projectDir, side->mapFileName)};
         if (auto warning = mapRowCountWarning(paths, *side))
             warnings.push_back(std::move(*warning));
@@ -189,7 +189,7 @@ std::vector<CheckLine> checkByteMapDocument(const std::string& projectDir, const
                                             bool checkCollisions)
 {
     const std::string file(side.mapFileName);
-    const ByteMapPaths paths{joinPath(projectDir, ParGenFileName), joinPath(projectDir, side.frameFileName),
+    const ByteMapPaths paths{joinPath(projectDir, CommunicationFileName), joinPath(projectDir, side.frameFileName),
                              joinPath(projectDir, side.mapFileName)};
     // The report names the map file itself; messages about the other documents keep their own name.
     auto checked = checkByteMap(paths, side, checkCollisions);

@@ -2,7 +2,7 @@
 //
 // openByteMap() builds the whole editing state of one side from the three
 // documents on disk (pargen.xml, the frame document, the map document): the
-// image size Num_Byte_Max, one list line and one TRecInfo per frame. The
+// image size imageSize, one list line and one ByteMapEntry per frame. The
 // caller owns the returned state; the dialogs edit it through commitByteEntry()
 // and save it with saveByteMap(). findByteCollision() is the check the
 // receiving side runs before saving; checkByteMap() is what the command line
@@ -33,13 +33,13 @@ struct ByteMapPaths
     std::string map;
 };
 
-// The editing state of one side: line k of the frame list and Data_arr[k] describe the same frame.
+// The editing state of one side: line k of the frame list and entries[k] describe the same frame.
 struct ByteMapState
 {
-    std::int32_t Num_Byte_Max = DefaultNumByteMax;
+    std::int32_t imageSize = DefaultNumByteMax;
     std::vector<std::string> lines;
     std::vector<std::string> mnemonics; // the frames' Mnemonic texts, line k for frame k
-    std::vector<TRecInfo> Data_arr;
+    std::vector<ByteMapEntry> entries;
 };
 
 // Reads the bound, the frames and, when there are frames, the stored map.
@@ -48,7 +48,7 @@ struct ByteMapState
 Result<ByteMapState> openByteMap(const ByteMapPaths& paths, const ByteMapSide& side);
 
 // The highest byte number an entry may take is one less than this. It is
-// Num_Byte_Max, but never more than 65535, since a stored position has 16 bits
+// imageSize, but never more than 65535, since a stored position has 16 bits
 // and 65535 itself means none.
 std::int32_t entryBound(std::int32_t numByteMax);
 
@@ -65,10 +65,10 @@ std::string positionText(std::uint16_t position);
 // order and their bytes 1 to 8 and fails with the message for the first byte
 // number met a second time (the later use named first); passes when every byte
 // number other than none occurs once. Every 16-bit value is checked.
-Status findByteCollision(const std::vector<std::string>& lines, const std::vector<TRecInfo>& entries);
+Status findByteCollision(const std::vector<std::string>& lines, const std::vector<ByteMapEntry>& entries);
 
 // Writes the map document whole and atomically: one row per entry.
-Status saveByteMap(const std::string& mapPath, const ByteMapSide& side, const std::vector<TRecInfo>& entries);
+Status saveByteMap(const std::string& mapPath, const ByteMapSide& side, const std::vector<ByteMapEntry>& entries);
 
 // What the command line says about one side's stored map: an error when the
 // editor could not open it or (with checkCollisions) its OK would refuse it;

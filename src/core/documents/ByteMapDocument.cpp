@@ -1,10 +1,10 @@
 #include "core/documents/ByteMapDocument.h"
 
-#include "core/base/Comon.h"
 #include "core/base/MessageText.h"
 #include "core/base/TextToInt.h"
+#include "core/base/Workspace.h"
+#include "core/documents/CommunicationSettings.h"
 #include "core/documents/FrameDocuments.h"
-#include "core/documents/ParGen.h"
 #include "core/documents/XmlDocument.h"
 
 #include <filesystem>
@@ -12,9 +12,9 @@
 namespace velmira {
 
 const ByteMapSide SendByteMap{SendFrameFileName, SendFrameList, SendInfoFileName, SendMapRoot,
-                              parGenSetting(&ParGen::Eth_NumByte_OUT).element};
+                              settingRowOf(&CommunicationSettings::outputSize).element};
 const ByteMapSide ReceiveByteMap{ReceiveFrameFileName, ReceiveFrameList, ReceiveInfoFileName, ReceiveMapRoot,
-                                 parGenSetting(&ParGen::Eth_NumByte_IN).element};
+                                 settingRowOf(&CommunicationSettings::inputSize).element};
 
 namespace {
 
@@ -25,20 +25,20 @@ std::string fileNameOf(const std::string& path)
 
 } // namespace
 
-Result<std::int32_t> readNumByteMax(const std::string& parGenPath, const ByteMapSide& side)
+Result<std::int32_t> readNumByteMax(const std::string& communicationPath, const ByteMapSide& side)
 {
-    auto present = documentExists(parGenPath);
+    auto present = documentExists(communicationPath);
     if (!present)
         return std::unexpected(present.error());
     if (!*present)
         return DefaultNumByteMax;
-    auto document = loadDocument(parGenPath);
+    auto document = loadDocument(communicationPath);
     if (!document)
         return std::unexpected(document.error());
     auto text = valueText(documentRoot(**document), side.boundElement);
     if (!text)
         return DefaultNumByteMax;
-    return Text_To_Int(*text, DefaultNumByteMax);
+    return textToInt(*text, DefaultNumByteMax);
 }
 
 Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, const ByteMapSide& side)
@@ -66,20 +66,20 @@ Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, 
         auto dimensionText = attributeText(records[k], DimensionAttribute);
         if (!dimensionText)
             return fail(missingAttribute(file, k, DimensionAttribute));
-        auto dimension = Text_To_Int(*dimensionText);
+        auto dimension = textToInt(*dimensionText);
         if (!dimension)
             return fail(attributeNotANumber(file, k, DimensionAttribute, *dimensionText));
         MappedFrame frame;
         frame.cobId = *cobId;
         if (auto mnemonic = attributeText(records[k], MnemonicAttribute))
             frame.mnemonic = *mnemonic;
-        frame.info.Dim = static_cast<std::uint8_t>(static_cast<std::uint32_t>(*dimension) & 0xFFu);
+        frame.info.dimension = static_cast<std::uint8_t>(static_cast<std::uint32_t>(*dimension) & 0xFFu);
         frames.push_back(std::move(frame));
     }
     return frames;
 }
 
-Status readByteMap(const std::string& mapPath, std::vector<TRecInfo>& entries)
+Status readByteMap(const std::string& mapPath, std::vector<ByteMapEntry>& entries)
 {
     if (entries.empty())
         return {};
@@ -95,9 +95,9 @@ Status readByteMap(const std::string& mapPath, std::vector<TRecInfo>& entries)
     auto rows = childElements(documentRoot(**document));
     const std::size_t count = std::min(rows.size(), entries.size());
     for (std::size_t q = 0; q < count; ++q) {
-        TRecInfo& entry = entries[q];
+        ByteMapEntry& entry = entries[q];
         for (int n = 1; n <= 8; ++n) {
-            auto& position = entry.PosB[static_cast<std::size_t>(n - 1)];
+            auto& position = entry.positions[static_cast<std::size_t>(n - 1)];
             if (!entry.inUse(n)) {
                 position = NoImageByte;
                 continue;
@@ -106,7 +106,7 @@ Status readByteMap(const std::string& mapPath, std::vector<TRecInfo>& entries)
             auto text = attributeText(rows[q], name);
             if (!text)
                 return fail(missingAttribute(file, q, name));
-            auto value = Text_To_Int(*text);
+            auto value = textToInt(*text);
             if (!value)
                 return fail(attributeNotANumber(file, q, name, *text));
             position = static_cast<std::uint16_t>(static_cast<std::uint32_t>(*value) & 0xFFFFu);
@@ -128,15 +128,15 @@ Result<std::size_t> countByteMapRows(const std::string& mapPath)
     return childElements(documentRoot(**document)).size();
 }
 
-std::string renderByteMap(const ByteMapSide& side, const std::vector<TRecInfo>& entries)
+std::string renderByteMap(const ByteMapSide& side, const std::vector<ByteMapEntry>& entries)
 {
     std::vector<RowAttributes> rows;
     rows.reserve(entries.size());
-    for (const TRecInfo& entry : entries) {
+    for (const ByteMapEntry& entry : entries) {
         RowAttributes attributes;
         for (int n = 1; n <= 8; ++n)
             attributes.emplace_back("B" + std::to_string(n),
-                                    std::to_string(entry.PosB[static_cast<std::size_t>(n - 1)]));
+                                    std::to_string(entry.positions[static_cast<std::size_t>(n - 1)]));
         rows.push_back(std::move(attributes));
     }
     return renderRowDocument(side.mapRoot, std::nullopt, rows);

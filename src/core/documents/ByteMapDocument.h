@@ -25,14 +25,14 @@ inline constexpr std::uint16_t NoImageByte = 0xFFFF;
 inline constexpr std::int32_t DefaultNumByteMax = 500;
 
 // One map entry: the frame's data length and the image byte of data bytes 1 to 8.
-struct TRecInfo
+struct ByteMapEntry
 {
-    std::uint8_t Dim = 0;
-    std::array<std::uint16_t, 8> PosB{NoImageByte, NoImageByte, NoImageByte, NoImageByte,
-                                      NoImageByte, NoImageByte, NoImageByte, NoImageByte};
+    std::uint8_t dimension = 0;
+    std::array<std::uint16_t, 8> positions{NoImageByte, NoImageByte, NoImageByte, NoImageByte,
+                                           NoImageByte, NoImageByte, NoImageByte, NoImageByte};
 
     // Data byte n (1 to 8) is in use when n <= Dim.
-    bool inUse(int n) const { return n <= Dim; }
+    bool inUse(int n) const { return n <= dimension; }
 };
 
 // What differs between the two maps: the documents and the setting that bounds them.
@@ -53,12 +53,12 @@ struct MappedFrame
 {
     std::string cobId;
     std::string mnemonic; // empty when the record has none: only Cob_Id and Dimension are required
-    TRecInfo info;
+    ByteMapEntry info;
 };
 
-// The image size from pargen.xml: Text_To_Int(text of the bound element, 500),
+// The image size from pargen.xml: textToInt(text of the bound element, 500),
 // and 500 when the file or a usable element is missing. A malformed file is an error.
-Result<std::int32_t> readNumByteMax(const std::string& parGenPath, const ByteMapSide& side);
+Result<std::int32_t> readNumByteMax(const std::string& communicationPath, const ByteMapSide& side);
 
 // The frames of the frame document, each with Dim from its Dimension (low 8
 // bits) and every byte none. A missing file gives no frames. Errors: malformed
@@ -68,15 +68,15 @@ Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, 
 
 // Fills the entries from the map document by the reading rules: rows 0 to
 // min(entries, rows) - 1, attribute Bn only for bytes in use, read with
-// Text_To_Int without fallback, the low 16 bits kept; bytes not in use are
+// textToInt without fallback, the low 16 bits kept; bytes not in use are
 // none. A missing file leaves every byte none. Errors: malformed XML, an
 // attribute for a byte in use that is missing or not a number.
-Status readByteMap(const std::string& mapPath, std::vector<TRecInfo>& entries);
+Status readByteMap(const std::string& mapPath, std::vector<ByteMapEntry>& entries);
 
 // The number of row elements of the map document (0 when the file is missing).
 Result<std::size_t> countByteMapRows(const std::string& mapPath);
 
 // The whole map document: one row per entry with B1 to B8 in decimal, 65535 for none.
-std::string renderByteMap(const ByteMapSide& side, const std::vector<TRecInfo>& entries);
+std::string renderByteMap(const ByteMapSide& side, const std::vector<ByteMapEntry>& entries);
 
 } // namespace velmira

@@ -338,7 +338,7 @@ Status checkFrameTable(const FrameTable& table)
 {
     const std::size_t rows = table.frameRowCount();
     for (std::size_t row = 0; row < rows; ++row) {
-        const auto cobId = Text_To_Int(table.cell(row, CobIdColumn));
+        const auto cobId = textToInt(table.cell(row, CobIdColumn));
 
         const std::string_view type = trimBlanksAndControls(table.cell(row, TypeColumn));
         if (type.empty())
@@ -351,10 +351,10 @@ Status checkFrameTable(const FrameTable& table)
             return fail(rowMessage(row, "!! CAN Cob-Id must be between 0x000 and 0x1FFFFFFF. "));
         }
 
-        if (!inRange(Text_To_Int(table.cell(row, DimensionColumn), -1), 1, 8))
+        if (!inRange(textToInt(table.cell(row, DimensionColumn), -1), 1, 8))
             return fail(rowMessage(row, "!! CAN Dimension must be between 1 and 8. "));
 
-        if (!inRange(Text_To_Int(table.cell(row, table.side().timeColumn), -1), 0, MaxTime))
+        if (!inRange(textToInt(table.cell(row, table.side().timeColumn), -1), 0, MaxTime))
             return fail(rowMessage(row, "!! TimeOut must be between 0 and 10000000 ms. "));
     }
     return {};

@@ -18,8 +18,8 @@
 // checkFrameTable() fails with the first failing message, worded for the user.
 #pragma once
 
-#include "core/base/Comon.h"
 #include "core/base/Error.h"
+#include "core/base/Workspace.h"
 #include "core/documents/FrameDocuments.h"
 #include "core/documents/XmlDocument.h"
 

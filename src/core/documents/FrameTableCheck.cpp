@@ -1,6 +1,6 @@
 #include "core/documents/FrameTableCheck.h"
 
-#include "core/base/Comon.h"
+#include "core/base/Workspace.h"
 
 namespace velmira {
 

@@ -1,11 +1,11 @@
 #include "core/documents/ProjectCheck.h"
 
 #include "core/base/AtomicFile.h"
-#include "core/base/Comon.h"
+#include "core/base/Workspace.h"
 #include "core/documents/BusLoad.h"
 #include "core/documents/ByteMap.h"
+#include "core/documents/CommunicationSettings.h"
 #include "core/documents/FrameTableCheck.h"
-#include "core/documents/ParGen.h"
 #include "core/documents/XmlDocument.h"
 
 #include <algorithm>
@@ -22,10 +22,10 @@ void append(std::vector<CheckLine>& lines, std::vector<CheckLine> more)
 
 } // namespace
 
-std::vector<CheckLine> checkParGen(const std::string& projectDir)
+std::vector<CheckLine> checkCommunicationSettings(const std::string& projectDir)
 {
-    const std::string file(ParGenFileName);
-    const std::string path = joinPath(projectDir, ParGenFileName);
+    const std::string file(CommunicationFileName);
+    const std::string path = joinPath(projectDir, CommunicationFileName);
     auto present = documentExists(path);
     if (!present)
         return {{file, present.error().messageUnder(file), true, false}};
@@ -36,10 +36,10 @@ std::vector<CheckLine> checkParGen(const std::string& projectDir)
                  "Set Communication dialog shows for a new project",
                  false, true}};
     }
-    auto settings = loadParGen(path);
+    auto settings = loadCommunicationSettings(path);
     if (!settings)
         return {{file, settings.error().messageUnder(file), true, false}};
-    if (auto checked = validateParGen(*settings); !checked)
+    if (auto checked = validateCommunicationSettings(*settings); !checked)
         return {{file, checked.error().message(), true, false}};
     return {{file, "ok", false, false}};
 }
@@ -47,7 +47,7 @@ std::vector<CheckLine> checkParGen(const std::string& projectDir)
 std::vector<CheckLine> checkProject(const std::string& projectDir)
 {
     std::vector<CheckLine> lines;
-    append(lines, checkParGen(projectDir));
+    append(lines, checkCommunicationSettings(projectDir));
 
     // Further documents append their lines here, one call each, in this order:
     // Receive_Frame.xml, Send_Frame.xml, Receive_Info.xml, Send_Info.xml.

@@ -21,7 +21,7 @@ struct CheckLine
 };
 
 // The lines for the communication settings of the project in `projectDir`.
-std::vector<CheckLine> checkParGen(const std::string& projectDir);
+std::vector<CheckLine> checkCommunicationSettings(const std::string& projectDir);
 
 // The lines for every document of the project, in a fixed document order.
 std::vector<CheckLine> checkProject(const std::string& projectDir);

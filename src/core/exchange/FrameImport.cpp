@@ -1,12 +1,12 @@
 #include "core/exchange/FrameImport.h"
 
 #include "core/base/AtomicFile.h"
-#include "core/base/Comon.h"
 #include "core/base/DelimitedText.h"
 #include "core/base/Text.h"
 #include "core/base/TextToInt.h"
+#include "core/base/Workspace.h"
+#include "core/documents/CommunicationSettings.h"
 #include "core/documents/FrameMapLink.h"
-#include "core/documents/ParGen.h"
 #include "core/documents/XmlDocument.h"
 #include "core/exchange/CandumpReader.h"
 #include "core/exchange/DbcReader.h"
@@ -83,7 +83,7 @@ ImportCandidate makeCandidate(const FrameTableSide& side, std::uint32_t id, bool
 // The identifier and format of a Cob-ID and Type text, read as the editor's check reads them.
 std::optional<std::pair<std::uint32_t, bool>> keyOf(std::string_view cobId, std::string_view type)
 {
-    auto value = Text_To_Int(cobId);
+    auto value = textToInt(cobId);
     if (!value || *value < 0)
         return std::nullopt;
     const std::string capital = toUpperAscii(trimBlanksAndControls(type));
@@ -373,7 +373,7 @@ Result<ImportReport> importFrames(const std::string& projectDir, const std::stri
 
     ImportOptions readOptions = options;
     if (readOptions.bitRate == 0) {
-        auto bitRate = readCompiledCanBitRate(joinPath(projectDir, ParGenFileName));
+        auto bitRate = readCompiledCanBitRate(joinPath(projectDir, CommunicationFileName));
         if (!bitRate)
             return std::unexpected(bitRate.error());
         readOptions.bitRate = *bitRate;

@@ -1,12 +1,12 @@
 #include "core/exchange/TagExport.h"
 
-#include "core/base/Comon.h"
 #include "core/base/DelimitedText.h"
 #include "core/base/InputFile.h"
 #include "core/base/TextToInt.h"
+#include "core/base/Workspace.h"
 #include "core/documents/ByteMap.h"
+#include "core/documents/CommunicationSettings.h"
 #include "core/documents/FrameTable.h"
-#include "core/documents/ParGen.h"
 #include "core/documents/XmlDocument.h"
 #include "core/imagemap/ImageMap.h"
 
@@ -83,7 +83,7 @@ std::string ownerTagBase(const Owner& owner)
 {
     std::string base = owner.frame.mnemonic;
     if (tagName(base).empty()) {
-        auto id = Text_To_Int(owner.frame.cobId);
+        auto id = textToInt(owner.frame.cobId);
         char hex[16];
         std::snprintf(hex, sizeof hex, "%X", id ? static_cast<std::uint32_t>(*id) : 0u);
         base = "F" + std::to_string(owner.frame.frame + 1) + "_" + hex;
@@ -95,17 +95,17 @@ struct SideDocuments
 {
     const ImageSide* image;
     const FrameTableSide* table;
-    const ParGenSetting* sizeSetting; // the image size the device is compiled with
+    const CommunicationSettingRow* sizeSetting; // the image size the device is compiled with
 };
 
-Result<std::int32_t> compiledImageSize(XmlElement root, bool present, const ParGenSetting& setting)
+Result<std::int32_t> compiledImageSize(XmlElement root, bool present, const CommunicationSettingRow& setting)
 {
     // The sizes the image compiler gives the device: none without settings, the default for an unusable value.
     if (!present)
         return 0;
     const std::int32_t size = compiledNumber(root, setting);
     if (size < setting.range.low || size > setting.range.high)
-        return fail({.file = std::string(ParGenFileName),
+        return fail({.file = std::string(CommunicationFileName),
                      .attribute = std::string(setting.element),
                      .text = std::string(setting.element) + " " + std::to_string(size) + " is not an image size from " +
                              std::to_string(setting.range.low) + " to " + std::to_string(setting.range.high)});
@@ -119,7 +119,7 @@ Result<std::vector<std::vector<Owner>>> readOwners(const std::string& projectDir
     auto state = openByteMap(imagePaths(projectDir, *side.image), *side.image->maps);
     if (!state)
         return std::unexpected(state.error());
-    state->Num_Byte_Max = size;
+    state->imageSize = size;
     const ImageMap map = buildImageMap(*side.image, *state);
     auto table = loadFrameTable(joinPath(projectDir, side.table->fileName), *side.table);
     if (!table)
@@ -360,22 +360,22 @@ Result<ProjectTags> buildProjectTags(const std::string& projectDir)
     if (tags.projectName.empty())
         tags.projectName = std::filesystem::path(projectDir).lexically_normal().parent_path().filename().string();
 
-    const std::string parGenPath = joinPath(projectDir, ParGenFileName);
+    const std::string communicationPath = joinPath(projectDir, CommunicationFileName);
     XmlDocument settings;
-    auto present = inputExists(parGenPath);
+    auto present = inputExists(communicationPath);
     if (!present)
         return std::unexpected(present.error());
     XmlElement root;
     if (*present) {
-        auto loaded = loadDocument(parGenPath);
+        auto loaded = loadDocument(communicationPath);
         if (!loaded)
             return std::unexpected(loaded.error());
         settings = std::move(*loaded);
         root = documentRoot(*settings);
     }
 
-    const SideDocuments receive{&InputImage, &ReceiveFrameTable, &parGenSetting(&ParGen::Eth_NumByte_IN)};
-    const SideDocuments send{&OutputImage, &SendFrameTable, &parGenSetting(&ParGen::Eth_NumByte_OUT)};
+    const SideDocuments receive{&InputImage, &ReceiveFrameTable, &settingRowOf(&CommunicationSettings::inputSize)};
+    const SideDocuments send{&OutputImage, &SendFrameTable, &settingRowOf(&CommunicationSettings::outputSize)};
     std::set<std::string> taken;
     for (const SideDocuments* side : {&receive, &send}) {
         auto size = compiledImageSize(root, *present, *side->sizeSetting);
@@ -386,9 +386,9 @@ Result<ProjectTags> buildProjectTags(const std::string& projectDir)
             return std::unexpected(owners.error());
         std::optional<std::size_t> pollByte;
         if (side == &send && *present) {
-            const ParGen parGen = readParGen(root);
-            if (parGen.EtherNetIP_En_CAN_Polls) {
-                const auto position = Text_To_Int(parGen.EtherNetIP_CAN_Polls, 0);
+            const CommunicationSettings parGen = readCommunicationSettings(root);
+            if (parGen.pollEnabled) {
+                const auto position = textToInt(parGen.pollByte, 0);
                 if (position >= 0 && position < *size)
                     pollByte = static_cast<std::size_t>(position);
             }

@@ -1,7 +1,7 @@
 #include "core/imagemap/ImageMap.h"
 
 #include "core/base/AtomicFile.h"
-#include "core/base/Comon.h"
+#include "core/base/Workspace.h"
 
 #include <algorithm>
 #include <map>
@@ -37,18 +37,18 @@ ImageMap buildImageMap(const ImageSide& side, const ByteMapState& state)
 {
     ImageMap map;
     map.side = &side;
-    map.numByteMax = state.Num_Byte_Max;
-    const std::size_t size = imageSize(state.Num_Byte_Max);
+    map.numByteMax = state.imageSize;
+    const std::size_t size = imageSize(state.imageSize);
     map.bytes.resize(size);
     for (std::size_t b = 0; b < size; ++b)
         map.bytes[b].position = static_cast<std::uint32_t>(b);
     std::map<std::uint32_t, std::vector<ImageByteOwner>> beyond;
 
-    const std::size_t frames = std::min(state.lines.size(), state.Data_arr.size());
+    const std::size_t frames = std::min(state.lines.size(), state.entries.size());
     for (std::size_t k = 0; k < frames; ++k) {
-        const TRecInfo& entry = state.Data_arr[k];
+        const ByteMapEntry& entry = state.entries[k];
         for (int n = 1; n <= 8; ++n) {
-            const std::uint16_t v = entry.PosB[static_cast<std::size_t>(n - 1)];
+            const std::uint16_t v = entry.positions[static_cast<std::size_t>(n - 1)];
             if (v == NoImageByte)
                 continue;
             ImageByteOwner owner{k, n, state.lines[k], k < state.mnemonics.size() ? state.mnemonics[k] : std::string()};
@@ -84,7 +84,7 @@ ImageMap buildImageMap(const ImageSide& side, const ByteMapState& state)
 
 ByteMapPaths imagePaths(const std::string& projectDir, const ImageSide& side)
 {
-    return {joinPath(projectDir, ParGenFileName), joinPath(projectDir, side.maps->frameFileName),
+    return {joinPath(projectDir, CommunicationFileName), joinPath(projectDir, side.maps->frameFileName),
             joinPath(projectDir, side.maps->mapFileName)};
 }
 
@@ -96,14 +96,14 @@ Result<ImageMap> readImageMap(const std::string& projectDir, const ImageSide& si
     return buildImageMap(side, *state);
 }
 
-Result<AutoMapResult> autoMap(const ImageSide& side, std::int32_t numByteMax, const std::vector<TRecInfo>& entries)
+Result<AutoMapResult> autoMap(const ImageSide& side, std::int32_t numByteMax, const std::vector<ByteMapEntry>& entries)
 {
     const std::size_t size = imageSize(numByteMax);
     std::vector<bool> taken(size, false);
     std::size_t toMap = 0;
-    for (const TRecInfo& entry : entries) {
+    for (const ByteMapEntry& entry : entries) {
         for (int n = 1; n <= 8; ++n) {
-            const std::uint16_t v = entry.PosB[static_cast<std::size_t>(n - 1)];
+            const std::uint16_t v = entry.positions[static_cast<std::size_t>(n - 1)];
             if (v != NoImageByte && v < size)
                 taken[v] = true;
             else if (v == NoImageByte && entry.inUse(n))
@@ -119,9 +119,9 @@ Result<AutoMapResult> autoMap(const ImageSide& side, std::int32_t numByteMax, co
 
     AutoMapResult result{entries, 0};
     std::size_t next = 0;
-    for (TRecInfo& entry : result.entries) {
+    for (ByteMapEntry& entry : result.entries) {
         for (int n = 1; n <= 8; ++n) {
-            auto& position = entry.PosB[static_cast<std::size_t>(n - 1)];
+            auto& position = entry.positions[static_cast<std::size_t>(n - 1)];
             if (position != NoImageByte || !entry.inUse(n))
                 continue;
             while (taken[next])
@@ -143,7 +143,7 @@ Result<ProjectAutoMap> autoMapProject(const std::string& projectDir)
         auto state = openByteMap(paths, *side->maps);
         if (!state)
             return std::unexpected(state.error());
-        auto mapped = autoMap(*side, state->Num_Byte_Max, state->Data_arr);
+        auto mapped = autoMap(*side, state->imageSize, state->entries);
         if (!mapped)
             return std::unexpected(mapped.error());
         (side == &InputImage ? counts.input : counts.output) = mapped->assigned;

@@ -82,12 +82,12 @@ struct ImageMap
     bool hasErrors() const { return totals.collisions != 0 || totals.beyond != 0; }
 };
 
-// The image's byte count: Num_Byte_Max, but never below 0 nor above the
+// The image's byte count: imageSize, but never below 0 nor above the
 // 65535 positions a 16-bit map entry can name.
 std::size_t imageSize(std::int32_t numByteMax);
 
 // The map of one side's entries; frame k is described by state.lines[k],
-// state.mnemonics[k] (when present) and state.Data_arr[k].
+// state.mnemonics[k] (when present) and state.entries[k].
 ImageMap buildImageMap(const ImageSide& side, const ByteMapState& state);
 
 // The documents of one side of the project in `projectDir`, read as the byte-map dialogs read them.
@@ -98,7 +98,7 @@ Result<ImageMap> readImageMap(const std::string& projectDir, const ImageSide& si
 
 struct AutoMapResult
 {
-    std::vector<TRecInfo> entries;
+    std::vector<ByteMapEntry> entries;
     std::size_t assigned = 0; // frame bytes that received a position
 };
 
@@ -108,7 +108,7 @@ struct AutoMapResult
 // free bytes than there are bytes to map, nothing is assigned and the error
 // gives both counts, e.g. "Receive_Info.xml: 37 bytes to map, but only 12 free
 // bytes in the input image of 20 bytes (Eth_NumByte_IN)".
-Result<AutoMapResult> autoMap(const ImageSide& side, std::int32_t numByteMax, const std::vector<TRecInfo>& entries);
+Result<AutoMapResult> autoMap(const ImageSide& side, std::int32_t numByteMax, const std::vector<ByteMapEntry>& entries);
 
 // Bytes assigned by autoMapProject on each side.
 struct ProjectAutoMap

@@ -24,7 +24,7 @@ std::string workspaceFirst(const std::string& inWorkspace, const std::string& be
 std::string updaterProgram(const Workspace& workspace)
 {
     return workspaceFirst(joinPath(workspace.workspaceDir(), UpdaterProgramName),
-                          joinPath(workspace.ExeDir, UpdaterProgramName));
+                          joinPath(workspace.executableDir, UpdaterProgramName));
 }
 
 std::vector<std::string> updaterArguments(std::string_view address, const UpdateOptions& options,
@@ -38,9 +38,9 @@ std::vector<std::string> updaterArguments(std::string_view address, const Update
         flag(options.readFirmware, "FR"),
         flag(options.project, "PW"),
         flag(options.readProject, "PR"),
-        workspaceFirst(joinPath(workspace.MasterDir, SimulatorFileName),
-                       joinPath(joinPath(workspace.ExeDir, MasterFolderName), SimulatorFileName)),
-        joinPath(workspace.ProjectDir, BinFolderName),
+        workspaceFirst(joinPath(workspace.masterDir, SimulatorFileName),
+                       joinPath(joinPath(workspace.executableDir, MasterFolderName), SimulatorFileName)),
+        joinPath(workspace.projectDir, BinFolderName),
     };
 }
 

@@ -9,7 +9,7 @@
 // only look at the disk.
 #pragma once
 
-#include "core/base/Comon.h"
+#include "core/base/Workspace.h"
 
 #include <string>
 #include <string_view>
@@ -29,7 +29,7 @@ struct UpdateOptions
     bool readProject = true;  // read the project back when finished: PR
 };
 
-// The workspace folder + the updater's file name, or ExeDir + the name when
+// The workspace folder + the updater's file name, or executableDir + the name when
 // only that one exists.
 std::string updaterProgram(const Workspace& workspace);
 

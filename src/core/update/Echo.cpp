@@ -87,7 +87,7 @@ Result<IcmpSocket> openIcmpSocket()
                 std::strerror(rawError) + " (raw)");
 }
 
-// The address Valid_IP reads, the same one the updater is given: four decimal
+// The address splitAddress reads, the same one the updater is given: four decimal
 // parts, never a name to look up nor a part read as octal or hexadecimal.
 Result<sockaddr_in> resolve(const std::string& host)
 {

@@ -5,7 +5,7 @@
 // bounded time for the reply to that very request. It owns its socket only
 // for the length of one call and may be called from a worker thread.
 //
-// Errors: ping() returns an Error when the address is not one Valid_IP accepts or no ICMP
+// Errors: ping() returns an Error when the address is not one splitAddress accepts or no ICMP
 // socket can be opened or used; a request that gets no matching reply in time
 // is not an error but EchoOutcome::NoReply.
 #pragma once
@@ -31,7 +31,7 @@ class Echo
 {
 public:
     virtual ~Echo() = default;
-    // Sends one echo request to `host`, a dotted address read as Valid_IP reads
+    // Sends one echo request to `host`, a dotted address read as splitAddress reads
     // it (never looked up as a name), carrying `data`, and waits for the reply.
     virtual Result<EchoOutcome> ping(const std::string& host, const std::string& data) = 0;
 };

@@ -18,7 +18,7 @@ public:
     Result<RunOutcome> run(const std::string& program, const std::vector<std::string>& arguments,
                            const RunOptions& options) override
     {
-        return Start_Program(program, arguments, options);
+        return startProgram(program, arguments, options);
     }
 };
 
@@ -33,20 +33,20 @@ int exitStatus(int status)
 
 } // namespace
 
-Result<RunOutcome> Start_Program(const std::string& NomeSW, const std::vector<std::string>& arguments,
-                                 const RunOptions& options)
+Result<RunOutcome> startProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                const RunOptions& options)
 {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
-    argv.push_back(const_cast<char*>(NomeSW.c_str()));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const int spawnError = ::posix_spawn(&pid, NomeSW.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int spawnError = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (spawnError != 0)
-        return fail("Cannot start " + NomeSW + ": " + std::strerror(spawnError));
+        return fail("Cannot start " + program + ": " + std::strerror(spawnError));
 
     const auto started = std::chrono::steady_clock::now();
     for (;;) {

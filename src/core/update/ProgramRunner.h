@@ -1,6 +1,6 @@
 // Running an external program and waiting for it a bounded time.
 //
-// Start_Program starts a program directly (no shell: each argument reaches the
+// startProgram starts a program directly (no shell: each argument reaches the
 // program as given, blanks included), then polls it until it ends or the time
 // limit passes. A program still running at the limit is left running and is
 // reaped in the background when it ends, so it never lingers as a zombie.
@@ -42,8 +42,8 @@ struct RunOutcome
     std::chrono::milliseconds waited{0};
 };
 
-Result<RunOutcome> Start_Program(const std::string& NomeSW, const std::vector<std::string>& arguments,
-                                 const RunOptions& options = {});
+Result<RunOutcome> startProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                const RunOptions& options = {});
 
 // The seam the update dialog runs its program through; tests replace it.
 class ProgramRunner
@@ -54,7 +54,7 @@ public:
                                    const RunOptions& options) = 0;
 };
 
-// The runner the program uses when no other is given: Start_Program.
+// The runner the program uses when no other is given: startProgram.
 ProgramRunner& systemProgramRunner();
 
 } // namespace velmira

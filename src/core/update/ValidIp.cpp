@@ -44,7 +44,7 @@ bool splitAtDot(std::string_view& rest, std::string& part)
 
 } // namespace
 
-bool Valid_IP(std::string_view IP, std::string& ip1, std::string& ip2, std::string& ip3, std::string& ip4)
+bool splitAddress(std::string_view IP, std::string& ip1, std::string& ip2, std::string& ip3, std::string& ip4)
 {
     std::string_view rest = trimBlanksAndControls(IP);
     if (!splitAtDot(rest, ip1) || !splitAtDot(rest, ip2) || !splitAtDot(rest, ip3))
@@ -63,7 +63,7 @@ bool Valid_IP(std::string_view IP, std::string& ip1, std::string& ip2, std::stri
 std::optional<std::array<std::uint8_t, 4>> validIpNumbers(std::string_view IP)
 {
     std::array<std::string, 4> parts;
-    if (!Valid_IP(IP, parts[0], parts[1], parts[2], parts[3]))
+    if (!splitAddress(IP, parts[0], parts[1], parts[2], parts[3]))
         return std::nullopt;
     std::array<std::uint8_t, 4> numbers{};
     for (std::size_t i = 0; i < parts.size(); ++i)
@@ -80,10 +80,10 @@ std::optional<std::string> dottedAddress(std::string_view IP)
            '.' + std::to_string((*numbers)[3]);
 }
 
-bool Valid_IP(std::string_view IP)
+bool splitAddress(std::string_view IP)
 {
     std::string ip1, ip2, ip3, ip4;
-    return Valid_IP(IP, ip1, ip2, ip3, ip4);
+    return splitAddress(IP, ip1, ip2, ip3, ip4);
 }
 
 } // namespace velmira

@@ -1,6 +1,6 @@
 // Reading a device address typed as four dotted parts.
 //
-// Valid_IP splits an address text into its four parts and tells whether each
+// splitAddress splits an address text into its four parts and tells whether each
 // part is a whole number from 0 to 255. The parts are handed back as text,
 // trimmed but otherwise as typed (leading zeros stay), and they are handed
 // back even when the answer is false; callers use them only on true.
@@ -15,17 +15,17 @@
 
 namespace velmira {
 
-bool Valid_IP(std::string_view IP, std::string& ip1, std::string& ip2, std::string& ip3, std::string& ip4);
+bool splitAddress(std::string_view IP, std::string& ip1, std::string& ip2, std::string& ip3, std::string& ip4);
 
 // The same check when the parts are not needed.
-bool Valid_IP(std::string_view IP);
+bool splitAddress(std::string_view IP);
 
-// The address as the updater receives it: the four numbers Valid_IP reads,
+// The address as the updater receives it: the four numbers splitAddress reads,
 // in plain dotted decimal ("+1.2.3.4" and "0001.2.3.4" give 1.2.3.4,
-// "-0.0.0.1" gives 0.0.0.1); nothing when Valid_IP refuses the text.
+// "-0.0.0.1" gives 0.0.0.1); nothing when splitAddress refuses the text.
 std::optional<std::string> dottedAddress(std::string_view IP);
-// The four numbers of an address Valid_IP accepts, each part read as a decimal
-// number ("010" is ten); nothing when Valid_IP refuses the text.
+// The four numbers of an address splitAddress accepts, each part read as a decimal
+// number ("010" is ten); nothing when splitAddress refuses the text.
 std::optional<std::array<std::uint8_t, 4>> validIpNumbers(std::string_view IP);
 
 } // namespace velmira

@@ -187,21 +187,21 @@ WorkspaceStart startWorkspace(Workspace& workspace, std::string_view exeFolder)
 WorkspaceStart startWorkspace(Workspace& workspace, std::string_view exeFolder, const WorkspacePlacement& placement)
 {
     WorkspaceStart start;
-    // Callers pass workspace.ExeDir itself: take the folder before ExeDir is replaced.
+    // Callers pass workspace.executableDir itself: take the folder before executableDir is replaced.
     const std::string exe = exeDirFromFolder(exeFolder);
-    workspace.ExeDir = exe;
-    workspace.WorkspaceDir = chooseWorkspaceFolder(exe, placement);
-    const bool perUser = workspace.WorkspaceDir != workspace.ExeDir;
+    workspace.executableDir = exe;
+    workspace.separateWorkspaceDir = chooseWorkspaceFolder(exe, placement);
+    const bool perUser = workspace.separateWorkspaceDir != workspace.executableDir;
     std::error_code error;
     if (perUser)
-        fs::create_directories(workspace.WorkspaceDir, error); // tolerated like the folders below
-    workspace.MasterDir = joinPath(workspace.WorkspaceDir, MasterFolderName);
-    createFolderIfMissing(workspace.MasterDir);
-    workspace.ProjectsDir = joinPath(workspace.WorkspaceDir, ProjectsFolderName);
-    const bool firstStart = perUser && !isFolder(workspace.ProjectsDir);
-    createFolderIfMissing(workspace.ProjectsDir);
+        fs::create_directories(workspace.separateWorkspaceDir, error); // tolerated like the folders below
+    workspace.masterDir = joinPath(workspace.separateWorkspaceDir, MasterFolderName);
+    createFolderIfMissing(workspace.masterDir);
+    workspace.projectsDir = joinPath(workspace.separateWorkspaceDir, ProjectsFolderName);
+    const bool firstStart = perUser && !isFolder(workspace.projectsDir);
+    createFolderIfMissing(workspace.projectsDir);
     const auto firstExample = firstStart && !placement.examplesFolder.empty()
-                                  ? copyExamples(placement.examplesFolder, workspace.ProjectsDir)
+                                  ? copyExamples(placement.examplesFolder, workspace.projectsDir)
                                   : std::string();
 
     // An unreadable settings file counts as a missing one: start-up goes on.
@@ -210,16 +210,16 @@ WorkspaceStart startWorkspace(Workspace& workspace, std::string_view exeFolder, 
     if (!loaded)
         start.settingsProblem = loaded.error();
     const IniFile settings = loaded.value_or(IniFile{});
-    workspace.ProjectName = storedProjectName(settings.value(LastProjectSection, ProjectNameKey, ""));
+    workspace.projectName = storedProjectName(settings.value(LastProjectSection, ProjectNameKey, ""));
     if (!settingsFound && !firstExample.empty())
-        workspace.ProjectName = storedProjectName(firstExample); // a new user's first start opens the example
-    workspace.DeviceIp = settings.value(SettingsSection, DeviceIpKey, "");
+        workspace.projectName = storedProjectName(firstExample); // a new user's first start opens the example
+    workspace.deviceAddress = settings.value(SettingsSection, DeviceIpKey, "");
 
     // A stored name that climbs out of PROJECTS is kept (and written back) but never opened.
-    start.restored = !workspace.ProjectName.empty() && !leavesFolder(workspace.ProjectName) &&
-                     isFolder(workspace.ProjectsDir + workspace.ProjectName);
-    workspace.ProjectDir = start.restored ? workspace.ProjectsDir + workspace.ProjectName : workspace.ProjectsDir;
-    workspace.set_files();
+    start.restored = !workspace.projectName.empty() && !leavesFolder(workspace.projectName) &&
+                     isFolder(workspace.projectsDir + workspace.projectName);
+    workspace.projectDir = start.restored ? workspace.projectsDir + workspace.projectName : workspace.projectsDir;
+    workspace.setDocumentPaths();
     return start;
 }
 
@@ -229,39 +229,39 @@ Status saveSettings(const Workspace& workspace)
     auto settings = IniFile::load(path);
     if (!settings)
         return std::unexpected(settings.error());
-    if (auto status = settings->setValue(LastProjectSection, ProjectNameKey, workspace.ProjectName); !status)
+    if (auto status = settings->setValue(LastProjectSection, ProjectNameKey, workspace.projectName); !status)
         return status;
-    if (auto status = settings->setValue(SettingsSection, DeviceIpKey, workspace.DeviceIp); !status)
+    if (auto status = settings->setValue(SettingsSection, DeviceIpKey, workspace.deviceAddress); !status)
         return status;
     return settings->save(path);
 }
 
 bool projectValid(const Workspace& workspace)
 {
-    return !workspace.ProjectDir.empty();
+    return !workspace.projectDir.empty();
 }
 
 OpenProjectResult openProject(Workspace& workspace, const FolderChoice& choose)
 {
-    const std::string previous = workspace.ProjectDir;
-    if (!isFolder(workspace.ProjectDir))
-        workspace.ProjectDir.clear();
+    const std::string previous = workspace.projectDir;
+    if (!isFolder(workspace.projectDir))
+        workspace.projectDir.clear();
 
     OpenProjectOutcome outcome = OpenProjectOutcome::Cancelled;
-    const auto chosen = choose(workspace.ProjectDir.empty() ? workspace.ProjectsDir : workspace.ProjectDir);
+    const auto chosen = choose(workspace.projectDir.empty() ? workspace.projectsDir : workspace.projectDir);
     if (chosen) {
-        const auto suffix = suffixBelow(workspace.ProjectsDir, *chosen);
+        const auto suffix = suffixBelow(workspace.projectsDir, *chosen);
         if (!suffix) {
-            workspace.ProjectDir = previous;
+            workspace.projectDir = previous;
             return {OpenProjectOutcome::Refused,
-                    "The folder " + *chosen + " is not a project: choose a folder inside " + workspace.ProjectsDir};
+                    "The folder " + *chosen + " is not a project: choose a folder inside " + workspace.projectsDir};
         }
-        workspace.ProjectDir = workspace.ProjectsDir + *suffix;
+        workspace.projectDir = workspace.projectsDir + *suffix;
         outcome = OpenProjectOutcome::Opened;
     }
-    const auto prefix = workspace.ProjectsDir.size();
-    workspace.ProjectName = workspace.ProjectDir.size() > prefix ? workspace.ProjectDir.substr(prefix) : std::string();
-    workspace.set_files();
+    const auto prefix = workspace.projectsDir.size();
+    workspace.projectName = workspace.projectDir.size() > prefix ? workspace.projectDir.substr(prefix) : std::string();
+    workspace.setDocumentPaths();
     return {outcome, {}};
 }
 
@@ -300,9 +300,9 @@ NewProjectResult createProject(Workspace& workspace, std::string_view parentDir,
         return result; // refused by the file system: the dialog stays open without a message
     fs::create_directories(joinPath(folder, BinFolderName), error); // tolerated: the project opens anyway
 
-    workspace.ProjectName = name;
-    workspace.ProjectDir = folder;
-    workspace.set_files();
+    workspace.projectName = name;
+    workspace.projectDir = folder;
+    workspace.setDocumentPaths();
     result.created = true;
     return result;
 }

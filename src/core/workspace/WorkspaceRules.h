@@ -10,8 +10,8 @@
 // messages the window shows.
 #pragma once
 
-#include "core/base/Comon.h"
 #include "core/base/Error.h"
+#include "core/base/Workspace.h"
 
 #include <functional>
 #include <optional>
@@ -86,7 +86,7 @@ std::string installedExamplesFolder(std::string_view exeFolder);
 // $XDG_DATA_HOME/velmira or ~/.local/share/velmira.
 std::string chooseWorkspaceFolder(std::string_view exeFolder, const WorkspacePlacement& placement);
 
-// Start-up: sets ExeDir, WorkspaceDir, MasterDir and ProjectsDir (creating
+// Start-up: sets executableDir, separateWorkspaceDir, masterDir and projectsDir (creating
 // the folders when missing), reads the settings file, restores the last
 // project when its folder still exists and assigns the document paths.
 // A per-user workspace started for the first time receives the example
@@ -104,14 +104,14 @@ WorkspaceStart startWorkspace(Workspace& workspace, std::string_view exeFolder);
 // other line of the settings file.
 Status saveSettings(const Workspace& workspace);
 
-// The editor commands refuse to run only when ProjectDir is empty.
+// The editor commands refuse to run only when projectDir is empty.
 bool projectValid(const Workspace& workspace);
 
 enum class OpenProjectOutcome
 {
     Opened,    // a folder was confirmed; the caption shows the new name
     Cancelled, // the chooser was cancelled; the name was recomputed
-    Refused,   // a folder outside ProjectsDir: nothing changed, show message
+    Refused,   // a folder outside projectsDir: nothing changed, show message
 };
 
 struct OpenProjectResult

@@ -30,7 +30,7 @@ public:
     // Commits what is typed but not yet committed; false when the editor refused it.
     virtual bool commitPendingEntries() = 0;
     // Replaces the editor's entries, one per frame; nothing is saved until the editor's OK.
-    virtual void replaceEntries(std::vector<TRecInfo> entries) = 0;
+    virtual void replaceEntries(std::vector<ByteMapEntry> entries) = 0;
 };
 
 } // namespace velmira::gui

@@ -1,8 +1,8 @@
 #include "gui/imagemap/ImageMapWindow.h"
 
 #include "core/base/AtomicFile.h"
-#include "gui/app/GuiLook.h"
-#include "gui/app/GuiSeams.h"
+#include "gui/app/Look.h"
+#include "gui/app/Seams.h"
 #include "gui/imagemap/ImageMapView.h"
 #include "gui/imagemap/TagExportDialog.h"
 
@@ -91,7 +91,7 @@ void ImageMapWindow::autoMapEntries()
     if (!m_source.commitPendingEntries())
         return;
     const ByteMapState& state = m_source.imageState();
-    auto mapped = autoMap(m_source.imageSide(), state.Num_Byte_Max, state.Data_arr);
+    auto mapped = autoMap(m_source.imageSide(), state.imageSize, state.entries);
     if (!mapped) {
         messageBoxes().showError(this, QString::fromStdString(mapped.error().message()));
         return;

@@ -1,6 +1,6 @@
 #include "gui/imagemap/TagExportDialog.h"
 
-#include "gui/app/GuiSeams.h"
+#include "gui/app/Seams.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

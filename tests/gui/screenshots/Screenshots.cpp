@@ -4,11 +4,11 @@
 // starts it on a virtual X display so the pictures show the fonts and style
 // of a desktop.
 #include "TestSupport.h"
-#include "core/base/Comon.h"
-#include "gui/app/GuiApplication.h"
-#include "gui/app/GuiWindows.h"
-#include "gui/app/UVudezediFirmWare.h"
-#include "gui/documents/GuiByteMapDialog.h"
+#include "core/base/Workspace.h"
+#include "gui/app/Application.h"
+#include "gui/app/MainWindow.h"
+#include "gui/app/Windows.h"
+#include "gui/documents/ByteMapDialog.h"
 #include "gui/imagemap/ImageMapView.h"
 #include "gui/imagemap/ImageMapWindow.h"
 
@@ -75,17 +75,17 @@ int main(int argc, char** argv)
     test::RecordingMessageBoxes boxes;
 
     Workspace workspace;
-    workspace.ExeDir = exe.path().toStdString();
+    workspace.executableDir = exe.path().toStdString();
     gui::AppWindows windows;
     const auto main = gui::createWindows(workspace, windows);
 
     bool ok = save(main.get(), output.filePath(QStringLiteral("main-window.png")));
-    windows.senInfo->show();
-    if (auto* frames = windows.senInfo->findChild<QListWidget*>(QStringLiteral("ListBox1"));
+    windows.sentMap->show();
+    if (auto* frames = windows.sentMap->findChild<QListWidget*>(QStringLiteral("ListBox1"));
         frames && frames->count() > 0)
         frames->setCurrentRow(0);
-    ok = save(windows.senInfo, output.filePath(QStringLiteral("byte-map.png"))) && ok;
-    auto* received = qobject_cast<gui::ByteMapDialog*>(windows.recInfo);
+    ok = save(windows.sentMap, output.filePath(QStringLiteral("byte-map.png"))) && ok;
+    auto* received = qobject_cast<gui::ByteMapDialog*>(windows.receivedMap);
     if (received) {
         received->show();
         received->showImageMap();

@@ -1,0 +1,26 @@
+#include "core/base/ProjectFiles.h"
+
+#include "core/base/InputFile.h"
+
+namespace velmira {
+
+std::string joinPath(std::string_view folder, std::string_view name)
+{
+    std::string path(folder);
+    path += PathSeparator;
+    path += name;
+    return path;
+}
+
+bool holdsProject(std::string_view projectDir)
+{
+    for (std::string_view name : {CommunicationFileName, ReceiveFrameFileName, ReceiveInfoFileName, SendFrameFileName,
+                                  SendInfoFileName, BinFolderName}) {
+        auto present = inputExists(joinPath(projectDir, name));
+        if (!present || *present)
+            return true;
+    }
+    return false;
+}
+
+} // namespace velmira

@@ -1,0 +1,62 @@
+#include "gui/app/Look.h"
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPalette>
+
+namespace velmira::gui {
+
+QFont designFont(const QString& family, int pointSize)
+{
+    QFont font;
+    // A font missing here would otherwise be replaced by the wider DejaVu Sans and clip the designed texts.
+    font.setFamilies({family, FallbackFamily});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(pointSize);
+    return font;
+}
+
+QFont uiFont(int pointSize)
+{
+    return designFont(QStringLiteral("Verdana"), pointSize);
+}
+
+void applyWindowLook(QWidget* window)
+{
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, WindowBackground);
+    palette.setColor(QPalette::WindowText, WindowText);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    window->setFont(uiFont());
+}
+
+void placeWidget(QWidget* widget, int left, int top, int width, int height)
+{
+    // Style size hints impose minimum button widths; only the text decides here.
+    QSize needed = widget->minimumSizeHint();
+    if (const auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        const QFontMetrics metrics(button->font());
+        int textWidth = metrics.horizontalAdvance(button->text()) + 8;
+        if (!button->icon().isNull())
+            textWidth += button->iconSize().width() + 4;
+        needed = QSize(textWidth, metrics.height() + 4);
+    }
+    widget->setGeometry(left, top, std::max(width, needed.width()), std::max(height, needed.height()));
+}
+
+void placeLabel(QLabel* label, int left, int top)
+{
+    label->move(left, top);
+    label->adjustSize();
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+} // namespace velmira::gui

@@ -1,0 +1,155 @@
+// The byte-map editor both sides share: a frame list on the left, eight byte
+// rows on the right, OK and Cancel below.
+//
+// A ByteMapDialogConfig says what differs between the sides: the documents,
+// the texts, when an entry is committed and whether OK runs the collision
+// check. Every rule (reading, the per-byte entry, the check, saving) is called
+// from core; the dialog binds widgets to the state core returns and shows the
+// messages core produces through the message-box seam.
+//
+// Every committed byte entry is one step on the dialog's undo stack (Ctrl+Z;
+// Ctrl+Y or Ctrl+Shift+Z to redo); the keystrokes of one entry make one step.
+// Undoing shows the frame it concerns. The history lasts one showing.
+#pragma once
+
+#include "core/base/Workspace.h"
+#include "core/documents/ByteMap.h"
+#include "gui/imagemap/ImageMapSource.h"
+
+#include <QDialog>
+#include <QSize>
+#include <QString>
+#include <array>
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QUndoStack;
+
+namespace velmira::gui {
+
+enum class EntryCommit
+{
+    OnChange, // every change of an edit's text, typed or shown
+    OnLeave,  // when the user leaves the edit, or acts elsewhere in the dialog
+};
+
+struct ByteMapDialogConfig
+{
+    const ByteMapSide* side;
+    const ImageSide* image; // the image whose bytes this side maps
+    QString caption;
+    QSize clientSize;
+    QString byteCaption; // with %1 for the byte number
+    std::string Workspace::*frameDocument;
+    std::string Workspace::*mapDocument;
+    EntryCommit commit;
+    bool checkCollisions;
+};
+
+class ImageMapWindow;
+
+class ByteMapDialog : public QDialog, private ImageMapSource
+{
+    Q_OBJECT
+
+public:
+    ByteMapDialog(Workspace& workspace, const ByteMapDialogConfig& config, QWidget* parent);
+
+    // Rebuilds the whole state from the documents; runs at every showing.
+    void prepareToShow();
+    // Shows the selected frame in the byte rows.
+    void frameSelected();
+    // Commits the entry of byte n (1 to 8) to the frame it was typed for.
+    // False when the entry was refused (its message has been shown).
+    bool commitEntry(int n);
+    bool commitEntryOnLeaving(int n) { return commitEntry(n); }
+    // Commits every entry typed but not yet committed; false when one was refused.
+    bool commitPendingEntries() override;
+    // True when no image byte is filled twice; otherwise shows the collision and returns false.
+    bool validateEntries();
+    // OK: commit, check, save, close. Stays open on any refusal or failed save.
+    void okClicked();
+
+    const ByteMapState& state() const { return m_state; }
+    QUndoStack* undoStack() const { return m_undo; }
+    // Takes back the last entry; an entry typed but not yet committed is dropped first.
+    void undo();
+    void redo();
+    // Stores `position` for byte n of frame k and shows that frame: what undo and redo run.
+    void applyEntry(int k, int n, std::uint16_t position);
+
+    // The "Image Map" window of this side, created on first use; showImageMap() opens it.
+    ImageMapWindow* imageMapWindow();
+    void showImageMap();
+
+    // ImageMapSource, for the image map window.
+    const ImageSide& imageSide() const override { return *m_config.image; }
+    const ByteMapState& imageState() const override { return m_state; }
+    QString exportFolder() const override;
+    QString projectFolder() const override;
+    bool hasUnsavedEntries() const override;
+    void selectFrameByte(std::size_t frame, int n) override;
+    void replaceEntries(std::vector<ByteMapEntry> entries) override;
+
+signals:
+    // The entries changed: opened, typed, or replaced.
+    void entriesChanged();
+
+public slots:
+    void reject() override;
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct ByteRow
+    {
+        QFrame* panel = nullptr;
+        QLineEdit* edit = nullptr;
+        QLabel* marker = nullptr;
+        bool pending = false; // typed since it was last shown or committed
+    };
+
+    void buildWindow();
+    void showNoFrames();
+    void currentFrameChanged(int row);
+    void showRefusal(int n, const QString& message);
+    bool runUndoKey(QKeyEvent* event);
+
+    Workspace& m_workspace;
+    ByteMapDialogConfig m_config;
+    ByteMapPaths m_paths;
+    ByteMapState m_state;
+    std::optional<QString> m_openError;
+    int m_shownFrame = -1; // the frame the byte rows show and commit to
+    bool m_showing = false;
+    QUndoStack* m_undo = nullptr;
+    int m_entrySerial = 0;   // changes whenever a new entry begins (another edit or frame)
+    bool m_applying = false; // undo or redo is setting the edits
+
+    // One refusal per user action: the same refused text is not reported
+    // again until control returns to the event loop.
+    struct Refusal
+    {
+        int n = 0;
+        int frame = -1;
+        QString text;
+    };
+    std::optional<Refusal> m_lastRefusal;
+
+    QListWidget* m_list = nullptr;
+    std::array<ByteRow, 8> m_rows{};
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_imageMap = nullptr;
+    ImageMapWindow* m_imageMapWindow = nullptr;
+};
+
+} // namespace velmira::gui

@@ -1,0 +1,103 @@
+// The dialog shared by the two frame tables. A FrameTableLook describes one
+// side: the document part (FrameTableSide), its byte map, the caption, the
+// window size, the column widths and colours and which workspace paths hold
+// the documents. The dialog reloads both documents at every showing; OK asks
+// before it would leave frames below an empty Cob-ID unsaved, validates, and
+// saves the frame document and its byte map as a pair, each frame with its
+// own map row; Cancel and the close box close without writing. The undo
+// history lasts one showing.
+//
+// "Import…" in the bottom bar reads frames from a DBC file, a candump log or
+// a CSV of a frame table (core/exchange/FrameImport), lists them with a tick
+// each, and enters the ticked ones after the frame rows as one undoable step;
+// as with every edit, nothing is written before OK.
+//
+// Errors: a document that cannot be read is reported in the error box; OK is
+// then refused with the same error, so neither file is replaced by what the
+// dialog could not read. A failed save is reported and the dialog stays open
+// with every cell kept.
+#pragma once
+
+#include "core/base/Workspace.h"
+#include "core/documents/FrameMapLink.h"
+#include "core/exchange/FrameImport.h"
+#include "gui/documents/FrameImportDialog.h"
+#include "gui/documents/FrameTableModel.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+class QPushButton;
+
+namespace velmira::gui {
+
+class FrameTableView;
+
+struct FrameTableLook
+{
+    const FrameTableSide* side;
+    const char* caption;
+    int width;
+    int height;
+    std::span<const FrameColumnLook> columns;
+    std::string Workspace::*path;
+    const ByteMapSide* mapSide;
+    std::string Workspace::*mapPath;
+};
+
+class FrameTableDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    FrameTableDialog(Workspace& workspace, const FrameTableLook& look, QWidget* parent);
+
+    // Empties the grid and loads the document; runs at every showing.
+    void prepareToShow();
+    // Shows the first failing message, if any; true when every frame row passes.
+    bool validateEntries();
+    // OK: take the text of an open cell editor, validate, save, close.
+    void okClicked();
+    // Cancel and the close box: drop an open cell editor's text, close without writing.
+    void reject() override;
+    // Ends the showing and its undo history.
+    void done(int result) override;
+
+    FrameTableModel* model() const { return m_model; }
+
+    // "Import…": asks for a file through the open-file chooser, then importFile().
+    void importFrames();
+    // Reads the file and opens the list of its frames (window-modal, it does
+    // not block); an unreadable file is reported naming the file and line.
+    void importFile(const QString& path);
+    // The list of the last import while it is open, else nullptr.
+    FrameImportDialog* importDialog() const { return m_importDialog; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::string documentPath() const;
+    std::string mapPath() const;
+    // Asks about frames below an empty Cob-ID; false when they stay where they are.
+    bool closeGapOrStay();
+    // Enters ticked frames as one undoable step; false (with the message shown) when refused.
+    bool enterImported(const std::vector<ImportCandidate>& frames, const std::string& fileName);
+
+    Workspace& m_workspace;
+    const FrameTableLook& m_look;
+    FrameTableModel* m_model;
+    FrameTableView* m_grid;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+    QPushButton* m_import;
+    QPointer<FrameImportDialog> m_importDialog;
+    std::optional<std::string> m_loadError;
+    StoredByteMap m_map;
+};
+
+} // namespace velmira::gui

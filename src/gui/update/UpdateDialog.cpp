@@ -1,0 +1,297 @@
+#include "gui/update/UpdateDialog.h"
+
+#include "core/base/Workspace.h"
+#include "core/update/DeviceUpdaterCommand.h"
+#include "core/update/ValidIp.h"
+#include "gui/app/Look.h"
+#include "gui/app/Seams.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <chrono>
+#include <future>
+
+namespace velmira::gui {
+
+namespace {
+
+const QString AddressPrompt = QStringLiteral("Insert the IP Address of RA49261");
+const QString CheckAddressText = QStringLiteral("Error!!! Check the Ip Address");
+const QColor FoundColour(0, 128, 0);
+const QColor NotFoundColour(255, 0, 0);
+
+template <typename Widget> Widget* placed(QWidget* parent, const char* name, int left, int top)
+{
+    auto* widget = new Widget(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->move(left, top);
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top)
+{
+    auto* result = placed<QLabel>(parent, name, left, top);
+    result->setText(text);
+    result->adjustSize();
+    return result;
+}
+
+QLineEdit* addressField(QWidget* parent, const char* name, int left)
+{
+    auto* field = placed<QLineEdit>(parent, name, left, 40);
+    field->resize(41, 21);
+    field->setText(QStringLiteral("0"));
+    return field;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text, int left, int top, int width)
+{
+    auto* result = placed<QPushButton>(parent, name, left, top);
+    result->setText(text);
+    result->resize(width, 23);
+    result->setAutoDefault(false);
+    return result;
+}
+
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text, int left, int top)
+{
+    auto* box = placed<QCheckBox>(parent, name, left, top);
+    box->setText(text);
+    box->setChecked(true);
+    box->adjustSize();
+    return box;
+}
+
+// Lets the window repaint while we wait, but takes no clicks or keys meanwhile.
+void repaintOnly()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Clicks and keys made during a wait are held back by repaintOnly(); once the
+// wait ends they are delivered here and dropped, so a double click on Execute
+// does not run the updater a second time.
+class InputDuringWait final : public QObject
+{
+public:
+    ~InputDuringWait() override
+    {
+        qApp->installEventFilter(this);
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return isUserInput(event->type()) || QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+UpdateDialog::UpdateDialog(velmira::Workspace& workspace, QWidget* parent) : QDialog(parent), m_workspace(workspace)
+{
+    setObjectName(QStringLiteral("FBootTCP"));
+    setWindowTitle(QStringLiteral("Update Firmware from Etherner (TCP)"));
+    setFixedSize(326, 209);
+    setFont(uiFont());
+
+    m_addressPrompt = label(this, "Label1", AddressPrompt, 24, 8);
+    m_address1 = addressField(this, "E_IP1", 24);
+    m_dot1 = label(this, "Label2", QStringLiteral("."), 72, 48);
+    m_address2 = addressField(this, "E_IP2", 80);
+    m_dot2 = label(this, "Label3", QStringLiteral("."), 128, 48);
+    m_address3 = addressField(this, "E_IP3", 136);
+    m_dot3 = label(this, "Label4", QStringLiteral("."), 182, 48);
+    m_address4 = addressField(this, "E_IP4", 192);
+    m_checkPrompt = label(this, "Label5", QStringLiteral("Check the Connection the device"), 24, 88);
+    m_pingButton = button(this, "LbButton1", QStringLiteral("Ping"), 24, 112, 105);
+    m_pingOutcome = label(this, "LPing", QString(), 24, 144);
+    m_pingOutcome->resize(280, m_pingOutcome->sizeHint().height());
+    m_cancelButton = button(this, "LbButton3", QStringLiteral("Cancel"), 24, 174, 100);
+    m_cancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    m_nextButton = button(this, "LbButton2", QStringLiteral("Next"), 128, 174, 100);
+    m_nextButton->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    m_nextButton->setLayoutDirection(Qt::RightToLeft); // icon on the right of the caption
+
+    m_optionsPanel = placed<QFrame>(this, "Panel1", 0, 0);
+    m_optionsPanel->setFrameShape(QFrame::NoFrame);
+    m_optionsPanel->resize(321, 201);
+    m_optionsPanel->setAutoFillBackground(true);
+    m_optionsTitle = label(m_optionsPanel, "Label7", QStringLiteral("Update Device Options"), 8, 8);
+    m_firmware = checkBox(m_optionsPanel, "CB_Firm", QStringLiteral("Firmware"), 16, 32);
+    m_readFirmware = checkBox(m_optionsPanel, "CB_RFirm", QStringLiteral("Read Firmware when finish"), 64, 56);
+    m_project = checkBox(m_optionsPanel, "CB_Proj", QStringLiteral("Project"), 16, 88);
+    m_readProject = checkBox(m_optionsPanel, "CB_RProj", QStringLiteral("Read Project when finish"), 64, 112);
+    m_executeButton = button(m_optionsPanel, "LbButton4", QStringLiteral("Execute update firmware"), 8, 174, 169);
+    m_optionsPanel->hide();
+
+    for (QLineEdit* field : {m_address1, m_address2, m_address3})
+        field->installEventFilter(this);
+
+    connect(m_pingButton, &QPushButton::clicked, this, &UpdateDialog::pingClicked);
+    connect(m_nextButton, &QPushButton::clicked, this, &UpdateDialog::nextClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_executeButton, &QPushButton::clicked, this, &UpdateDialog::executeClicked);
+}
+
+void UpdateDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        prepareToShow();
+}
+
+void UpdateDialog::prepareToShow()
+{
+    std::string ip1, ip2, ip3, ip4;
+    if (!m_workspace.deviceAddress.empty() && splitAddress(m_workspace.deviceAddress, ip1, ip2, ip3, ip4)) {
+        m_address1->setText(QString::fromStdString(ip1));
+        m_address2->setText(QString::fromStdString(ip2));
+        m_address3->setText(QString::fromStdString(ip3));
+        m_address4->setText(QString::fromStdString(ip4));
+    }
+    m_addressPrompt->setText(AddressPrompt);
+    m_optionsPanel->hide();
+    m_pingOutcome->clear();
+    m_echoSucceeded = false;
+    for (QLabel* shown : {m_addressPrompt, m_checkPrompt, m_dot1, m_dot2, m_dot3, m_pingOutcome})
+        shown->show();
+}
+
+bool UpdateDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->text() == QStringLiteral(".")) {
+        QLineEdit* next = watched == m_address1   ? m_address2
+                          : watched == m_address2 ? m_address3
+                          : watched == m_address3 ? m_address4
+                                                  : nullptr;
+        if (next != nullptr) {
+            if (next->isEnabled() && next->isVisible())
+                next->setFocus(Qt::TabFocusReason);
+            return true; // the dot only moves on, it is never typed
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QString UpdateDialog::addressText() const
+{
+    return m_address1->text() + QLatin1Char('.') + m_address2->text() + QLatin1Char('.') + m_address3->text() +
+           QLatin1Char('.') + m_address4->text();
+}
+
+void UpdateDialog::showPingOutcome(const QString& text, const QColor& colour)
+{
+    QPalette palette = m_pingOutcome->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    m_pingOutcome->setPalette(palette);
+    m_pingOutcome->setText(text);
+}
+
+void UpdateDialog::pingClicked()
+{
+    m_echoSucceeded = false;
+    m_lastEcho = 0;
+    const std::string address = addressText().toStdString();
+
+    // The echo waits up to its time-out; run it aside so the window keeps painting.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::future<Result<EchoOutcome>> pending;
+    {
+        InputDuringWait dropped;
+        pending = std::async(std::launch::async, [&seam = echo(), address] { return seam.ping(address, address); });
+        while (pending.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            repaintOnly();
+    }
+    const Result<EchoOutcome> outcome = pending.get();
+    QApplication::restoreOverrideCursor();
+
+    if (!outcome) {
+        m_echoSucceeded = false;
+        showPingOutcome(CheckAddressText, NotFoundColour);
+        return;
+    }
+    m_lastEcho = *outcome == EchoOutcome::Reply ? 1 : 2;
+    m_echoSucceeded = m_lastEcho == 1;
+    if (m_echoSucceeded)
+        showPingOutcome(QStringLiteral("Device Found!"), FoundColour);
+    else
+        showPingOutcome(QStringLiteral("Device Not Found!"), NotFoundColour);
+}
+
+void UpdateDialog::nextClicked()
+{
+    if (!m_echoSucceeded) {
+        messageBoxes().showError(this, QStringLiteral("Device not found in network"));
+        return;
+    }
+    m_optionsPanel->move(0, 0);
+    m_optionsPanel->show();
+    m_optionsPanel->raise();
+    for (QLabel* hidden : {m_addressPrompt, m_checkPrompt, m_dot1, m_dot2, m_dot3, m_pingOutcome})
+        hidden->hide();
+    m_workspace.deviceAddress = addressText().toStdString();
+}
+
+void UpdateDialog::executeClicked()
+{
+    // The fields may have changed since the echo: only a well-formed address
+    // reaches the updater, rebuilt from its four numbers (no blanks, signs or
+    // leading zeros, which the updater might read otherwise).
+    const std::optional<std::string> address = dottedAddress(addressText().toStdString());
+    if (!address) {
+        messageBoxes().showError(this, CheckAddressText);
+        return;
+    }
+    const UpdateOptions options{m_firmware->isChecked(), m_readFirmware->isChecked(), m_project->isChecked(),
+                                m_readProject->isChecked()};
+
+    RunOptions waiting;
+    waiting.onPoll = repaintOnly;
+    m_executeButton->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Result<RunOutcome> run = RunOutcome{};
+    {
+        InputDuringWait dropped;
+        run =
+            programRunner().run(updaterProgram(m_workspace), updaterArguments(*address, options, m_workspace), waiting);
+    }
+    QApplication::restoreOverrideCursor();
+    m_executeButton->setEnabled(true);
+
+    if (!run)
+        messageBoxes().showError(this, QString::fromStdString(run.error().message()));
+}
+
+} // namespace velmira::gui
