@@ -27,7 +27,7 @@ std::string cellText(std::size_t row, std::size_t column)
 
 FrameTable fullTable()
 {
-    FrameTable table(SendFrameTable);
+    FrameTable table(SentSide);
     for (std::size_t row = 0; row < FrameTableRows; ++row)
         for (std::size_t column = 0; column < table.columnCount(); ++column)
             table.setCell(row, column, cellText(row, column));
@@ -42,7 +42,7 @@ void loadFullDocument(benchmark::State& state)
         out << renderFrameTable(fullTable());
     }
     for (auto _ : state) {
-        auto loaded = loadFrameTable(path.string(), SendFrameTable);
+        auto loaded = loadFrameTable(path.string(), SentSide);
         benchmark::DoNotOptimize(loaded);
     }
     std::filesystem::remove(path);
@@ -53,10 +53,10 @@ void fillFromMemory(benchmark::State& state)
 {
     std::vector<std::string> texts;
     for (std::size_t row = 0; row < FrameTableRows; ++row)
-        for (std::size_t column = 0; column < SendFrameTable.columns.size(); ++column)
+        for (std::size_t column = 0; column < SentSide.columns.size(); ++column)
             texts.push_back(cellText(row, column));
     for (auto _ : state) {
-        FrameTable table(SendFrameTable);
+        FrameTable table(SentSide);
         std::size_t i = 0;
         for (std::size_t row = 0; row < FrameTableRows; ++row)
             for (std::size_t column = 0; column < table.columnCount(); ++column)

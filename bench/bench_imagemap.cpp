@@ -34,9 +34,9 @@ const std::string& projectDir()
     return folder;
 }
 
-ByteMapState openSide(const ImageSide& side)
+ByteMapState openSide(const ProjectSide& side)
 {
-    auto state = openByteMap(imagePaths(projectDir(), side), *side.maps);
+    auto state = openByteMap(byteMapPaths(projectDir(), side), side);
     return state ? std::move(*state) : ByteMapState{};
 }
 
@@ -44,8 +44,8 @@ ByteMapState openSide(const ImageSide& side)
 void BM_ReadBothSides(benchmark::State& state)
 {
     for (auto _ : state) {
-        for (const ImageSide* side : {&InputImage, &OutputImage}) {
-            auto opened = openByteMap(imagePaths(projectDir(), *side), *side->maps);
+        for (const ProjectSide* side : {&ReceivedSide, &SentSide}) {
+            auto opened = openByteMap(byteMapPaths(projectDir(), *side), *side);
             benchmark::DoNotOptimize(opened);
         }
     }
@@ -56,7 +56,7 @@ void BM_ReadImageMaps(benchmark::State& state)
 {
     std::size_t owners = 0;
     for (auto _ : state) {
-        for (const ImageSide* side : {&InputImage, &OutputImage}) {
+        for (const ProjectSide* side : {&ReceivedSide, &SentSide}) {
             auto map = readImageMap(projectDir(), *side);
             if (!map) {
                 state.SkipWithError(map.error().message().c_str());
@@ -72,32 +72,32 @@ BENCHMARK(BM_ReadImageMaps)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildImageMapFromMemory(benchmark::State& state)
 {
-    const ByteMapState input = openSide(InputImage);
+    const ByteMapState input = openSide(ReceivedSide);
     for (auto _ : state)
-        benchmark::DoNotOptimize(buildImageMap(InputImage, input));
+        benchmark::DoNotOptimize(buildImageMap(ReceivedSide, input));
 }
 BENCHMARK(BM_BuildImageMapFromMemory)->Unit(benchmark::kMicrosecond);
 
 // Every position already set: the auto-map walks everything and assigns nothing.
 void BM_AutoMapFullProject(benchmark::State& state)
 {
-    const ByteMapState input = openSide(InputImage);
+    const ByteMapState input = openSide(ReceivedSide);
     for (auto _ : state)
-        benchmark::DoNotOptimize(autoMap(InputImage, input.imageSize, input.entries));
+        benchmark::DoNotOptimize(autoMap(ReceivedSide, input.imageSize, input.entries));
 }
 BENCHMARK(BM_AutoMapFullProject)->Unit(benchmark::kMicrosecond);
 
 // 500 frames of one unmapped byte each fill the 500-byte image exactly.
 void BM_AutoMapFillsTheImage(benchmark::State& state)
 {
-    ByteMapState input = openSide(InputImage);
+    ByteMapState input = openSide(ReceivedSide);
     for (ByteMapEntry& entry : input.entries) {
         entry = ByteMapEntry{};
         entry.dimension = 1;
     }
     std::size_t assigned = 0;
     for (auto _ : state) {
-        auto mapped = autoMap(InputImage, input.imageSize, input.entries);
+        auto mapped = autoMap(ReceivedSide, input.imageSize, input.entries);
         assigned = mapped ? mapped->assigned : 0;
         benchmark::DoNotOptimize(mapped);
     }
@@ -107,8 +107,8 @@ BENCHMARK(BM_AutoMapFillsTheImage)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderSvgAndCsv(benchmark::State& state)
 {
-    const ImageMap input = buildImageMap(InputImage, openSide(InputImage));
-    const ImageMap output = buildImageMap(OutputImage, openSide(OutputImage));
+    const ImageMap input = buildImageMap(ReceivedSide, openSide(ReceivedSide));
+    const ImageMap output = buildImageMap(SentSide, openSide(SentSide));
     const ImageMap* both[] = {&input, &output};
     for (auto _ : state) {
         benchmark::DoNotOptimize(renderSvg(both));

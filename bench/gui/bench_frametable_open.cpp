@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     workspace.setDocumentPaths();
 
     std::vector<std::string> texts;
-    FrameTable full(SendFrameTable);
+    FrameTable full(SentSide);
     for (std::size_t row = 0; row < FrameTableRows; ++row)
         for (std::size_t column = 0; column < full.columnCount(); ++column) {
             texts.push_back(cellText(row, column));
@@ -69,7 +69,7 @@ int main(int argc, char** argv)
         std::ofstream out(workspace.sentFramesPath, std::ios::binary);
         out << renderFrameTable(full);
     }
-    if (auto loaded = loadFrameTable(workspace.sentFramesPath, SendFrameTable); !loaded || loaded->recordCount != 500) {
+    if (auto loaded = loadFrameTable(workspace.sentFramesPath, SentSide); !loaded || loaded->recordCount != 500) {
         std::fprintf(stderr, "bench_frametable_open: the 500-row document does not load\n");
         return 1;
     }
@@ -97,7 +97,7 @@ int main(int argc, char** argv)
         // (b) the same table built from texts in memory, painted in the same grid.
         watcher.painted = false;
         timer.start();
-        FrameTable table(SendFrameTable);
+        FrameTable table(SentSide);
         std::size_t i = 0;
         for (std::size_t row = 0; row < FrameTableRows; ++row)
             for (std::size_t column = 0; column < table.columnCount(); ++column)

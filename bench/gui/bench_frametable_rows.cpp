@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     workspace.projectDir = folder.path().toStdString();
     workspace.setDocumentPaths();
     {
-        FrameTable full(SendFrameTable);
+        FrameTable full(SentSide);
         for (std::size_t row = 0; row < FrameTableRows; ++row) {
             full.setCell(row, CobIdColumn, "0x" + std::to_string(0x100 + row));
             full.setCell(row, TypeColumn, std::string(FrameType11Bits));

@@ -29,7 +29,7 @@ class FixedSource final : public gui::ImageMapSource
 {
 public:
     explicit FixedSource(ByteMapState state) : m_state(std::move(state)) {}
-    const ImageSide& imageSide() const override { return InputImage; }
+    const ProjectSide& imageSide() const override { return ReceivedSide; }
     const ByteMapState& imageState() const override { return m_state; }
     QString exportFolder() const override { return {}; }
     QString projectFolder() const override { return {}; }
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_imagemap_open: cannot write the project\n");
         return 1;
     }
-    auto state = openByteMap(imagePaths(folder.path().toStdString(), InputImage), ReceiveByteMap);
+    auto state = openByteMap(byteMapPaths(folder.path().toStdString(), ReceivedSide), ReceivedSide);
     if (!state || state->entries.size() != 500) {
         std::fprintf(stderr, "bench_imagemap_open: the project does not load\n");
         return 1;

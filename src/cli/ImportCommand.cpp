@@ -11,7 +11,7 @@ namespace velmira::cli {
 int runImport(Arguments args, std::ostream& out, std::ostream& err)
 {
     std::vector<std::string> positional;
-    const FrameTableSide* side = nullptr;
+    const ProjectSide* side = nullptr;
     ImportOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -20,7 +20,7 @@ int runImport(Arguments args, std::ostream& out, std::ostream& err)
                 err << "velmira-cli: import takes one of --received and --sent\n\n";
                 return 2;
             }
-            side = arg == "--sent" ? &SendFrameTable : &ReceiveFrameTable;
+            side = arg == "--sent" ? &SentSide : &ReceivedSide;
         } else if (arg == "--node" && i + 1 < args.size() && !options.node) {
             options.node = std::string(args[++i]);
         } else if (!arg.empty() && arg.front() != '-') {
@@ -49,12 +49,12 @@ int runImport(Arguments args, std::ostream& out, std::ostream& err)
     for (const std::string& note : report->notes)
         out << note << '\n';
     for (const std::string& label : report->duplicates)
-        out << side->fileName << ": skipped, already in the table: " << label << '\n';
+        out << side->frameFileName << ": skipped, already in the table: " << label << '\n';
     if (report->added == 0) {
-        out << side->fileName << ": no frames added; nothing written\n";
+        out << side->frameFileName << ": no frames added; nothing written\n";
     } else {
-        out << side->fileName << ": " << report->added << " frame(s) added as rows " << report->firstRow << " to "
-            << report->firstRow + report->added - 1 << "; " << byteMapSideOf(*side).mapFileName << ": " << report->added
+        out << side->frameFileName << ": " << report->added << " frame(s) added as rows " << report->firstRow << " to "
+            << report->firstRow + report->added - 1 << "; " << side->mapFileName << ": " << report->added
             << " row(s) of none added\n";
     }
     return 0;

@@ -61,7 +61,7 @@ void report(const ImageMap& map, std::ostream& out)
     for (const ImageByte& byte : map.bytes) {
         if (byte.state != ImageByteState::Collision && byte.state != ImageByteState::Beyond)
             continue;
-        out << "  " << map.side->name << " byte " << byte.position << ": " << stateName(byte.state) << ":";
+        out << "  " << map.side->imageName << " byte " << byte.position << ": " << stateName(byte.state) << ":";
         for (std::size_t i = 0; i < byte.owners.size(); ++i)
             out << (i == 0 ? " " : "; ") << ownerText(byte.owners[i]);
         out << '\n';
@@ -89,12 +89,13 @@ int runMap(Arguments args, std::ostream& out, std::ostream& err)
             err << "velmira-cli: " << assigned.error().message() << '\n';
             return 1;
         }
-        text << InputImage.maps->mapFileName << ": " << assigned->input << " bytes assigned in the input image\n"
-             << OutputImage.maps->mapFileName << ": " << assigned->output << " bytes assigned in the output image\n";
+        for (const ProjectSide* side : ProjectSides)
+            text << side->mapFileName << ": " << (side->isSent() ? assigned->output : assigned->input)
+                 << " bytes assigned in the " << side->imageName << " image\n";
     }
 
     std::array<ImageMap, 2> maps;
-    for (std::size_t i = 0; const ImageSide* side : {&InputImage, &OutputImage}) {
+    for (std::size_t i = 0; const ProjectSide* side : ProjectSides) {
         auto map = readImageMap(options->projectDir, *side);
         if (!map) {
             err << "velmira-cli: " << map.error().message() << '\n';

@@ -89,11 +89,11 @@ bool readEverywhere(const fs::path& folder)
     workspace.projectDir = folder.string();
     workspace.setDocumentPaths();
     (void)loadCommunicationSettings(workspace.communicationPath);
-    (void)loadFrameTable(workspace.sentFramesPath, SendFrameTable);
-    (void)loadFrameTable(workspace.receivedFramesPath, ReceiveFrameTable);
+    (void)loadFrameTable(workspace.sentFramesPath, SentSide);
+    (void)loadFrameTable(workspace.receivedFramesPath, ReceivedSide);
     (void)openByteMap({workspace.communicationPath, workspace.receivedFramesPath, workspace.receivedMapPath},
-                      ReceiveByteMap);
-    (void)openByteMap({workspace.communicationPath, workspace.sentFramesPath, workspace.sentMapPath}, SendByteMap);
+                      ReceivedSide);
+    (void)openByteMap({workspace.communicationPath, workspace.sentFramesPath, workspace.sentMapPath}, SentSide);
     ImageCompiler compiler(workspace);
     (void)compiler.compile();
     return true;

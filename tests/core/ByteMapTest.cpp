@@ -30,7 +30,7 @@ using MapRow = std::vector<std::string>; // B1, B2, ... as stored; fewer than ei
 class SideProject
 {
 public:
-    explicit SideProject(const ByteMapSide& side) : m_side(side)
+    explicit SideProject(const ProjectSide& side) : m_side(side)
     {
         m_paths = {(m_folder.path() / "pargen.xml").string(), (m_folder.path() / side.frameFileName).string(),
                    (m_folder.path() / side.mapFileName).string()};
@@ -38,8 +38,8 @@ public:
 
     void bound(const std::string& text) const
     {
-        writeFile(m_paths.parGen, "<Par_Gen><" + std::string(m_side.boundElement) + ">" + text + "</" +
-                                      std::string(m_side.boundElement) + "></Par_Gen>");
+        writeFile(m_paths.parGen, "<Par_Gen><" + std::string(m_side.sizeElement()) + ">" + text + "</" +
+                                      std::string(m_side.sizeElement()) + "></Par_Gen>");
     }
     void frames(const std::vector<Frame>& list) const
     {
@@ -65,7 +65,7 @@ public:
 
 private:
     TempFolder m_folder;
-    const ByteMapSide& m_side;
+    const ProjectSide& m_side;
     ByteMapPaths m_paths;
 };
 
@@ -91,7 +91,7 @@ std::string row(const std::string& attributes)
 struct SideCase
 {
     const char* name;
-    const ByteMapSide* side;
+    const ProjectSide* side;
 };
 
 // GoogleTest prints the parameter of a failed or listed case by this, not as raw bytes.
@@ -103,11 +103,11 @@ void PrintTo(const SideCase& c, std::ostream* out)
 class ByteMapSides : public ::testing::TestWithParam<SideCase>
 {
 protected:
-    const ByteMapSide& side() const { return *GetParam().side; }
+    const ProjectSide& side() const { return *GetParam().side; }
 };
 
 INSTANTIATE_TEST_SUITE_P(BothSides, ByteMapSides,
-                         ::testing::Values(SideCase{"Send", &SendByteMap}, SideCase{"Receive", &ReceiveByteMap}),
+                         ::testing::Values(SideCase{"Send", &SentSide}, SideCase{"Receive", &ReceivedSide}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_P(ByteMapSides, NoDocumentsGiveNoFramesAndAnEmptyMapOnSave)
@@ -134,8 +134,8 @@ TEST_P(ByteMapSides, TheBoundComesFromItsOwnSettingOr500)
         std::optional<std::string> communication; // whole document; nothing for no file
         std::int32_t expected;
     };
-    const std::string element(side().boundElement);
-    const std::string other(&side() == &SendByteMap ? "Eth_NumByte_IN" : "Eth_NumByte_OUT");
+    const std::string element(side().sizeElement());
+    const std::string other(&side() == &SentSide ? "Eth_NumByte_IN" : "Eth_NumByte_OUT");
     const std::vector<Case> cases{
         {"no file", std::nullopt, 500},
         {"decimal", "<Par_Gen><" + element + ">64</" + element + "></Par_Gen>", 64},
@@ -443,12 +443,12 @@ TEST(ByteCollision, ReportsTheFirstImageByteUsedTwiceLaterUseFirst)
 
 TEST(ByteMapCheck, CollisionsFailOnlyWhereOkWouldRefuse)
 {
-    for (const ByteMapSide* side : {&SendByteMap, &ReceiveByteMap}) {
+    for (const ProjectSide* side : {&SentSide, &ReceivedSide}) {
         SideProject project(*side);
         project.frames({{"0x10", "2"}, {"0x11", "2"}});
         project.map({{"3", "4"}, {"4", "65535"}});
-        auto checked = checkByteMap(project.paths(), *side, side == &ReceiveByteMap);
-        if (side == &ReceiveByteMap) {
+        auto checked = checkByteMap(project.paths(), *side);
+        if (side == &ReceivedSide) {
             ASSERT_FALSE(checked);
             EXPECT_EQ(checked.error().message(),
                       "Error!! The Byte 4 is used in COB ID 0x11 in Byte 1 and in COB ID 0x10 in Byte 2 ");
@@ -486,12 +486,12 @@ TEST(ByteMapCheck, WarnsAboutPositionsBeyondTheImageAndRowCounts)
          {"Send_Info.xml: 2 rows for 1 frames of Send_Frame.xml; rows are matched to frames by position"}},
     };
     for (const Case& c : cases) {
-        SideProject project(SendByteMap);
+        SideProject project(SentSide);
         project.bound("8");
         project.frames(c.frames);
         if (c.rows)
             project.map(*c.rows);
-        auto checked = checkByteMap(project.paths(), SendByteMap, false);
+        auto checked = checkByteMap(project.paths(), SentSide);
         ASSERT_TRUE(checked) << c.name << ": " << checked.error().message();
         std::vector<std::string> messages;
         for (const Warning& warning : *checked)
@@ -502,10 +502,10 @@ TEST(ByteMapCheck, WarnsAboutPositionsBeyondTheImageAndRowCounts)
 
 TEST(ByteMapCheck, UnreadableMapIsAnError)
 {
-    SideProject project(ReceiveByteMap);
+    SideProject project(ReceivedSide);
     project.frames({{"1", "2"}});
     project.map({{"1"}});
-    auto checked = checkByteMap(project.paths(), ReceiveByteMap, true);
+    auto checked = checkByteMap(project.paths(), ReceivedSide);
     ASSERT_FALSE(checked);
     EXPECT_EQ(checked.error().message(), "Receive_Info.xml: row 1: the attribute B2 is missing");
     // The place is also kept in parts, for callers that point at the cell.

@@ -2,6 +2,7 @@
 
 #include "CoreTestSupport.h"
 #include "core/documents/BusLoad.h"
+#include "core/documents/ByteMapDocument.h"
 #include "core/exchange/CandumpReader.h"
 
 #include <cstdio>
@@ -114,12 +115,12 @@ TEST_F(ImportProject, appendsReceivedFramesWithMapRowsOfNone)
           "<Receive_Frames_Info><row B1=\"0\" B2=\"1\" B3=\"9\" B4=\"65535\" B5=\"65535\" "
           "B6=\"65535\" B7=\"65535\" B8=\"65535\"/><row B1=\"7\" B2=\"8\" B3=\"65535\" "
           "B4=\"65535\" B5=\"65535\" B6=\"65535\" B7=\"65535\" B8=\"65535\"/></Receive_Frames_Info>");
-    auto report = importFrames(dir(), DbcCases + "/inherited-cycle.dbc", ReceiveFrameTable, {});
+    auto report = importFrames(dir(), DbcCases + "/inherited-cycle.dbc", ReceivedSide, {});
     ASSERT_TRUE(report) << report.error().message();
     EXPECT_EQ(report->added, 2u);
     EXPECT_EQ(report->firstRow, 2u);
 
-    auto table = loadFrameTable(dir() + "/Receive_Frame.xml", ReceiveFrameTable);
+    auto table = loadFrameTable(dir() + "/Receive_Frame.xml", ReceivedSide);
     ASSERT_TRUE(table);
     const auto records = table->table.records();
     ASSERT_EQ(records.size(), 3u);
@@ -147,14 +148,14 @@ TEST_F(ImportProject, writesSentFramesByPeriodAndSkipsDuplicates)
                             logLine(1020000, "can0", "123#0102") + logLine(1040000, "can0", "123#01") +
                             logLine(1050000, "can0", "321#01");
     write("bus.log", log);
-    auto report = importFrames(dir(), dir() + "/bus.log", SendFrameTable, {});
+    auto report = importFrames(dir(), dir() + "/bus.log", SentSide, {});
     ASSERT_TRUE(report) << report.error().message();
     EXPECT_EQ(report->duplicates, std::vector<std::string>{"0x18FF0001 2.0B (29 bits)"});
     ASSERT_EQ(report->added, 2u);
     ASSERT_FALSE(report->notes.empty());
     EXPECT_EQ(report->notes.back(), "can0: 5 frames in 0.050 s, bus load 1.5% of 500 kbit/s (worst case)");
 
-    auto table = loadFrameTable(dir() + "/Send_Frame.xml", SendFrameTable);
+    auto table = loadFrameTable(dir() + "/Send_Frame.xml", SentSide);
     ASSERT_TRUE(table);
     const auto records = table->table.records();
     ASSERT_EQ(records.size(), 3u);
@@ -172,15 +173,15 @@ TEST_F(ImportProject, filtersByNode)
 {
     struct NodeCase
     {
-        const FrameTableSide* side;
+        const ProjectSide* side;
         std::string node;
         std::vector<std::string> ids;
     };
     const std::vector<NodeCase> cases = {
-        {&SendFrameTable, "Engine", {"0x100", "0x103"}},
-        {&SendFrameTable, "Brake", {"0x101", "0x103"}},
-        {&ReceiveFrameTable, "Dash", {"0x100", "0x101"}},
-        {&ReceiveFrameTable, "Engine", {"0x102"}},
+        {&SentSide, "Engine", {"0x100", "0x103"}},
+        {&SentSide, "Brake", {"0x101", "0x103"}},
+        {&ReceivedSide, "Dash", {"0x100", "0x101"}},
+        {&ReceivedSide, "Engine", {"0x102"}},
     };
     for (const NodeCase& c : cases) {
         ImportOptions options;
@@ -194,7 +195,7 @@ TEST_F(ImportProject, filtersByNode)
     }
     ImportOptions unknown;
     unknown.node = "Gearbox";
-    auto refused = readImportFile(DbcCases + "/nodes.dbc", SendFrameTable, unknown);
+    auto refused = readImportFile(DbcCases + "/nodes.dbc", SentSide, unknown);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "nodes.dbc: no node Gearbox; its nodes are Engine, Brake, Dash");
 }
@@ -205,24 +206,24 @@ TEST_F(ImportProject, readsTheTablesOwnCsv)
                         "0x300,2.0B (29 bits),4,500,\"Pump, left\"\r\n"
                         "$181,2.0A (11 bits),2,100,Again\r\n"
                         "\r\n");
-    auto report = importFrames(dir(), dir() + "/frames.csv", ReceiveFrameTable, {});
+    auto report = importFrames(dir(), dir() + "/frames.csv", ReceivedSide, {});
     ASSERT_TRUE(report) << report.error().message();
     EXPECT_EQ(report->added, 1u);
     EXPECT_EQ(report->duplicates, std::vector<std::string>{"$181 2.0A (11 bits) Again"});
-    auto table = loadFrameTable(dir() + "/Receive_Frame.xml", ReceiveFrameTable);
+    auto table = loadFrameTable(dir() + "/Receive_Frame.xml", ReceivedSide);
     ASSERT_TRUE(table);
     EXPECT_EQ(table->table.cell(1, 4), "Pump, left");
     EXPECT_EQ(table->table.cell(1, 0), "0x300");
 
     // Copied from the grid: tab-separated, as the table's copy writes it.
-    FrameTable grid(ReceiveFrameTable);
+    FrameTable grid(ReceivedSide);
     grid.setCell(0, 0, "0x401");
     grid.setCell(0, 1, std::string(FrameType11Bits));
     grid.setCell(0, 2, "1");
     grid.setCell(0, 3, "0");
     grid.setCell(0, 4, "two\nlines");
     const std::string copied = "Cob-ID\tType\tDimension\tTimeOut\tMnemonic\n" + grid.copyText({0, 0, 0, 4});
-    auto pasted = readImportText(copied, "grid.csv", ReceiveFrameTable, {});
+    auto pasted = readImportText(copied, "grid.csv", ReceivedSide, {});
     ASSERT_TRUE(pasted) << pasted.error().message();
     ASSERT_EQ(pasted->frames.size(), 1u);
     EXPECT_EQ(pasted->frames[0].cells[4], "two\nlines");
@@ -253,7 +254,7 @@ TEST_F(ImportProject, refusesWithoutWritingAnything)
     };
     for (const Refusal& c : cases) {
         const std::string path = c.file.starts_with('/') ? c.file : dir() + "/" + c.file;
-        auto report = importFrames(dir(), path, ReceiveFrameTable, {});
+        auto report = importFrames(dir(), path, ReceivedSide, {});
         ASSERT_FALSE(report) << c.file;
         EXPECT_EQ(report.error().message(), c.message) << c.file;
         EXPECT_EQ(read("Receive_Frame.xml"), frames) << c.file;
@@ -264,7 +265,7 @@ TEST_F(ImportProject, refusesWithoutWritingAnything)
 TEST_F(ImportProject, createsTheMapWhenMissing)
 {
     fs::remove(m_folder.path() / "Send_Info.xml");
-    auto report = importFrames(dir(), DbcCases + "/twins.dbc", SendFrameTable, {});
+    auto report = importFrames(dir(), DbcCases + "/twins.dbc", SentSide, {});
     ASSERT_TRUE(report) << report.error().message();
     EXPECT_EQ(report->added, 2u);
     std::vector<ByteMapEntry> entries(3);

@@ -15,11 +15,10 @@ using test::TempFolder;
 struct Side
 {
     const char* name;
-    const FrameTableSide* frames;
-    const ByteMapSide* map;
+    const ProjectSide* documents;
 };
 
-const Side Sides[] = {{"send", &SendFrameTable, &SendByteMap}, {"receive", &ReceiveFrameTable, &ReceiveByteMap}};
+const Side Sides[] = {{"send", &SentSide}, {"receive", &ReceivedSide}};
 
 // A project whose frames 0x101, 0x102, ... each carry a map row "2k,2k+1"
 // (B1 and B2; B3 to B8 none), unless the case gives other counts.
@@ -31,7 +30,7 @@ public:
         std::string records;
         for (std::size_t k = 0; k < frames; ++k) {
             records += "<row";
-            for (const FrameColumn& column : side.frames->columns) {
+            for (const FrameColumn& column : side.documents->columns) {
                 std::string text = "x";
                 if (column.attribute == "Cob_Id")
                     text = cobId(k);
@@ -39,9 +38,10 @@ public:
             }
             records += "/>";
         }
-        m_folder.write(std::string(side.frames->fileName),
-                       "<" + std::string(side.frames->root) + "><" + std::string(side.frames->list) + ">" + records +
-                           "</" + std::string(side.frames->list) + "></" + std::string(side.frames->root) + ">");
+        m_folder.write(std::string(side.documents->frameFileName),
+                       "<" + std::string(side.documents->frameRoot) + "><" + std::string(side.documents->frameList) +
+                           ">" + records + "</" + std::string(side.documents->frameList) + "></" +
+                           std::string(side.documents->frameRoot) + ">");
         std::string rows;
         for (std::size_t k = 0; mapRows != NoMap && k < mapRows; ++k) {
             rows += "<row B1=\"" + std::to_string(2 * k) + "\" B2=\"" + std::to_string(2 * k + 1) + "\"";
@@ -50,21 +50,22 @@ public:
             rows += "/>";
         }
         if (mapRows != NoMap)
-            m_folder.write(std::string(side.map->mapFileName), "<" + std::string(side.map->mapRoot) + ">" + rows +
-                                                                   "</" + std::string(side.map->mapRoot) + ">");
+            m_folder.write(std::string(side.documents->mapFileName), "<" + std::string(side.documents->mapRoot) + ">" +
+                                                                         rows + "</" +
+                                                                         std::string(side.documents->mapRoot) + ">");
     }
 
     static constexpr std::size_t NoMap = static_cast<std::size_t>(-1);
     static std::string cobId(std::size_t k) { return "0x" + std::to_string(101 + k); }
 
-    std::string framePath() const { return (m_folder.path() / std::string(m_side.frames->fileName)).string(); }
-    std::string mapPath() const { return (m_folder.path() / std::string(m_side.map->mapFileName)).string(); }
+    std::string framePath() const { return (m_folder.path() / std::string(m_side.documents->frameFileName)).string(); }
+    std::string mapPath() const { return (m_folder.path() / std::string(m_side.documents->mapFileName)).string(); }
 
     // The Cob-IDs of the saved frame document.
     std::vector<std::string> savedFrames() const
     {
         std::vector<std::string> ids;
-        auto loaded = loadFrameTable(framePath(), *m_side.frames);
+        auto loaded = loadFrameTable(framePath(), *m_side.documents);
         EXPECT_TRUE(loaded);
         for (std::size_t row = 0; loaded && row < loaded->recordCount; ++row)
             ids.push_back(loaded->table.cell(row, CobIdColumn));
@@ -291,7 +292,7 @@ TEST(FrameRows, CommandsKeepEveryFrameWithItsMapRow)
         for (const RowCase& c : Cases) {
             SCOPED_TRACE(std::string(side.name) + ": " + c.name);
             Project project(side, c.frames, c.mapRows);
-            auto loaded = loadFrameTable(project.framePath(), *side.frames);
+            auto loaded = loadFrameTable(project.framePath(), *side.documents);
             ASSERT_TRUE(loaded) << loaded.error().message();
             auto map = loadLinkedByteMap(project.mapPath(), *loaded);
             ASSERT_TRUE(map) << map.error().message();
@@ -308,7 +309,7 @@ TEST(FrameRows, CommandsKeepEveryFrameWithItsMapRow)
                 continue;
             }
             ASSERT_EQ(findRowGap(loaded->table), std::nullopt);
-            auto saved = saveFramesWithMap(loaded->table, project.framePath(), *map, *side.map, project.mapPath());
+            auto saved = saveFramesWithMap(loaded->table, project.framePath(), *map, project.mapPath());
             ASSERT_TRUE(saved) << saved.error().message();
             EXPECT_EQ(project.savedFrames(), c.frameIds);
             EXPECT_EQ(project.savedMap(), c.map);
@@ -318,7 +319,7 @@ TEST(FrameRows, CommandsKeepEveryFrameWithItsMapRow)
 
 TEST(FrameRows, GapQuestionNamesTheRows)
 {
-    FrameTable table(SendFrameTable);
+    FrameTable table(SentSide);
     EXPECT_EQ(findRowGap(table), std::nullopt);
     for (std::size_t row : {0, 1, 3, 6, 9})
         fillFrame(table, row, "1");
@@ -331,7 +332,7 @@ TEST(FrameRows, GapQuestionNamesTheRows)
 
 TEST(FrameRows, RemovedRowsGoBackWhereTheyWere)
 {
-    FrameTable table(ReceiveFrameTable);
+    FrameTable table(ReceivedSide);
     for (std::size_t row = 0; row < 6; ++row)
         fillFrame(table, row, std::to_string(row));
     table.linkMapRows(6);
@@ -354,7 +355,7 @@ TEST(FrameRows, MapThatCannotBeReadIsAnError)
 {
     Project project(Sides[0], 2, 0);
     project.m_folder.write("Send_Info.xml", "<Send_Frames_Info><row");
-    auto loaded = loadFrameTable(project.framePath(), SendFrameTable);
+    auto loaded = loadFrameTable(project.framePath(), SentSide);
     ASSERT_TRUE(loaded);
     auto map = loadLinkedByteMap(project.mapPath(), *loaded);
     ASSERT_FALSE(map);

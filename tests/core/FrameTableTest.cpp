@@ -23,7 +23,7 @@ using test::writeFile;
 struct SideCase
 {
     const char* name;
-    const FrameTableSide* side;
+    const ProjectSide* side;
     std::size_t timeColumn;
 };
 
@@ -36,7 +36,7 @@ void PrintTo(const SideCase& c, std::ostream* out)
 class FrameTableSides : public ::testing::TestWithParam<SideCase>
 {
 protected:
-    const FrameTableSide& side() const { return *GetParam().side; }
+    const ProjectSide& side() const { return *GetParam().side; }
 
     // A valid frame in row `row`: Cob-ID, Type, Dimension and time filled.
     void fillValid(FrameTable& table, std::size_t row, std::string cobId = "0x100") const
@@ -59,12 +59,12 @@ protected:
 
     std::string documentXml(const std::string& records) const
     {
-        return "<" + std::string(side().root) + "><" + std::string(side().list) + ">" + records + "</" +
-               std::string(side().list) + "></" + std::string(side().root) + ">";
+        return "<" + std::string(side().frameRoot) + "><" + std::string(side().frameList) + ">" + records + "</" +
+               std::string(side().frameList) + "></" + std::string(side().frameRoot) + ">";
     }
 
     TempFolder m_folder;
-    fs::path path() const { return m_folder.path() / std::string(side().fileName); }
+    fs::path path() const { return m_folder.path() / std::string(side().frameFileName); }
 };
 
 TEST_P(FrameTableSides, TimeColumnIsWhereTheSideSaysAndTitlesMatchAttributes)
@@ -86,8 +86,8 @@ TEST_P(FrameTableSides, EmptyTableIsValidAndWritesAnEmptyListElement)
     ASSERT_TRUE(loaded) << loaded.error().message();
     EXPECT_EQ(loaded->recordCount, 0u);
     const std::string bytes = readFile(path());
-    EXPECT_NE(bytes.find("<" + std::string(side().root)), std::string::npos) << bytes;
-    EXPECT_NE(bytes.find("<" + std::string(side().list) + " />"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("<" + std::string(side().frameRoot)), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("<" + std::string(side().frameList) + " />"), std::string::npos) << bytes;
 }
 
 TEST_P(FrameTableSides, MissingFileGivesAnEmptyTableWithoutError)
@@ -256,9 +256,9 @@ TEST_P(FrameTableSides, KeepsTheFirst500RecordsOf501)
 
 TEST_P(FrameTableSides, LoadErrorsNameFileRowAndAttribute)
 {
-    const std::string file(side().fileName);
-    const std::string root(side().root);
-    const std::string list(side().list);
+    const std::string file(side().frameFileName);
+    const std::string root(side().frameRoot);
+    const std::string list(side().frameList);
     const std::string missing(side().columns[side().timeColumn].attribute);
     std::string withoutTime = recordXml(1);
     withoutTime.replace(withoutTime.find(" " + missing + "="), missing.size() + 8, "");
@@ -287,8 +287,8 @@ TEST_P(FrameTableSides, RecordsAreChildrenOfTheListWhateverTheirName)
 {
     std::string other = recordXml(1);
     other.replace(1, 3, "frame");
-    writeFile(path(), "<?xml version=\"1.0\"?><AnyRoot><" + std::string(side().list) + ">" + recordXml(0) + other +
-                          "</" + std::string(side().list) + "></AnyRoot>");
+    writeFile(path(), "<?xml version=\"1.0\"?><AnyRoot><" + std::string(side().frameList) + ">" + recordXml(0) + other +
+                          "</" + std::string(side().frameList) + "></AnyRoot>");
     auto loaded = loadFrameTable(path().string(), side());
     ASSERT_TRUE(loaded) << loaded.error().message();
     EXPECT_EQ(loaded->table.cell(1, CobIdColumn), "r1c0");
@@ -321,7 +321,7 @@ TEST_P(FrameTableSides, ACellTheDocumentCannotHoldIsRefusedNotCutShort)
     auto saved = saveFrameTable(table, path().string());
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().message(),
-              std::string(side().fileName) +
+              std::string(side().frameFileName) +
                   ": row 2: Mnemonic holds a control character, which the document cannot store");
     EXPECT_EQ(readFile(path()), "old content");
 
@@ -491,8 +491,7 @@ TEST_P(FrameTableSides, WarningsForWhatTheEditorAndCompilerReadDifferently)
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, FrameTableSides,
-                         ::testing::Values(SideCase{"Send", &SendFrameTable, 4},
-                                           SideCase{"Receive", &ReceiveFrameTable, 3}),
+                         ::testing::Values(SideCase{"Send", &SentSide, 4}, SideCase{"Receive", &ReceivedSide, 3}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

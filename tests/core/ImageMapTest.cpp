@@ -24,29 +24,28 @@ struct Frame
 using MapRow = std::vector<std::string>; // B1 to B8 as stored; missing ones are written as 65535
 
 // One side of a project on disk, written by hand as a user's documents may be.
-void writeSide(const TempFolder& folder, const ImageSide& side, const std::optional<std::string>& bound,
+void writeSide(const TempFolder& folder, const ProjectSide& side, const std::optional<std::string>& bound,
                const std::optional<std::vector<Frame>>& frames, const std::optional<std::vector<MapRow>>& map)
 {
-    const ByteMapSide& maps = *side.maps;
     if (bound)
-        folder.write("pargen.xml", "<Par_Gen><" + std::string(maps.boundElement) + ">" + *bound + "</" +
-                                       std::string(maps.boundElement) + "></Par_Gen>");
+        folder.write("pargen.xml", "<Par_Gen><" + std::string(side.sizeElement()) + ">" + *bound + "</" +
+                                       std::string(side.sizeElement()) + "></Par_Gen>");
     if (frames) {
-        std::string xml = "<Frames><" + std::string(maps.frameList) + ">";
+        std::string xml = "<Frames><" + std::string(side.frameList) + ">";
         for (const Frame& frame : *frames)
             xml += "<row Cob_Id=\"" + frame.cobId + "\" Type=\"2.0A (11 bits)\" Dimension=\"" +
                    std::to_string(frame.dimension) + "\" Mnemonic=\"" + frame.mnemonic + "\"/>";
-        folder.write(std::string(maps.frameFileName), xml + "</" + std::string(maps.frameList) + "></Frames>");
+        folder.write(std::string(side.frameFileName), xml + "</" + std::string(side.frameList) + "></Frames>");
     }
     if (map) {
-        std::string xml = "<" + std::string(maps.mapRoot) + ">";
+        std::string xml = "<" + std::string(side.mapRoot) + ">";
         for (const MapRow& row : *map) {
             xml += "<row";
             for (std::size_t i = 0; i < 8; ++i)
                 xml += " B" + std::to_string(i + 1) + "=\"" + (i < row.size() ? row[i] : "65535") + "\"";
             xml += "/>";
         }
-        folder.write(std::string(maps.mapFileName), xml + "</" + std::string(maps.mapRoot) + ">");
+        folder.write(std::string(side.mapFileName), xml + "</" + std::string(side.mapRoot) + ">");
     }
 }
 
@@ -86,7 +85,7 @@ std::string positions(const std::vector<ByteMapEntry>& entries)
 struct Case
 {
     const char* name;
-    const ImageSide* side;
+    const ProjectSide* side;
     std::optional<std::string> bound;
     std::optional<std::vector<Frame>> frames;
     std::optional<std::vector<MapRow>> map;
@@ -97,7 +96,7 @@ struct Case
 
 const std::vector<Case> Cases{
     {"empty project",
-     &InputImage,
+     &ReceivedSide,
      std::nullopt,
      std::nullopt,
      std::nullopt,
@@ -105,7 +104,7 @@ const std::vector<Case> Cases{
      {500, 0, 500, 0, 0, 0},
      ""},
     {"full image",
-     &InputImage,
+     &ReceivedSide,
      "4",
      std::vector<Frame>{{"0x181", 4, "Speed"}},
      std::vector<MapRow>{{"3", "2", "1", "0"}},
@@ -113,7 +112,7 @@ const std::vector<Case> Cases{
      {4, 4, 0, 0, 0, 0},
      "3 2 1 0"},
     {"collision",
-     &InputImage,
+     &ReceivedSide,
      "4",
      std::vector<Frame>{{"0x181", 2, "A"}, {"0x182", 1, "B"}},
      std::vector<MapRow>{{"1", "2"}, {"2"}},
@@ -121,7 +120,7 @@ const std::vector<Case> Cases{
      {4, 1, 2, 0, 1, 0},
      "1 2/2"},
     {"shared output byte",
-     &OutputImage,
+     &SentSide,
      "4",
      std::vector<Frame>{{"0x201", 2, "A"}, {"0x202", 1, "B"}},
      std::vector<MapRow>{{"0", "0"}, {"0"}},
@@ -129,7 +128,7 @@ const std::vector<Case> Cases{
      {4, 0, 3, 1, 0, 0},
      "0 0/0"},
     {"beyond",
-     &InputImage,
+     &ReceivedSide,
      "4",
      std::vector<Frame>{{"0x181", 3, ""}},
      std::vector<MapRow>{{"1", "9", "300"}},
@@ -137,7 +136,7 @@ const std::vector<Case> Cases{
      {4, 1, 3, 0, 0, 2},
      "1 9 300"},
     {"shrunk image",
-     &OutputImage,
+     &SentSide,
      "2",
      std::vector<Frame>{{"0x201", 3, ""}},
      std::vector<MapRow>{{"0", "65535", "3"}},
@@ -145,7 +144,7 @@ const std::vector<Case> Cases{
      {2, 1, 1, 0, 0, 1},
      "0 1 3"},
     {"none entries",
-     &InputImage,
+     &ReceivedSide,
      "6",
      std::vector<Frame>{{"0x181", 3, ""}, {"0x182", 2, ""}, {"0x183", 0, ""}},
      std::vector<MapRow>{{"65535", "2", "65535"}, {}, {"5"}},
@@ -153,7 +152,7 @@ const std::vector<Case> Cases{
      {6, 1, 5, 0, 0, 0},
      "0 2 1/3 4/"},
     {"none entries without a map",
-     &OutputImage,
+     &SentSide,
      "0x10",
      std::vector<Frame>{{"0x201", 2, ""}, {"0x202", 8, ""}},
      std::nullopt,
@@ -161,7 +160,7 @@ const std::vector<Case> Cases{
      {16, 0, 16, 0, 0, 0},
      "0 1/2 3 4 5 6 7 8 9"},
     {"more map rows than frames",
-     &InputImage,
+     &ReceivedSide,
      "4",
      std::vector<Frame>{{"0x181", 1, ""}},
      std::vector<MapRow>{{"1"}, {"2"}, {"3"}},
@@ -169,7 +168,7 @@ const std::vector<Case> Cases{
      {4, 1, 3, 0, 0, 0},
      "1"},
     {"bytes not in use are ignored",
-     &InputImage,
+     &ReceivedSide,
      "3",
      std::vector<Frame>{{"0x181", 1, ""}},
      std::vector<MapRow>{{"65535", "0", "0"}},
@@ -177,7 +176,7 @@ const std::vector<Case> Cases{
      {3, 0, 3, 0, 0, 0},
      "0"},
     {"too few free input bytes",
-     &InputImage,
+     &ReceivedSide,
      "3",
      std::vector<Frame>{{"0x181", 2, ""}, {"0x182", 3, ""}},
      std::vector<MapRow>{{"0"}, {}},
@@ -185,7 +184,7 @@ const std::vector<Case> Cases{
      {3, 1, 2, 0, 0, 0},
      "Receive_Info.xml: 4 bytes to map, but only 2 free bytes in the input image of 3 bytes (Eth_NumByte_IN)"},
     {"a beyond position frees nothing",
-     &OutputImage,
+     &SentSide,
      "1",
      std::vector<Frame>{{"0x201", 2, ""}},
      std::vector<MapRow>{{"7"}},
@@ -193,7 +192,7 @@ const std::vector<Case> Cases{
      {1, 0, 1, 0, 0, 1},
      "7 0"},
     {"no image at all",
-     &OutputImage,
+     &SentSide,
      "-5",
      std::vector<Frame>{{"0x201", 1, ""}},
      std::nullopt,
@@ -224,17 +223,17 @@ TEST(ImageMap, ProjectsMapAndAutoMap)
         EXPECT_EQ(totalsText(map->totals), totalsText(c.expectedTotals));
         EXPECT_EQ(map->hasErrors(), c.expectedTotals.collisions + c.expectedTotals.beyond != 0);
 
-        auto state = openByteMap(imagePaths(dir, *c.side), *c.side->maps);
+        auto state = openByteMap(byteMapPaths(dir, *c.side), *c.side);
         ASSERT_TRUE(state);
         auto mapped = autoMap(*c.side, state->imageSize, state->entries);
         if (!mapped) {
             EXPECT_EQ(mapped.error().message(), c.expectedAuto);
             // The project-wide auto-map refuses the same way and writes nothing.
-            const std::string before = folder.read(std::string(c.side->maps->mapFileName));
+            const std::string before = folder.read(std::string(c.side->mapFileName));
             auto project = autoMapProject(dir);
             ASSERT_FALSE(project);
             EXPECT_EQ(project.error().message(), c.expectedAuto);
-            EXPECT_EQ(folder.read(std::string(c.side->maps->mapFileName)), before);
+            EXPECT_EQ(folder.read(std::string(c.side->mapFileName)), before);
             continue;
         }
         EXPECT_EQ(positions(mapped->entries), c.expectedAuto);
@@ -256,11 +255,11 @@ TEST(ImageMap, ProjectsMapAndAutoMap)
         // Written to disk: one row per frame, read back to the same positions.
         auto project = autoMapProject(dir);
         ASSERT_TRUE(project) << project.error().message();
-        EXPECT_EQ(c.side == &InputImage ? project->input : project->output, mapped->assigned);
-        auto rows = countByteMapRows((folder.path() / c.side->maps->mapFileName).string());
+        EXPECT_EQ(c.side == &ReceivedSide ? project->input : project->output, mapped->assigned);
+        auto rows = countByteMapRows((folder.path() / c.side->mapFileName).string());
         ASSERT_TRUE(rows);
         EXPECT_EQ(*rows, state->entries.size());
-        auto reread = openByteMap(imagePaths(dir, *c.side), *c.side->maps);
+        auto reread = openByteMap(byteMapPaths(dir, *c.side), *c.side);
         ASSERT_TRUE(reread);
         EXPECT_EQ(positions(reread->entries), c.expectedAuto);
     }
@@ -269,10 +268,10 @@ TEST(ImageMap, ProjectsMapAndAutoMap)
 TEST(ImageMap, OwnersNameTheFrameRowByteAndMnemonic)
 {
     TempFolder folder;
-    writeSide(folder, InputImage, "8",
+    writeSide(folder, ReceivedSide, "8",
               std::vector<Frame>{{"0x181", 1, "Speed"}, {" 0x182", 8, "Temp, &quot;raw&quot;"}},
               std::vector<MapRow>{{"5"}, {"65535", "5"}});
-    auto map = readImageMap(folder.path().string(), InputImage);
+    auto map = readImageMap(folder.path().string(), ReceivedSide);
     ASSERT_TRUE(map);
     const ImageByte& byte = map->bytes[5];
     EXPECT_EQ(byte.state, ImageByteState::Collision);
@@ -303,7 +302,7 @@ TEST(ImageMap, UnreadableDocumentIsAnError)
 {
     TempFolder folder;
     folder.write("Send_Frame.xml", "<Frames><Send_Frames><row Cob_Id=\"1\"/></Send_Frames></Frames>");
-    auto map = readImageMap(folder.path().string(), OutputImage);
+    auto map = readImageMap(folder.path().string(), SentSide);
     ASSERT_FALSE(map);
     EXPECT_NE(map.error().message().find("Send_Frame.xml: row 1"), std::string::npos) << map.error().message();
     EXPECT_FALSE(autoMapProject(folder.path().string()));
@@ -311,7 +310,7 @@ TEST(ImageMap, UnreadableDocumentIsAnError)
 
 void exampleMaps(std::vector<ImageMap>& maps)
 {
-    for (const ImageSide* side : {&InputImage, &OutputImage}) {
+    for (const ProjectSide* side : {&ReceivedSide, &SentSide}) {
         auto map = readImageMap(VELMIRA_EXAMPLES "/Line1", *side);
         EXPECT_TRUE(map);
         maps.push_back(map ? std::move(*map) : ImageMap{});
@@ -347,9 +346,9 @@ TEST(ImageMapExport, CsvOfTheExampleProject)
 TEST(ImageMapExport, SvgHoldsOneCellPerImageByte)
 {
     TempFolder folder;
-    writeSide(folder, OutputImage, "20", std::vector<Frame>{{"0x201", 3, "A &amp; &lt;B&gt;"}, {"0x202", 2, ""}},
+    writeSide(folder, SentSide, "20", std::vector<Frame>{{"0x201", 3, "A &amp; &lt;B&gt;"}, {"0x202", 2, ""}},
               std::vector<MapRow>{{"0", "0", "40"}, {"1", "65535"}});
-    auto map = readImageMap(folder.path().string(), OutputImage);
+    auto map = readImageMap(folder.path().string(), SentSide);
     ASSERT_TRUE(map);
     std::vector<ImageMap> example;
     exampleMaps(example);
@@ -385,7 +384,7 @@ TEST(ImageMapExport, PictureKeepsSixteenCellsPerLineAndBeyondBytesAfterTheLastVa
     state.entries[0].positions[1] = 100;
     state.entries[1].dimension = 1;
     state.entries[1].positions[0] = 17;
-    const ImageMap map = buildImageMap(InputImage, state);
+    const ImageMap map = buildImageMap(ReceivedSide, state);
     const ImagePicture picture = layoutPicture(map);
     ASSERT_EQ(picture.cells.size(), 19u);
     EXPECT_EQ(picture.cells[15].y, picture.cells[0].y);

@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     auto parts = velmira::fuzz::splitInput(velmira::fuzz::asText(data, size), 4);
     const auto& scratch = velmira::fuzz::ScratchFolder::instance();
-    const velmira::ByteMapSide& side =
-        (size > 0 && data[size - 1] % 2 != 0) ? velmira::SendByteMap : velmira::ReceiveByteMap;
+    const velmira::ProjectSide& side =
+        (size > 0 && data[size - 1] % 2 != 0) ? velmira::SentSide : velmira::ReceivedSide;
     std::string parGen = scratch.place("pargen.xml", parts[0]);
     std::string frames = scratch.place(side.frameFileName, parts[1]);
     std::string map = scratch.place(side.mapFileName, parts[2]);
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 collision.value_or("no collision found"));
         if (collision)
             require(collision->starts_with("Error!! The Byte "), "a collision message names the byte", *collision);
-        (void)velmira::checkByteMap({parGen, frames, map}, side, true);
+        (void)velmira::checkByteMap({parGen, frames, map}, side);
     }
     if (!status) {
         require(status.error().message().starts_with(std::string(side.mapFileName) + ": "),

@@ -42,15 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const velmira::FrameTableSide& side = data[0] % 2 ? velmira::SendFrameTable : velmira::ReceiveFrameTable;
+    const velmira::ProjectSide& side = data[0] % 2 ? velmira::SentSide : velmira::ReceivedSide;
     auto parts = velmira::fuzz::splitInput(velmira::fuzz::asText(data + 1, size - 1), 2);
     const auto& scratch = velmira::fuzz::ScratchFolder::instance();
-    const std::string path = scratch.place(side.fileName, parts[0]);
+    const std::string path = scratch.place(side.frameFileName, parts[0]);
 
     auto loaded = velmira::loadFrameTable(path, side);
     if (!loaded) {
-        require(loaded.error().message().starts_with(std::string(side.fileName) + ":"), "a load error names the file",
-                loaded.error().message());
+        require(loaded.error().message().starts_with(std::string(side.frameFileName) + ":"),
+                "a load error names the file", loaded.error().message());
         return 0;
     }
     velmira::FrameTable& table = loaded->table;
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::string rendered = velmira::renderFrameTable(table);
-    scratch.place(side.fileName, {true, rendered});
+    scratch.place(side.frameFileName, {true, rendered});
     auto again = velmira::loadFrameTable(path, side);
     if (!again)
         violated("a written table loads", again.error().message());
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What the editor accepts, the compiler must build.
     for (std::string_view name :
          {"Receive_Frame.xml", "Send_Frame.xml", "Receive_Info.xml", "Send_Info.xml", "pargen.xml"}) {
-        if (name != side.fileName)
+        if (name != side.frameFileName)
             scratch.place(name, {});
     }
     static velmira::Workspace workspace;

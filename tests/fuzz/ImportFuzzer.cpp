@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const velmira::FrameTableSide& side = data[0] % 2 ? velmira::SendFrameTable : velmira::ReceiveFrameTable;
+    const velmira::ProjectSide& side = data[0] % 2 ? velmira::SentSide : velmira::ReceivedSide;
     static const char* const Names[] = {"in.dbc", "in.log", "in.csv", "in"};
     const std::string name = Names[(data[0] >> 1) % 4];
     velmira::ImportOptions options;

@@ -31,9 +31,9 @@ enum class Side
     Receive
 };
 
-const ByteMapSide& coreSide(Side side)
+const ProjectSide& coreSide(Side side)
 {
-    return side == Side::Send ? SendByteMap : ReceiveByteMap;
+    return side == Side::Send ? SentSide : ReceivedSide;
 }
 
 struct Frame
@@ -59,7 +59,7 @@ public:
 
     void bound(const QString& text) const
     {
-        const QString element = QString::fromUtf8(coreSide(m_side).boundElement.data());
+        const QString element = QString::fromUtf8(coreSide(m_side).sizeElement().data());
         test::writeFile(path(m_workspace.communicationPath),
                         QStringLiteral("<Par_Gen><%1>%2</%1></Par_Gen>").arg(element, text).toUtf8());
     }

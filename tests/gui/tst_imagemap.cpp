@@ -31,8 +31,8 @@ public:
     {
         m_workspace.projectDir = m_folder.path().toStdString();
         m_workspace.setDocumentPaths();
-        const ByteMapSide& side = receive ? ReceiveByteMap : SendByteMap;
-        const QString bound = QString::fromUtf8(side.boundElement.data());
+        const ProjectSide& side = receive ? ReceivedSide : SentSide;
+        const QString bound = QString::fromUtf8(side.sizeElement().data());
         test::writeFile(path(m_workspace.communicationPath),
                         QStringLiteral("<Par_Gen><%1>%2</%1></Par_Gen>").arg(bound).arg(imageBytes).toUtf8());
         const QString list = QString::fromUtf8(side.frameList.data());
@@ -156,7 +156,7 @@ void TestImageMap::opensFromBothDialogs()
     QVERIFY(window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Image Map"));
     const ImageMap& map = window->view()->map();
-    QCOMPARE(QString::fromUtf8(map.side->name.data()), image);
+    QCOMPARE(QString::fromUtf8(map.side->imageName.data()), image);
     QCOMPARE(map.bytes.size(), std::size_t(20));
     QCOMPARE(map.bytes[3].state, ImageByteState::Used);
     QCOMPARE(map.bytes[4].owners.at(0).frameByte, 2);

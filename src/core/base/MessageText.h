@@ -9,16 +9,13 @@
 // writes control characters as visible escapes.
 #pragma once
 
+#include "core/base/Utf8.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace velmira {
-
-// Length of the valid UTF-8 sequence that starts at `at`, or 0 when the
-// byte there does not start one (stray continuation byte, overlong form,
-// surrogate, sequence cut off).
-std::size_t utf8SequenceLength(std::string_view text, std::size_t at);
 
 // Values longer than this many characters are cut in messages.
 inline constexpr std::size_t MaxQuotedCharacters = 80;

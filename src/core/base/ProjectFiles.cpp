@@ -2,6 +2,8 @@
 
 #include "core/base/InputFile.h"
 
+#include <filesystem>
+
 namespace velmira {
 
 std::string joinPath(std::string_view folder, std::string_view name)
@@ -10,6 +12,11 @@ std::string joinPath(std::string_view folder, std::string_view name)
     path += PathSeparator;
     path += name;
     return path;
+}
+
+std::string fileNameOf(std::string_view path)
+{
+    return std::filesystem::path(path).filename().string();
 }
 
 bool holdsProject(std::string_view projectDir)

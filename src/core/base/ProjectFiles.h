@@ -12,6 +12,9 @@ inline constexpr char PathSeparator = '/';
 
 std::string joinPath(std::string_view folder, std::string_view name);
 
+// The last part of a path, the name messages give a file by.
+std::string fileNameOf(std::string_view path);
+
 inline constexpr std::string_view CommunicationFileName = "pargen.xml";
 inline constexpr std::string_view ReceiveFrameFileName = "Receive_Frame.xml";
 inline constexpr std::string_view ReceiveInfoFileName = "Receive_Info.xml";

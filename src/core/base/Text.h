@@ -24,14 +24,41 @@ inline std::string_view trimBlanksAndControls(std::string_view text)
     return text;
 }
 
+inline char toUpperAscii(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+inline char toLowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 inline std::string toUpperAscii(std::string_view text)
 {
     std::string result(text);
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : result)
+        c = toUpperAscii(c);
     return result;
+}
+
+inline std::string toLowerAscii(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        c = toLowerAscii(c);
+    return result;
+}
+
+inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (toLowerAscii(a[i]) != toLowerAscii(b[i]))
+            return false;
+    }
+    return true;
 }
 
 } // namespace velmira

@@ -7,8 +7,10 @@
 #include "core/base/TextToInt.h"
 #include "core/documents/ByteMapDocument.h"
 #include "core/documents/FrameTable.h"
+#include "core/documents/ProjectSide.h"
 #include "core/documents/XmlDocument.h"
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,47 +25,6 @@ namespace {
 std::uint8_t low8(std::int32_t value)
 {
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu);
-}
-
-// The two frame documents differ in names and in the one time field they carry.
-struct FrameSide
-{
-    std::string_view frameFile;
-    std::string_view listElement;
-    std::string_view infoFile;
-    bool sent;
-};
-
-constexpr FrameSide ReceivedSide{ReceiveFrameFileName, ReceiveFrameList, ReceiveInfoFileName, false};
-constexpr FrameSide SentSide{SendFrameFileName, SendFrameList, SendInfoFileName, true};
-
-// A frame document held in memory with its records; no records when the file is absent.
-struct FrameRows
-{
-    XmlDocument document;
-    std::vector<XmlElement> rows;
-    bool present = false;
-};
-
-Result<FrameRows> loadFrameRows(const std::string& projectDir, const FrameSide& side)
-{
-    FrameRows frames;
-    const std::string path = joinPath(projectDir, side.frameFile);
-    auto present = documentExists(path);
-    if (!present)
-        return std::unexpected(present.error());
-    if (!*present)
-        return frames;
-    auto document = loadDocument(path);
-    if (!document)
-        return std::unexpected(document.error());
-    XmlElement list = childElement(documentRoot(**document), side.listElement);
-    if (!list)
-        return fail(missingElement(side.frameFile, side.listElement));
-    frames.rows = childElements(list);
-    frames.document = std::move(*document);
-    frames.present = true;
-    return frames;
 }
 
 // Reads the attributes of one frame row; `row` is 0-based, messages count from 1.
@@ -99,9 +60,9 @@ private:
     XmlElement m_element;
 };
 
-Result<FrameRecord> readFrameRow(const FrameSide& side, std::size_t index, XmlElement element)
+Result<FrameRecord> readFrameRow(const ProjectSide& side, std::size_t index, XmlElement element)
 {
-    RowReader row(side.frameFile, index, element);
+    RowReader row(side.frameFileName, index, element);
     FrameRecord record;
 
     auto cobId = row.number(CobIdAttribute);
@@ -117,7 +78,7 @@ Result<FrameRecord> readFrameRow(const FrameSide& side, std::size_t index, XmlEl
         return std::unexpected(dimension.error());
     record.Dimension = low8(*dimension);
 
-    if (!side.sent) {
+    if (!side.isSent()) {
         auto timeOut = row.number(TimeOutAttribute);
         if (!timeOut)
             return std::unexpected(timeOut.error());
@@ -173,28 +134,33 @@ Result<std::int32_t> ImageCompiler::compileFrames()
     m_sent = 0;
 
     const std::string& projectDir = m_workspace.projectDir;
-    auto received = loadFrameRows(projectDir, ReceivedSide);
-    if (!received)
-        return std::unexpected(received.error());
-    auto sent = loadFrameRows(projectDir, SentSide);
-    if (!sent)
-        return std::unexpected(sent.error());
+    std::array<RowDocument, ProjectSides.size()> documents;
+    std::size_t total = 0;
+    for (std::size_t s = 0; s < ProjectSides.size(); ++s) {
+        const ProjectSide& side = *ProjectSides[s];
+        auto document = openRowDocument(joinPath(projectDir, side.frameFileName), side.frameList);
+        if (!document)
+            return std::unexpected(document.error());
+        documents[s] = std::move(*document);
+        total += documents[s].rows.size();
+    }
 
     // Hand-edited documents may hold more frames than the device's table; refuse
     // them whole rather than send the device a truncated table.
-    const std::size_t total = received->rows.size() + sent->rows.size();
     if (total > FrameTableCapacity)
-        return fail(std::string(ReceiveFrameFileName) + " and " + std::string(SendFrameFileName) + " hold " +
+        return fail(std::string(ReceivedSide.frameFileName) + " and " + std::string(SentSide.frameFileName) + " hold " +
                     std::to_string(total) + " frame rows together; the device takes at most " +
                     std::to_string(FrameTableCapacity));
 
     std::size_t k = 0;
-    for (const auto& [side, frames] : {std::pair{&ReceivedSide, &*received}, std::pair{&SentSide, &*sent}}) {
-        if (!frames->present)
+    for (std::size_t s = 0; s < ProjectSides.size(); ++s) {
+        const ProjectSide& side = *ProjectSides[s];
+        const RowDocument& frames = documents[s];
+        if (!frames.present)
             continue;
         const std::size_t first = k;
-        for (std::size_t q = 0; q < frames->rows.size(); ++q) {
-            auto record = readFrameRow(*side, q, frames->rows[q]);
+        for (std::size_t q = 0; q < frames.rows.size(); ++q) {
+            auto record = readFrameRow(side, q, frames.rows[q]);
             if (!record)
                 return std::unexpected(record.error());
             m_frameRecords[k++] = *record;
@@ -204,7 +170,7 @@ Result<std::int32_t> ImageCompiler::compileFrames()
         std::vector<ByteMapEntry> entries(k - first);
         for (std::size_t q = 0; q < entries.size(); ++q)
             entries[q].dimension = m_frameRecords[first + q].Dimension;
-        const std::string infoPath = joinPath(projectDir, side->infoFile);
+        const std::string infoPath = joinPath(projectDir, side.mapFileName);
         // Without frames nothing is taken from the map, but it must still be a readable document.
         if (entries.empty()) {
             if (auto rows = countByteMapRows(infoPath); !rows)
@@ -216,7 +182,7 @@ Result<std::int32_t> ImageCompiler::compileFrames()
         for (std::size_t q = 0; q < entries.size(); ++q)
             m_frameRecords[first + q].BytePos = entries[q].positions;
 
-        (side->sent ? m_sent : m_received) = static_cast<std::int32_t>(k - first);
+        (side.isSent() ? m_sent : m_received) = static_cast<std::int32_t>(k - first);
     }
 
     for (std::size_t i = 0; i < k; ++i) {

@@ -55,7 +55,7 @@ std::uint32_t canFrameBits(int dlc, bool extended)
 std::optional<CheckLine> checkSendBusLoad(const std::string& projectDir)
 {
     auto bitRate = readCompiledCanBitRate(joinPath(projectDir, CommunicationFileName));
-    auto loaded = loadFrameTable(joinPath(projectDir, SendFrameFileName), SendFrameTable);
+    auto loaded = loadFrameTable(joinPath(projectDir, SentSide.frameFileName), SentSide);
     if (!bitRate || !loaded || *bitRate == 0)
         return std::nullopt;
 

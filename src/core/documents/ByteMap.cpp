@@ -7,25 +7,12 @@
 #include "core/documents/XmlDocument.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace velmira {
 
 namespace {
 
 constexpr std::int32_t PositionLimit = NoImageByte; // 65535 is none, so 65534 is the last storable byte
-
-bool isNone(std::string_view text)
-{
-    constexpr std::string_view none = "NONE";
-    return std::ranges::equal(
-        text, none, [](char a, char b) { return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b; });
-}
-
-std::string fileNameOf(const std::string& path)
-{
-    return std::filesystem::path(path).filename().string();
-}
 
 Warning rowCountWarning(const ByteMapPaths& paths, std::size_t rows, std::size_t frames)
 {
@@ -36,7 +23,13 @@ Warning rowCountWarning(const ByteMapPaths& paths, std::size_t rows, std::size_t
 
 } // namespace
 
-Result<ByteMapState> openByteMap(const ByteMapPaths& paths, const ByteMapSide& side)
+ByteMapPaths byteMapPaths(const std::string& projectDir, const ProjectSide& side)
+{
+    return {joinPath(projectDir, CommunicationFileName), joinPath(projectDir, side.frameFileName),
+            joinPath(projectDir, side.mapFileName)};
+}
+
+Result<ByteMapState> openByteMap(const ByteMapPaths& paths, const ProjectSide& side)
 {
     ByteMapState state;
     auto bound = readNumByteMax(paths.parGen, side);
@@ -69,7 +62,7 @@ std::int32_t entryBound(std::int32_t numByteMax)
 Result<std::uint16_t> commitByteEntry(std::string_view text, int n, std::int32_t numByteMax)
 {
     const std::string_view entry = trimBlanksAndControls(text);
-    if (entry.empty() || isNone(entry))
+    if (entry.empty() || equalsIgnoringAsciiCase(entry, "none"))
         return NoImageByte;
     const std::int32_t bound = entryBound(numByteMax);
     const std::int32_t value = textToInt(entry, -1);
@@ -108,17 +101,17 @@ Status findByteCollision(const std::vector<std::string>& lines, const std::vecto
     return {};
 }
 
-Status saveByteMap(const std::string& mapPath, const ByteMapSide& side, const std::vector<ByteMapEntry>& entries)
+Status saveByteMap(const std::string& mapPath, const ProjectSide& side, const std::vector<ByteMapEntry>& entries)
 {
     return saveFileLocked(mapPath, renderByteMap(side, entries));
 }
 
-Result<std::vector<Warning>> checkByteMap(const ByteMapPaths& paths, const ByteMapSide& side, bool checkCollisions)
+Result<std::vector<Warning>> checkByteMap(const ByteMapPaths& paths, const ProjectSide& side)
 {
     auto state = openByteMap(paths, side);
     if (!state)
         return std::unexpected(state.error());
-    if (checkCollisions) {
+    if (side.refusesCollisions) {
         if (auto checked = findByteCollision(state->lines, state->entries); !checked)
             return std::unexpected(checked.error());
     }
@@ -149,10 +142,10 @@ Result<std::vector<Warning>> checkByteMap(const ByteMapPaths& paths, const ByteM
             if (v != NoImageByte && static_cast<std::int32_t>(v) >= state->imageSize)
                 warnings.push_back({.file = mapFile,
                                     .row = k + 1,
-                                    .attribute = "B" + std::to_string(n),
-                                    .text = "B" + std::to_string(n) + " " + std::to_string(v) +
+                                    .attribute = std::string(byteAttribute(n)),
+                                    .text = std::string(byteAttribute(n)) + " " + std::to_string(v) +
                                             " is at or above the image size " + std::to_string(state->imageSize) +
-                                            " set by " + std::string(side.boundElement)});
+                                            " set by " + std::string(side.sizeElement())});
         }
     }
     if (*rows != state->entries.size())
@@ -160,7 +153,7 @@ Result<std::vector<Warning>> checkByteMap(const ByteMapPaths& paths, const ByteM
     return warnings;
 }
 
-std::optional<std::string> mapRowCountWarning(const ByteMapPaths& paths, const ByteMapSide& side)
+std::optional<std::string> mapRowCountWarning(const ByteMapPaths& paths, const ProjectSide& side)
 {
     // A map that cannot be read is reported by the compile itself.
     auto present = documentExists(paths.map);
@@ -176,23 +169,18 @@ std::optional<std::string> mapRowCountWarning(const ByteMapPaths& paths, const B
 std::vector<std::string> projectMapRowCountWarnings(const std::string& projectDir)
 {
     std::vector<std::string> warnings;
-    for (const ByteMapSide* side : {&ReceiveByteMap, &SendByteMap}) {
-        const ByteMapPaths paths{joinPath(projectDir, CommunicationFileName), joinPath(projectDir, side->frameFileName),
-                                 joinPath(projectDir, side->mapFileName)};
-        if (auto warning = mapRowCountWarning(paths, *side))
+    for (const ProjectSide* side : ProjectSides) {
+        if (auto warning = mapRowCountWarning(byteMapPaths(projectDir, *side), *side))
             warnings.push_back(std::move(*warning));
     }
     return warnings;
 }
 
-std::vector<CheckLine> checkByteMapDocument(const std::string& projectDir, const ByteMapSide& side,
-                                            bool checkCollisions)
+std::vector<CheckLine> checkByteMapDocument(const std::string& projectDir, const ProjectSide& side)
 {
     const std::string file(side.mapFileName);
-    const ByteMapPaths paths{joinPath(projectDir, CommunicationFileName), joinPath(projectDir, side.frameFileName),
-                             joinPath(projectDir, side.mapFileName)};
     // The report names the map file itself; messages about the other documents keep their own name.
-    auto checked = checkByteMap(paths, side, checkCollisions);
+    auto checked = checkByteMap(byteMapPaths(projectDir, side), side);
     if (!checked)
         return {{file, checked.error().messageUnder(file), true, false}};
     std::vector<CheckLine> lines{{file, "ok", false, false}};

@@ -4,9 +4,9 @@
 // documents on disk (pargen.xml, the frame document, the map document): the
 // image size imageSize, one list line and one ByteMapEntry per frame. The
 // caller owns the returned state; the dialogs edit it through commitByteEntry()
-// and save it with saveByteMap(). findByteCollision() is the check the
-// receiving side runs before saving; checkByteMap() is what the command line
-// reports about a stored map.
+// and save it with saveByteMap(). findByteCollision() is the check a side that
+// refuses collisions runs before saving; checkByteMap() is what the command
+// line reports about a stored map.
 //
 // Nothing here shows anything: every failure is returned as a message ready to
 // be shown (Error for faults in the documents, the byte's own message for a
@@ -33,6 +33,9 @@ struct ByteMapPaths
     std::string map;
 };
 
+// The documents of one side of the project in `projectDir`.
+ByteMapPaths byteMapPaths(const std::string& projectDir, const ProjectSide& side);
+
 // The editing state of one side: line k of the frame list and entries[k] describe the same frame.
 struct ByteMapState
 {
@@ -45,7 +48,7 @@ struct ByteMapState
 // Reads the bound, the frames and, when there are frames, the stored map.
 // A missing document means its default; a malformed one, or a record or row
 // the reading rules cannot read, is an error and nothing is returned.
-Result<ByteMapState> openByteMap(const ByteMapPaths& paths, const ByteMapSide& side);
+Result<ByteMapState> openByteMap(const ByteMapPaths& paths, const ProjectSide& side);
 
 // The highest byte number an entry may take is one less than this. It is
 // imageSize, but never more than 65535, since a stored position has 16 bits
@@ -68,25 +71,24 @@ std::string positionText(std::uint16_t position);
 Status findByteCollision(const std::vector<std::string>& lines, const std::vector<ByteMapEntry>& entries);
 
 // Writes the map document whole and atomically: one row per entry.
-Status saveByteMap(const std::string& mapPath, const ByteMapSide& side, const std::vector<ByteMapEntry>& entries);
+Status saveByteMap(const std::string& mapPath, const ProjectSide& side, const std::vector<ByteMapEntry>& entries);
 
 // What the command line says about one side's stored map: an error when the
-// editor could not open it or (with checkCollisions) its OK would refuse it;
+// editor could not open it or (on a side that refuses collisions) its OK would refuse it;
 // otherwise warnings for positions at or above the image size and for a map
 // with more or fewer rows than there are frames.
-Result<std::vector<Warning>> checkByteMap(const ByteMapPaths& paths, const ByteMapSide& side, bool checkCollisions);
+Result<std::vector<Warning>> checkByteMap(const ByteMapPaths& paths, const ProjectSide& side);
 
 // When the map document exists and its row count differs from the frame
 // count of its frame document: the text naming both counts. Nothing otherwise,
 // nor when a document cannot be read (the compile or check reports that).
-std::optional<std::string> mapRowCountWarning(const ByteMapPaths& paths, const ByteMapSide& side);
+std::optional<std::string> mapRowCountWarning(const ByteMapPaths& paths, const ProjectSide& side);
 
 // mapRowCountWarning() for both sides of the project in `projectDir`, received side first.
 std::vector<std::string> projectMapRowCountWarnings(const std::string& projectDir);
 
 // checkByteMap() for the project in `projectDir` as report lines for its map
 // document: the error (failed), or "ok" followed by the warnings.
-std::vector<CheckLine> checkByteMapDocument(const std::string& projectDir, const ByteMapSide& side,
-                                            bool checkCollisions);
+std::vector<CheckLine> checkByteMapDocument(const std::string& projectDir, const ProjectSide& side);
 
 } // namespace velmira

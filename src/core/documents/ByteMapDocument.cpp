@@ -1,31 +1,16 @@
 #include "core/documents/ByteMapDocument.h"
 
 #include "core/base/MessageText.h"
+#include "core/base/ProjectFiles.h"
 #include "core/base/TextToInt.h"
 #include "core/base/Workspace.h"
 #include "core/documents/CommunicationSettings.h"
 #include "core/documents/FrameDocuments.h"
 #include "core/documents/XmlDocument.h"
 
-#include <filesystem>
-
 namespace velmira {
 
-const ByteMapSide SendByteMap{SendFrameFileName, SendFrameList, SendInfoFileName, SendMapRoot,
-                              settingRowOf(&CommunicationSettings::outputSize).element};
-const ByteMapSide ReceiveByteMap{ReceiveFrameFileName, ReceiveFrameList, ReceiveInfoFileName, ReceiveMapRoot,
-                                 settingRowOf(&CommunicationSettings::inputSize).element};
-
-namespace {
-
-std::string fileNameOf(const std::string& path)
-{
-    return std::filesystem::path(path).filename().string();
-}
-
-} // namespace
-
-Result<std::int32_t> readNumByteMax(const std::string& communicationPath, const ByteMapSide& side)
+Result<std::int32_t> readNumByteMax(const std::string& communicationPath, const ProjectSide& side)
 {
     auto present = documentExists(communicationPath);
     if (!present)
@@ -35,29 +20,20 @@ Result<std::int32_t> readNumByteMax(const std::string& communicationPath, const 
     auto document = loadDocument(communicationPath);
     if (!document)
         return std::unexpected(document.error());
-    auto text = valueText(documentRoot(**document), side.boundElement);
+    auto text = valueText(documentRoot(**document), side.sizeElement());
     if (!text)
         return DefaultNumByteMax;
     return textToInt(*text, DefaultNumByteMax);
 }
 
-Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, const ByteMapSide& side)
+Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, const ProjectSide& side)
 {
     std::vector<MappedFrame> frames;
-    auto present = documentExists(framePath);
-    if (!present)
-        return std::unexpected(present.error());
-    if (!*present)
-        return frames;
-    auto document = loadDocument(framePath);
+    auto document = openRowDocument(framePath, side.frameList);
     if (!document)
         return std::unexpected(document.error());
     const std::string file = fileNameOf(framePath);
-    XmlElement list = childElement(documentRoot(**document), side.frameList);
-    if (!list)
-        return fail(missingElement(file, side.frameList));
-
-    auto records = childElements(list);
+    const auto& records = document->rows;
     frames.reserve(records.size());
     for (std::size_t k = 0; k < records.size(); ++k) {
         auto cobId = attributeText(records[k], CobIdAttribute);
@@ -83,16 +59,11 @@ Status readByteMap(const std::string& mapPath, std::vector<ByteMapEntry>& entrie
 {
     if (entries.empty())
         return {};
-    auto present = documentExists(mapPath);
-    if (!present)
-        return std::unexpected(present.error());
-    if (!*present)
-        return {};
-    auto document = loadDocument(mapPath);
+    auto document = openRowDocument(mapPath, std::nullopt);
     if (!document)
         return std::unexpected(document.error());
     const std::string file = fileNameOf(mapPath);
-    auto rows = childElements(documentRoot(**document));
+    const auto& rows = document->rows;
     const std::size_t count = std::min(rows.size(), entries.size());
     for (std::size_t q = 0; q < count; ++q) {
         ByteMapEntry& entry = entries[q];
@@ -102,7 +73,7 @@ Status readByteMap(const std::string& mapPath, std::vector<ByteMapEntry>& entrie
                 position = NoImageByte;
                 continue;
             }
-            const std::string name = "B" + std::to_string(n);
+            const std::string_view name = byteAttribute(n);
             auto text = attributeText(rows[q], name);
             if (!text)
                 return fail(missingAttribute(file, q, name));
@@ -117,25 +88,20 @@ Status readByteMap(const std::string& mapPath, std::vector<ByteMapEntry>& entrie
 
 Result<std::size_t> countByteMapRows(const std::string& mapPath)
 {
-    auto present = documentExists(mapPath);
-    if (!present)
-        return std::unexpected(present.error());
-    if (!*present)
-        return std::size_t{0};
-    auto document = loadDocument(mapPath);
+    auto document = openRowDocument(mapPath, std::nullopt);
     if (!document)
         return std::unexpected(document.error());
-    return childElements(documentRoot(**document)).size();
+    return document->rows.size();
 }
 
-std::string renderByteMap(const ByteMapSide& side, const std::vector<ByteMapEntry>& entries)
+std::string renderByteMap(const ProjectSide& side, const std::vector<ByteMapEntry>& entries)
 {
     std::vector<RowAttributes> rows;
     rows.reserve(entries.size());
     for (const ByteMapEntry& entry : entries) {
         RowAttributes attributes;
         for (int n = 1; n <= 8; ++n)
-            attributes.emplace_back("B" + std::to_string(n),
+            attributes.emplace_back(std::string(byteAttribute(n)),
                                     std::to_string(entry.positions[static_cast<std::size_t>(n - 1)]));
         rows.push_back(std::move(attributes));
     }

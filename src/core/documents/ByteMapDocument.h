@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/base/Error.h"
+#include "core/documents/ProjectSide.h"
 
 #include <array>
 #include <cstdint>
@@ -35,19 +36,6 @@ struct ByteMapEntry
     bool inUse(int n) const { return n <= dimension; }
 };
 
-// What differs between the two maps: the documents and the setting that bounds them.
-struct ByteMapSide
-{
-    std::string_view frameFileName; // SendFrameFileName
-    std::string_view frameList;     // SendFrameList
-    std::string_view mapFileName;   // SendInfoFileName
-    std::string_view mapRoot;       // SendMapRoot
-    std::string_view boundElement;  // Eth_NumByte_OUT
-};
-
-extern const ByteMapSide SendByteMap;
-extern const ByteMapSide ReceiveByteMap;
-
 // A frame as the byte maps see it: its Cob_Id and Mnemonic texts as stored and its entry.
 struct MappedFrame
 {
@@ -56,15 +44,15 @@ struct MappedFrame
     ByteMapEntry info;
 };
 
-// The image size from pargen.xml: textToInt(text of the bound element, 500),
-// and 500 when the file or a usable element is missing. A malformed file is an error.
-Result<std::int32_t> readNumByteMax(const std::string& communicationPath, const ByteMapSide& side);
+// The image size from pargen.xml: textToInt(text of the side's size element,
+// 500), and 500 when the file or a usable element is missing. A malformed file is an error.
+Result<std::int32_t> readNumByteMax(const std::string& communicationPath, const ProjectSide& side);
 
 // The frames of the frame document, each with Dim from its Dimension (low 8
 // bits) and every byte none. A missing file gives no frames. Errors: malformed
 // XML, a missing list element, a record without Cob_Id or Dimension, a
 // Dimension that is not a number.
-Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, const ByteMapSide& side);
+Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, const ProjectSide& side);
 
 // Fills the entries from the map document by the reading rules: rows 0 to
 // min(entries, rows) - 1, attribute Bn only for bytes in use, read with
@@ -77,6 +65,6 @@ Status readByteMap(const std::string& mapPath, std::vector<ByteMapEntry>& entrie
 Result<std::size_t> countByteMapRows(const std::string& mapPath);
 
 // The whole map document: one row per entry with B1 to B8 in decimal, 65535 for none.
-std::string renderByteMap(const ByteMapSide& side, const std::vector<ByteMapEntry>& entries);
+std::string renderByteMap(const ProjectSide& side, const std::vector<ByteMapEntry>& entries);
 
 } // namespace velmira

@@ -2,10 +2,10 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/InputFile.h"
+#include "core/base/ProjectFiles.h"
 #include "core/base/TextToInt.h"
 #include "core/documents/XmlDocument.h"
 
-#include <filesystem>
 #include <vector>
 
 namespace velmira {
@@ -184,7 +184,7 @@ std::string renderCommunicationSettings(const CommunicationSettings& settings)
 Status saveCommunicationSettings(const std::string& path, const CommunicationSettings& settings)
 {
     if (auto element = unstorableElement(settings)) {
-        return fail({.file = std::filesystem::path(path).filename().string(),
+        return fail({.file = fileNameOf(path),
                      .attribute = std::string(*element),
                      .text = std::string(*element) + " holds a control character, which the document cannot store"});
     }

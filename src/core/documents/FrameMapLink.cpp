@@ -4,7 +4,6 @@
 #include "core/documents/XmlDocument.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace velmira {
 
@@ -18,8 +17,8 @@ std::size_t linkedCount(const StoredByteMap& map)
 RowAttributes noneRow()
 {
     RowAttributes row;
-    for (int n = 1; n <= 8; ++n)
-        row.emplace_back("B" + std::to_string(n), std::to_string(NoImageByte));
+    for (std::string_view attribute : ByteAttributes)
+        row.emplace_back(std::string(attribute), std::to_string(NoImageByte));
     return row;
 }
 
@@ -29,19 +28,14 @@ Result<StoredByteMap> loadLinkedByteMap(const std::string& mapPath, LoadedFrameT
 {
     StoredByteMap map;
     map.frameRecords = loaded.recordCount;
-    auto present = documentExists(mapPath);
-    if (!present)
-        return std::unexpected(present.error());
-    if (*present) {
-        auto document = loadDocument(mapPath);
-        if (!document)
-            return std::unexpected(document.error());
-        for (XmlElement row : childElements(documentRoot(**document))) {
-            RowAttributes attributes;
-            for (const XmlAttribute& attribute : row.attributes())
-                attributes.emplace_back(attribute.name, attribute.value);
-            map.rows.push_back(std::move(attributes));
-        }
+    auto document = openRowDocument(mapPath, std::nullopt);
+    if (!document)
+        return std::unexpected(document.error());
+    for (XmlElement row : document->rows) {
+        RowAttributes attributes;
+        for (const XmlAttribute& attribute : row.attributes())
+            attributes.emplace_back(attribute.name, attribute.value);
+        map.rows.push_back(std::move(attributes));
     }
     loaded.table.linkMapRows(linkedCount(map));
     return map;
@@ -73,12 +67,12 @@ std::vector<RowAttributes> linkedMapRows(const FrameTable& table, const StoredBy
 }
 
 Status saveFramesWithMap(const FrameTable& table, const std::string& framePath, const StoredByteMap& map,
-                         const ByteMapSide& mapSide, const std::string& mapPath)
+                         const std::string& mapPath)
 {
     auto frames = frameDocumentBytes(table);
     if (!frames)
         return std::unexpected(frames.error());
-    const std::string bytes = renderRowDocument(mapSide.mapRoot, std::nullopt, linkedMapRows(table, map));
+    const std::string bytes = renderRowDocument(table.side().mapRoot, std::nullopt, linkedMapRows(table, map));
     return saveFilesLocked({{framePath, *frames}, {mapPath, bytes}});
 }
 

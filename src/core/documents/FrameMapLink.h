@@ -38,8 +38,8 @@ bool linksAsLoaded(const FrameTable& table, const StoredByteMap& map);
 // are as loaded.
 std::vector<RowAttributes> linkedMapRows(const FrameTable& table, const StoredByteMap& map);
 
-// Writes the frame document and the map document (root of `mapSide`) as a pair.
+// Writes the frame document and the map document (with the root of the table's side) as a pair.
 Status saveFramesWithMap(const FrameTable& table, const std::string& framePath, const StoredByteMap& map,
-                         const ByteMapSide& mapSide, const std::string& mapPath);
+                         const std::string& mapPath);
 
 } // namespace velmira

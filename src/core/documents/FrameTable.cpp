@@ -3,6 +3,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/DelimitedText.h"
 #include "core/base/MessageText.h"
+#include "core/base/ProjectFiles.h"
 #include "core/base/Text.h"
 #include "core/base/TextToInt.h"
 #include "core/documents/XmlDocument.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr std::int32_t MaxCobId11Bits = 0x7FF;
 constexpr std::int32_t MaxCobId29Bits = 0x1FFFFFFF;
-constexpr std::int32_t MaxTime = 10000000;
 
 const std::string EmptyText;
 
@@ -42,12 +42,7 @@ std::string rowMessage(std::size_t row, std::string_view tail)
 
 } // namespace
 
-bool FrameColumn::accepts(std::string_view text) const
-{
-    return entries.empty() || text.empty() || std::ranges::find(entries, text) != entries.end();
-}
-
-FrameTable::FrameTable(const FrameTableSide& side)
+FrameTable::FrameTable(const ProjectSide& side)
     : m_side(&side), m_cells(FrameTableRows * side.columns.size()), m_mapRows(FrameTableRows, NoMapRow)
 {
 }
@@ -302,24 +297,14 @@ std::vector<RowAttributes> FrameTable::records() const
     return rows;
 }
 
-Result<LoadedFrameTable> loadFrameTable(const std::string& path, const FrameTableSide& side)
+Result<LoadedFrameTable> loadFrameTable(const std::string& path, const ProjectSide& side)
 {
     LoadedFrameTable loaded{FrameTable(side), 0};
-    auto present = documentExists(path);
-    if (!present)
-        return std::unexpected(present.error());
-    if (!*present)
-        return loaded;
-
-    auto document = loadDocument(path);
+    auto document = openRowDocument(path, side.frameList);
     if (!document)
         return std::unexpected(document.error());
-    const std::string file = std::filesystem::path(path).filename().string();
-    XmlElement list = childElement(documentRoot(**document), side.list);
-    if (!list)
-        return fail(missingElement(file, side.list));
-
-    const auto records = childElements(list);
+    const std::string file = fileNameOf(path);
+    const auto& records = document->rows;
     loaded.recordCount = records.size();
     const std::size_t shown = std::min(records.size(), FrameTableRows);
     for (std::size_t row = 0; row < shown; ++row) {
@@ -334,17 +319,22 @@ Result<LoadedFrameTable> loadFrameTable(const std::string& path, const FrameTabl
     return loaded;
 }
 
+bool checkedAs11Bits(std::string_view type)
+{
+    return toUpperAscii(trimBlanksAndControls(type)) == toUpperAscii(FrameType11Bits);
+}
+
 Status checkFrameTable(const FrameTable& table)
 {
     const std::size_t rows = table.frameRowCount();
     for (std::size_t row = 0; row < rows; ++row) {
         const auto cobId = textToInt(table.cell(row, CobIdColumn));
 
-        const std::string_view type = trimBlanksAndControls(table.cell(row, TypeColumn));
-        if (type.empty())
+        const std::string& type = table.cell(row, TypeColumn);
+        if (trimBlanksAndControls(type).empty())
             return fail(rowMessage(row, "!! Cob-Id Type must be 2.0A (11 bits) or 2.0B (29 bits). "));
 
-        if (toUpperAscii(type) == "2.0A (11 BITS)") {
+        if (checkedAs11Bits(type)) {
             if (!inRange(cobId, 0, MaxCobId11Bits))
                 return fail(rowMessage(row, "!! CAN Cob-Id must be between 0x000 and 0x7FF. "));
         } else if (!inRange(cobId, 0, MaxCobId29Bits)) {
@@ -354,15 +344,16 @@ Status checkFrameTable(const FrameTable& table)
         if (!inRange(textToInt(table.cell(row, DimensionColumn), -1), 1, 8))
             return fail(rowMessage(row, "!! CAN Dimension must be between 1 and 8. "));
 
-        if (!inRange(textToInt(table.cell(row, table.side().timeColumn), -1), 0, MaxTime))
-            return fail(rowMessage(row, "!! TimeOut must be between 0 and 10000000 ms. "));
+        if (!inRange(textToInt(table.cell(row, table.side().timeColumn), -1), 0, MaxFrameTimeMs))
+            return fail(
+                rowMessage(row, "!! TimeOut must be between 0 and " + std::to_string(MaxFrameTimeMs) + " ms. "));
     }
     return {};
 }
 
 std::string renderFrameTable(const FrameTable& table)
 {
-    return renderRowDocument(table.side().root, table.side().list, table.records());
+    return renderRowDocument(table.side().frameRoot, table.side().frameList, table.records());
 }
 
 Result<std::string> frameDocumentBytes(const FrameTable& table)
@@ -371,13 +362,13 @@ Result<std::string> frameDocumentBytes(const FrameTable& table)
     for (std::size_t row = 0; row < records.size(); ++row) {
         for (const auto& [attribute, text] : records[row]) {
             if (!documentCanStore(text))
-                return fail({.file = std::string(table.side().fileName),
+                return fail({.file = std::string(table.side().frameFileName),
                              .row = row + 1,
                              .attribute = attribute,
                              .text = attribute + " holds a control character, which the document cannot store"});
         }
     }
-    return renderRowDocument(table.side().root, table.side().list, records);
+    return renderRowDocument(table.side().frameRoot, table.side().frameList, records);
 }
 
 Status saveFrameTable(const FrameTable& table, const std::string& path)

@@ -1,11 +1,10 @@
 // The two frame tables, "Send_Frame.xml" and "Receive_Frame.xml": one table
 // machinery described twice.
 //
-// A FrameTableSide is a constant description of one table: its file, root and
-// list element, and its columns (title, attribute, drop-down entries). A
-// FrameTable holds the cell texts of the 500 editable grid rows exactly as
-// typed or loaded; it refers to its side, which must outlive it (the two sides
-// below are constants). The frame rows are the leading rows up to the first
+// A FrameTable holds the cell texts of the 500 editable grid rows exactly as
+// typed or loaded, one column per column of its side (ProjectSide: its file,
+// root and list element, and its columns); it refers to its side, which must
+// outlive it (the two sides are constants). The frame rows are the leading rows up to the first
 // row whose Cob-ID cell holds no characters; validation, saving and the
 // command-line check all use that same scan.
 //
@@ -20,10 +19,11 @@
 
 #include "core/base/Error.h"
 #include "core/base/Workspace.h"
-#include "core/documents/FrameDocuments.h"
+#include "core/documents/ProjectSide.h"
 #include "core/documents/XmlDocument.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,48 +35,13 @@ namespace velmira {
 // Grid rows 1 to FrameTableRows hold the frames; further records are dropped.
 inline constexpr std::size_t FrameTableRows = 500;
 
-inline constexpr std::string_view FrameTypeEntries[] = {FrameType11Bits, FrameType29Bits};
-inline constexpr std::string_view SendTypeEntries[] = {SendOnDataChange, SendOnTimer};
+// The period and time-out columns take 0 to this many milliseconds.
+inline constexpr std::int32_t MaxFrameTimeMs = 10000000;
 
-struct FrameColumn
-{
-    std::string_view title;                    // grid header, e.g. "Cob-ID"
-    std::string_view attribute;                // stored as, e.g. CobIdAttribute
-    std::span<const std::string_view> entries; // drop-down entries; empty for a text cell
-
-    bool isDropDown() const { return !entries.empty(); }
-    // A drop-down cell holds one of its entries or nothing; a text cell anything.
-    bool accepts(std::string_view text) const;
-};
-
-// Column positions shared by both tables (0 is the first editable column).
-inline constexpr std::size_t CobIdColumn = 0;
-inline constexpr std::size_t TypeColumn = 1;
-inline constexpr std::size_t DimensionColumn = 2;
-
-struct FrameTableSide
-{
-    std::string_view fileName; // SendFrameFileName
-    std::string_view root;     // SendFrameRoot
-    std::string_view list;     // SendFrameList
-    std::span<const FrameColumn> columns;
-    std::size_t timeColumn; // the period or time-out column, checked 0 to 10000000
-};
-
-inline constexpr FrameColumn SendFrameColumns[] = {
-    {"Cob-ID", CobIdAttribute, {}},         {"Type", TypeAttribute, FrameTypeEntries},
-    {"Dimension", DimensionAttribute, {}},  {"Send Frame Type", SendTypeAttribute, SendTypeEntries},
-    {"Timer Send", TimerSendAttribute, {}}, {"Mnemonic", MnemonicAttribute, {}},
-};
-
-inline constexpr FrameColumn ReceiveFrameColumns[] = {
-    {"Cob-ID", CobIdAttribute, {}},    {"Type", TypeAttribute, FrameTypeEntries}, {"Dimension", DimensionAttribute, {}},
-    {"TimeOut", TimeOutAttribute, {}}, {"Mnemonic", MnemonicAttribute, {}},
-};
-
-inline constexpr FrameTableSide SendFrameTable{SendFrameFileName, SendFrameRoot, SendFrameList, SendFrameColumns, 4};
-inline constexpr FrameTableSide ReceiveFrameTable{ReceiveFrameFileName, ReceiveFrameRoot, ReceiveFrameList,
-                                                  ReceiveFrameColumns, 3};
+// Whether the editor's check takes a Type text as an 11-bit frame: the entry
+// 2.0A in any letter case, blanks and control characters around it ignored.
+// Any other text is checked as a 29-bit frame.
+bool checkedAs11Bits(std::string_view type);
 
 // A rectangle of cells, rows and columns counted from 0, bounds inclusive.
 struct CellRange
@@ -108,9 +73,9 @@ struct FrameRowContent
 class FrameTable
 {
 public:
-    explicit FrameTable(const FrameTableSide& side);
+    explicit FrameTable(const ProjectSide& side);
 
-    const FrameTableSide& side() const { return *m_side; }
+    const ProjectSide& side() const { return *m_side; }
     std::size_t rowCount() const { return FrameTableRows; }
     std::size_t columnCount() const { return m_side->columns.size(); }
 
@@ -167,7 +132,7 @@ private:
     FrameRowContent takeRow(std::size_t row);
     void swapRows(std::size_t a, std::size_t b);
 
-    const FrameTableSide* m_side;
+    const ProjectSide* m_side;
     std::vector<std::string> m_cells;
     std::vector<std::size_t> m_mapRows;
 };
@@ -202,7 +167,7 @@ struct LoadedFrameTable
 // Reads the document at `path`. A missing file gives an empty table. Errors:
 // a malformed document, no list element under the root, and a record among the
 // first 500 without one of the side's attributes.
-Result<LoadedFrameTable> loadFrameTable(const std::string& path, const FrameTableSide& side);
+Result<LoadedFrameTable> loadFrameTable(const std::string& path, const ProjectSide& side);
 
 // Runs the frame-row checks in order and fails with the first failing message
 // ("Error row 3!! CAN Dimension must be between 1 and 8. ").

@@ -4,10 +4,10 @@
 
 namespace velmira {
 
-std::vector<CheckLine> checkFrameDocument(const std::string& projectDir, const FrameTableSide& side)
+std::vector<CheckLine> checkFrameDocument(const std::string& projectDir, const ProjectSide& side)
 {
-    const std::string file(side.fileName);
-    auto loaded = loadFrameTable(joinPath(projectDir, side.fileName), side);
+    const std::string file(side.frameFileName);
+    auto loaded = loadFrameTable(joinPath(projectDir, side.frameFileName), side);
     if (!loaded) {
         // The report puts the file's name in front itself.
         return {{file, loaded.error().messageUnder(file), true, false}};

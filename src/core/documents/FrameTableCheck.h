@@ -14,6 +14,6 @@ namespace velmira {
 
 // The lines for one frame document of the project in `projectDir`: "ok", the
 // first failing message or the read error, then any advice as warnings.
-std::vector<CheckLine> checkFrameDocument(const std::string& projectDir, const FrameTableSide& side);
+std::vector<CheckLine> checkFrameDocument(const std::string& projectDir, const ProjectSide& side);
 
 } // namespace velmira

@@ -49,14 +49,13 @@ std::vector<CheckLine> checkProject(const std::string& projectDir)
     std::vector<CheckLine> lines;
     append(lines, checkCommunicationSettings(projectDir));
 
-    // Further documents append their lines here, one call each, in this order:
-    // Receive_Frame.xml, Send_Frame.xml, Receive_Info.xml, Send_Info.xml.
-    append(lines, checkFrameDocument(projectDir, ReceiveFrameTable));
-    append(lines, checkFrameDocument(projectDir, SendFrameTable));
+    // The frame documents, the sent frames' bus load, then the byte maps, each side in ProjectSides order.
+    for (const ProjectSide* side : ProjectSides)
+        append(lines, checkFrameDocument(projectDir, *side));
     if (auto busLoad = checkSendBusLoad(projectDir))
         lines.push_back(std::move(*busLoad));
-    append(lines, checkByteMapDocument(projectDir, ReceiveByteMap, true));
-    append(lines, checkByteMapDocument(projectDir, SendByteMap, false));
+    for (const ProjectSide* side : ProjectSides)
+        append(lines, checkByteMapDocument(projectDir, *side));
 
     const std::string bin(BinFolderName);
     auto interrupted = interruptedSavePending(joinPath(joinPath(projectDir, BinFolderName), Bank1FileName));

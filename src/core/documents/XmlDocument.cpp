@@ -2,6 +2,9 @@
 
 #include "core/base/InputFile.h"
 #include "core/base/MessageText.h"
+#include "core/base/ProjectFiles.h"
+#include "core/base/Text.h"
+#include "core/base/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -48,22 +51,14 @@ constexpr HighHalf Iso885915 = [] {
     return table;
 }();
 
-bool sameNameIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 const HighHalf* singleByteEncoding(std::string_view name)
 {
     for (std::string_view known : {"windows-1252", "cp1252", "x-cp1252"}) {
-        if (sameNameIgnoringCase(name, known))
+        if (equalsIgnoringAsciiCase(name, known))
             return &Windows1252;
     }
     for (std::string_view known : {"ISO-8859-15", "ISO_8859-15", "latin-9", "latin9", "l9"}) {
-        if (sameNameIgnoringCase(name, known))
+        if (equalsIgnoringAsciiCase(name, known))
             return &Iso885915;
     }
     return nullptr;
@@ -437,6 +432,29 @@ XmlElement childElement(XmlElement parent, std::string_view name)
     return found;
 }
 
+Result<RowDocument> openRowDocument(const std::string& path, std::optional<std::string_view> list)
+{
+    RowDocument opened;
+    auto present = documentExists(path);
+    if (!present)
+        return std::unexpected(present.error());
+    if (!*present)
+        return opened;
+    auto document = loadDocument(path);
+    if (!document)
+        return std::unexpected(document.error());
+    XmlElement parent = documentRoot(**document);
+    if (list) {
+        parent = childElement(parent, *list);
+        if (!parent)
+            return fail(missingElement(fileNameOf(path), *list));
+    }
+    opened.rows = childElements(parent);
+    opened.document = std::move(*document);
+    opened.present = true;
+    return opened;
+}
+
 std::optional<std::string> valueText(XmlElement parent, std::string_view name)
 {
     XmlElement element = childElement(parent, name);
@@ -461,33 +479,8 @@ std::string documentSafeText(std::string_view text)
     safe.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t codePoint = 0;
-        char32_t smallest = 0;
-        if (lead < 0x80) {
-            length = 1;
-            codePoint = lead;
-        } else if (lead >= 0xC2 && lead < 0xE0) {
-            length = 2;
-            codePoint = lead & 0x1Fu;
-            smallest = 0x80;
-        } else if (lead >= 0xE0 && lead < 0xF0) {
-            length = 3;
-            codePoint = lead & 0x0Fu;
-            smallest = 0x800;
-        } else if (lead >= 0xF0 && lead < 0xF5) {
-            length = 4;
-            codePoint = lead & 0x07u;
-            smallest = 0x10000;
-        }
-        bool valid = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0u) == 0x80u;
-            codePoint = (codePoint << 6) | (next & 0x3Fu);
-        }
-        valid = valid && codePoint >= smallest && codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF);
+        const auto [length, codePoint] = decodeUtf8(text, i);
+        const bool valid = length > 0;
         const bool allowed = codePoint >= 0x20 ? codePoint != 0xFFFE && codePoint != 0xFFFF
                                                : codePoint == '\t' || codePoint == '\n' || codePoint == '\r';
         if (valid && allowed) {

@@ -197,6 +197,21 @@ std::vector<XmlElement> childElements(XmlElement parent);
 // The attribute's text, or nothing when the element has no such attribute.
 std::optional<std::string> attributeText(XmlElement element, std::string_view name);
 
+// A row document as opened: its rows, valid while `document` lives. A missing
+// file has no rows and no document.
+struct RowDocument
+{
+    XmlDocument document;
+    std::vector<XmlElement> rows;
+    bool present = false;
+};
+
+// Opens the row document at `path`: the child elements, whatever their names,
+// of the list element `list` under the root, or of the root itself when no
+// list is given. A missing file gives no rows. Errors: the file cannot be
+// read, is not well-formed XML, or has no list element under its root.
+Result<RowDocument> openRowDocument(const std::string& path, std::optional<std::string_view> list);
+
 // The problems of a row's attribute in `file`; `index` counts from 0, the messages from 1.
 Error missingAttribute(std::string_view file, std::size_t index, std::string_view attribute);
 Error attributeNotANumber(std::string_view file, std::size_t index, std::string_view attribute, std::string_view value);

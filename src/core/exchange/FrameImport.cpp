@@ -24,7 +24,7 @@ namespace velmira {
 
 namespace {
 
-constexpr std::uint32_t MaxTimeMs = 10000000;
+constexpr auto MaxTimeMs = static_cast<std::uint32_t>(MaxFrameTimeMs);
 
 std::string hexId(std::uint32_t id)
 {
@@ -33,7 +33,7 @@ std::string hexId(std::uint32_t id)
     return text;
 }
 
-std::size_t columnOf(const FrameTableSide& side, std::string_view attribute)
+std::size_t columnOf(const ProjectSide& side, std::string_view attribute)
 {
     for (std::size_t column = 0; column < side.columns.size(); ++column) {
         if (side.columns[column].attribute == attribute)
@@ -42,15 +42,15 @@ std::size_t columnOf(const FrameTableSide& side, std::string_view attribute)
     return side.columns.size();
 }
 
-void setCell(std::vector<std::string>& cells, const FrameTableSide& side, std::string_view attribute, std::string text)
+void setCell(std::vector<std::string>& cells, const ProjectSide& side, std::string_view attribute, std::string text)
 {
     if (const std::size_t column = columnOf(side, attribute); column < cells.size())
         cells[column] = std::move(text);
 }
 
 // One frame as a row of the side's table.
-ImportCandidate makeCandidate(const FrameTableSide& side, std::uint32_t id, bool extended, int dlc,
-                              std::uint32_t periodMs, std::string name, std::vector<std::string>& notes)
+ImportCandidate makeCandidate(const ProjectSide& side, std::uint32_t id, bool extended, int dlc, std::uint32_t periodMs,
+                              std::string name, std::vector<std::string>& notes)
 {
     ImportCandidate candidate;
     candidate.id = id;
@@ -86,8 +86,7 @@ std::optional<std::pair<std::uint32_t, bool>> keyOf(std::string_view cobId, std:
     auto value = textToInt(cobId);
     if (!value || *value < 0)
         return std::nullopt;
-    const std::string capital = toUpperAscii(trimBlanksAndControls(type));
-    return std::pair{static_cast<std::uint32_t>(*value), capital != "2.0A (11 BITS)"};
+    return std::pair{static_cast<std::uint32_t>(*value), !checkedAs11Bits(type)};
 }
 
 std::string_view firstLine(std::string_view text)
@@ -121,14 +120,12 @@ std::optional<ImportKind> kindOf(std::string_view text, const std::string& fileN
         return ImportKind::Csv;
     if (looksLikeDbc(text))
         return ImportKind::Dbc;
-    std::string extension = std::filesystem::path(fileName).extension().string();
-    std::ranges::transform(extension, extension.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
-    if (extension == ".dbc")
+    if (equalsIgnoringAsciiCase(std::filesystem::path(fileName).extension().string(), ".dbc"))
         return ImportKind::Dbc;
     return std::nullopt;
 }
 
-Result<ImportSource> fromDbc(std::string_view bytes, const std::string& fileName, const FrameTableSide& side,
+Result<ImportSource> fromDbc(std::string_view bytes, const std::string& fileName, const ProjectSide& side,
                              const ImportOptions& options)
 {
     auto dbc = readDbc(bytes, fileName);
@@ -143,10 +140,9 @@ Result<ImportSource> fromDbc(std::string_view bytes, const std::string& fileName
             list += (list.empty() ? "" : ", ") + node;
         return fail({.file = fileName, .text = "no node " + *options.node + "; its nodes are " + list});
     }
-    const bool sent = &side == &SendFrameTable;
     for (DbcMessage& message : dbc->messages) {
         if (options.node) {
-            const auto& nodes = sent ? message.transmitters : message.receivers;
+            const auto& nodes = side.isSent() ? message.transmitters : message.receivers;
             if (std::ranges::find(nodes, *options.node) == nodes.end())
                 continue;
         }
@@ -156,7 +152,7 @@ Result<ImportSource> fromDbc(std::string_view bytes, const std::string& fileName
     return source;
 }
 
-Result<ImportSource> fromCandump(std::string_view bytes, const std::string& fileName, const FrameTableSide& side,
+Result<ImportSource> fromCandump(std::string_view bytes, const std::string& fileName, const ProjectSide& side,
                                  const ImportOptions& options)
 {
     auto log = readCandump(bytes, fileName);
@@ -180,7 +176,7 @@ Result<ImportSource> fromCandump(std::string_view bytes, const std::string& file
     return source;
 }
 
-Result<ImportSource> fromCsv(std::string_view bytes, const std::string& fileName, const FrameTableSide& side)
+Result<ImportSource> fromCsv(std::string_view bytes, const std::string& fileName, const ProjectSide& side)
 {
     const std::string text = toUtf8(bytes);
     const std::string_view header = firstLine(text);
@@ -244,11 +240,6 @@ Result<std::string> readWholeFile(const std::string& path)
     return content.str();
 }
 
-std::string fileNameOf(const std::string& path)
-{
-    return std::filesystem::path(path).filename().string();
-}
-
 } // namespace
 
 std::string ImportCandidate::label() const
@@ -263,12 +254,7 @@ std::string ImportCandidate::label() const
     return text;
 }
 
-const ByteMapSide& byteMapSideOf(const FrameTableSide& side)
-{
-    return &side == &SendFrameTable ? SendByteMap : ReceiveByteMap;
-}
-
-Result<ImportSource> readImportText(std::string_view bytes, const std::string& fileName, const FrameTableSide& side,
+Result<ImportSource> readImportText(std::string_view bytes, const std::string& fileName, const ProjectSide& side,
                                     const ImportOptions& options)
 {
     auto kind = kindOf(bytes, fileName);
@@ -287,7 +273,7 @@ Result<ImportSource> readImportText(std::string_view bytes, const std::string& f
     return fromCsv(bytes, fileName, side);
 }
 
-Result<ImportSource> readImportFile(const std::string& path, const FrameTableSide& side, const ImportOptions& options)
+Result<ImportSource> readImportFile(const std::string& path, const ProjectSide& side, const ImportOptions& options)
 {
     auto bytes = readWholeFile(path);
     if (!bytes)
@@ -315,7 +301,7 @@ Status checkRoom(const FrameTable& table, std::size_t count)
 {
     const std::size_t first = table.frameRowCount();
     if (first + count > table.rowCount())
-        return fail({.file = std::string(table.side().fileName),
+        return fail({.file = std::string(table.side().frameFileName),
                      .text = std::to_string(first) + " frames and " + std::to_string(count) + " new ones make " +
                              std::to_string(first + count) + ", more than the " + std::to_string(table.rowCount()) +
                              " rows the table holds; nothing imported"});
@@ -349,14 +335,14 @@ Status checkNewFrames(const FrameTable& table, const std::vector<ImportCandidate
     return {};
 }
 
-Result<ImportReport> importFrames(const std::string& projectDir, const std::string& path, const FrameTableSide& side,
+Result<ImportReport> importFrames(const std::string& projectDir, const std::string& path, const ProjectSide& side,
                                   const ImportOptions& options)
 {
-    const std::string tablePath = joinPath(projectDir, side.fileName);
+    const std::string tablePath = joinPath(projectDir, side.frameFileName);
     auto loaded = loadFrameTable(tablePath, side);
     if (!loaded)
         return std::unexpected(loaded.error());
-    const std::string mapPath = joinPath(projectDir, byteMapSideOf(side).mapFileName);
+    const std::string mapPath = joinPath(projectDir, side.mapFileName);
     auto map = loadLinkedByteMap(mapPath, *loaded);
     if (!map)
         return std::unexpected(map.error());
@@ -367,7 +353,7 @@ Result<ImportReport> importFrames(const std::string& projectDir, const std::stri
     FrameTable& table = loaded->table;
     const std::size_t framesBefore = table.frameRowCount();
     if (loaded->recordCount > framesBefore)
-        return fail({.file = std::string(side.fileName),
+        return fail({.file = std::string(side.frameFileName),
                      .text = "row " + std::to_string(framesBefore + 1) +
                              " has an empty Cob_Id, so the rows from there on would be lost; correct the table first"});
 
@@ -402,7 +388,7 @@ Result<ImportReport> importFrames(const std::string& projectDir, const std::stri
         return std::unexpected(checked.error());
     if (Status appended = appendCandidates(table, fresh); !appended)
         return std::unexpected(appended.error());
-    if (Status saved = saveFramesWithMap(table, tablePath, *map, byteMapSideOf(side), mapPath); !saved)
+    if (Status saved = saveFramesWithMap(table, tablePath, *map, mapPath); !saved)
         return std::unexpected(saved.error());
     return report;
 }

@@ -15,7 +15,6 @@
 #pragma once
 
 #include "core/base/Error.h"
-#include "core/documents/ByteMapDocument.h"
 #include "core/documents/FrameTable.h"
 
 #include <cstddef>
@@ -57,14 +56,11 @@ struct ImportOptions
     std::uint32_t bitRate = 0;       // for the bus load of a log; 0 leaves it out
 };
 
-// The frame-table side's map document.
-const ByteMapSide& byteMapSideOf(const FrameTableSide& side);
-
 // Reads the file at `path` into candidates for `side`; duplicates are not yet marked.
-Result<ImportSource> readImportFile(const std::string& path, const FrameTableSide& side, const ImportOptions& options);
+Result<ImportSource> readImportFile(const std::string& path, const ProjectSide& side, const ImportOptions& options);
 
 // The same for text already in memory; `fileName` labels messages and gives the extension.
-Result<ImportSource> readImportText(std::string_view bytes, const std::string& fileName, const FrameTableSide& side,
+Result<ImportSource> readImportText(std::string_view bytes, const std::string& fileName, const ProjectSide& side,
                                     const ImportOptions& options);
 
 // The identifier and format of a table row, read as the editor's check reads
@@ -101,7 +97,7 @@ struct ImportReport
 
 // The whole import into the project in `projectDir`: reads the file, skips
 // duplicates, checks the new rows as the editor would, appends and saves.
-Result<ImportReport> importFrames(const std::string& projectDir, const std::string& path, const FrameTableSide& side,
+Result<ImportReport> importFrames(const std::string& projectDir, const std::string& path, const ProjectSide& side,
                                   const ImportOptions& options);
 
 } // namespace velmira

@@ -2,6 +2,7 @@
 
 #include "core/base/DelimitedText.h"
 #include "core/base/InputFile.h"
+#include "core/base/Text.h"
 #include "core/base/TextToInt.h"
 #include "core/base/Workspace.h"
 #include "core/documents/ByteMap.h"
@@ -31,16 +32,6 @@ struct Owner
     std::string type;
 };
 
-std::string lower(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
-
 bool isAsciiLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -63,7 +54,7 @@ std::string cutName(std::string name, std::size_t length)
 std::string uniqueName(const std::string& base, std::set<std::string>& taken)
 {
     std::string name = base;
-    for (int suffix = 2; !taken.insert(lower(name)).second; ++suffix) {
+    for (int suffix = 2; !taken.insert(toLowerAscii(name)).second; ++suffix) {
         const std::string tail = "_" + std::to_string(suffix);
         name = cutName(base, MaxTagNameLength - tail.size()) + tail;
     }
@@ -91,13 +82,6 @@ std::string ownerTagBase(const Owner& owner)
     return base + "_B" + std::to_string(owner.frame.frameByte);
 }
 
-struct SideDocuments
-{
-    const ImageSide* image;
-    const FrameTableSide* table;
-    const CommunicationSettingRow* sizeSetting; // the image size the device is compiled with
-};
-
 Result<std::int32_t> compiledImageSize(XmlElement root, bool present, const CommunicationSettingRow& setting)
 {
     // The sizes the image compiler gives the device: none without settings, the default for an unusable value.
@@ -113,15 +97,15 @@ Result<std::int32_t> compiledImageSize(XmlElement root, bool present, const Comm
 }
 
 // The image map of one side, at the size the device is compiled with, as owners per image byte.
-Result<std::vector<std::vector<Owner>>> readOwners(const std::string& projectDir, const SideDocuments& side,
+Result<std::vector<std::vector<Owner>>> readOwners(const std::string& projectDir, const ProjectSide& side,
                                                    std::int32_t size, std::vector<std::string>& warnings)
 {
-    auto state = openByteMap(imagePaths(projectDir, *side.image), *side.image->maps);
+    auto state = openByteMap(byteMapPaths(projectDir, side), side);
     if (!state)
         return std::unexpected(state.error());
     state->imageSize = size;
-    const ImageMap map = buildImageMap(*side.image, *state);
-    auto table = loadFrameTable(joinPath(projectDir, side.table->fileName), *side.table);
+    const ImageMap map = buildImageMap(side, *state);
+    auto table = loadFrameTable(joinPath(projectDir, side.frameFileName), side);
     if (!table)
         return std::unexpected(table.error());
 
@@ -132,8 +116,8 @@ Result<std::vector<std::vector<Owner>>> readOwners(const std::string& projectDir
             if (byte.position < owners.size())
                 owners[byte.position].push_back(std::move(owner));
             else
-                warnings.push_back(std::string(side.image->maps->mapFileName) + ": " + ownerText(owner) +
-                                   " is at byte " + std::to_string(byte.position) + ", beyond the image of " +
+                warnings.push_back(std::string(side.mapFileName) + ": " + ownerText(owner) + " is at byte " +
+                                   std::to_string(byte.position) + ", beyond the image of " +
                                    std::to_string(owners.size()) + " bytes: no tag");
         }
     }
@@ -142,7 +126,7 @@ Result<std::vector<std::vector<Owner>>> readOwners(const std::string& projectDir
 
 std::string imageWord(bool input)
 {
-    return input ? "input" : "output";
+    return std::string((input ? ReceivedSide : SentSide).imageName);
 }
 
 // The image's bytes as tags; used bytes take names from `taken`.
@@ -374,10 +358,8 @@ Result<ProjectTags> buildProjectTags(const std::string& projectDir)
         root = documentRoot(*settings);
     }
 
-    const SideDocuments receive{&InputImage, &ReceiveFrameTable, &settingRowOf(&CommunicationSettings::inputSize)};
-    const SideDocuments send{&OutputImage, &SendFrameTable, &settingRowOf(&CommunicationSettings::outputSize)};
     std::set<std::string> taken;
-    for (const SideDocuments* side : {&receive, &send}) {
+    for (const ProjectSide* side : ProjectSides) {
         auto size = compiledImageSize(root, *present, *side->sizeSetting);
         if (!size)
             return std::unexpected(size.error());
@@ -385,7 +367,8 @@ Result<ProjectTags> buildProjectTags(const std::string& projectDir)
         if (!owners)
             return std::unexpected(owners.error());
         std::optional<std::size_t> pollByte;
-        if (side == &send && *present) {
+        // The poll byte is a byte of the output image.
+        if (side->isSent() && *present) {
             const CommunicationSettings parGen = readCommunicationSettings(root);
             if (parGen.pollEnabled) {
                 const auto position = textToInt(parGen.pollByte, 0);
@@ -393,7 +376,7 @@ Result<ProjectTags> buildProjectTags(const std::string& projectDir)
                     pollByte = static_cast<std::size_t>(position);
             }
         }
-        (side == &receive ? tags.input : tags.output) = nameImage(side == &receive, *owners, pollByte, taken);
+        (side->isSent() ? tags.output : tags.input) = nameImage(!side->isSent(), *owners, pollByte, taken);
     }
     return tags;
 }

@@ -2,13 +2,12 @@
 // valid UTF-8. The documents hold UTF-8, so imported names are turned into it.
 #pragma once
 
+#include "core/base/Utf8.h"
+
 #include <string>
 #include <string_view>
 
 namespace velmira {
-
-// True when `text` is well-formed UTF-8 (overlong forms and surrogates refused).
-bool isUtf8(std::string_view text);
 
 // `text` as UTF-8 without a leading byte-order mark: unchanged when it is
 // UTF-8 already, otherwise read as Windows-1252 (its five unassigned bytes

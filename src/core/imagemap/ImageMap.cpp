@@ -8,9 +8,6 @@
 
 namespace velmira {
 
-const ImageSide InputImage{"input", &ReceiveByteMap, true};
-const ImageSide OutputImage{"output", &SendByteMap, false};
-
 std::string_view stateName(ImageByteState state)
 {
     switch (state) {
@@ -33,7 +30,7 @@ std::size_t imageSize(std::int32_t numByteMax)
     return static_cast<std::size_t>(std::clamp<std::int32_t>(numByteMax, 0, NoImageByte));
 }
 
-ImageMap buildImageMap(const ImageSide& side, const ByteMapState& state)
+ImageMap buildImageMap(const ProjectSide& side, const ByteMapState& state)
 {
     ImageMap map;
     map.side = &side;
@@ -68,7 +65,7 @@ ImageMap buildImageMap(const ImageSide& side, const ByteMapState& state)
         } else if (byte.owners.size() == 1) {
             byte.state = ImageByteState::Used;
             ++totals.used;
-        } else if (side.exclusive) {
+        } else if (side.refusesCollisions) {
             byte.state = ImageByteState::Collision;
             ++totals.collisions;
         } else {
@@ -82,21 +79,16 @@ ImageMap buildImageMap(const ImageSide& side, const ByteMapState& state)
     return map;
 }
 
-ByteMapPaths imagePaths(const std::string& projectDir, const ImageSide& side)
+Result<ImageMap> readImageMap(const std::string& projectDir, const ProjectSide& side)
 {
-    return {joinPath(projectDir, CommunicationFileName), joinPath(projectDir, side.maps->frameFileName),
-            joinPath(projectDir, side.maps->mapFileName)};
-}
-
-Result<ImageMap> readImageMap(const std::string& projectDir, const ImageSide& side)
-{
-    auto state = openByteMap(imagePaths(projectDir, side), *side.maps);
+    auto state = openByteMap(byteMapPaths(projectDir, side), side);
     if (!state)
         return std::unexpected(state.error());
     return buildImageMap(side, *state);
 }
 
-Result<AutoMapResult> autoMap(const ImageSide& side, std::int32_t numByteMax, const std::vector<ByteMapEntry>& entries)
+Result<AutoMapResult> autoMap(const ProjectSide& side, std::int32_t numByteMax,
+                              const std::vector<ByteMapEntry>& entries)
 {
     const std::size_t size = imageSize(numByteMax);
     std::vector<bool> taken(size, false);
@@ -112,10 +104,10 @@ Result<AutoMapResult> autoMap(const ImageSide& side, std::int32_t numByteMax, co
     }
     const std::size_t free = static_cast<std::size_t>(std::ranges::count(taken, false));
     if (toMap > free)
-        return fail({.file = std::string(side.maps->mapFileName),
+        return fail({.file = std::string(side.mapFileName),
                      .text = std::to_string(toMap) + " bytes to map, but only " + std::to_string(free) +
-                             " free bytes in the " + std::string(side.name) + " image of " + std::to_string(size) +
-                             " bytes (" + std::string(side.maps->boundElement) + ")"});
+                             " free bytes in the " + std::string(side.imageName) + " image of " + std::to_string(size) +
+                             " bytes (" + std::string(side.sizeElement()) + ")"});
 
     AutoMapResult result{entries, 0};
     std::size_t next = 0;
@@ -138,16 +130,16 @@ Result<ProjectAutoMap> autoMapProject(const std::string& projectDir)
 {
     std::vector<std::pair<ByteMapPaths, std::string>> documents;
     ProjectAutoMap counts;
-    for (const ImageSide* side : {&InputImage, &OutputImage}) {
-        ByteMapPaths paths = imagePaths(projectDir, *side);
-        auto state = openByteMap(paths, *side->maps);
+    for (const ProjectSide* side : ProjectSides) {
+        ByteMapPaths paths = byteMapPaths(projectDir, *side);
+        auto state = openByteMap(paths, *side);
         if (!state)
             return std::unexpected(state.error());
         auto mapped = autoMap(*side, state->imageSize, state->entries);
         if (!mapped)
             return std::unexpected(mapped.error());
-        (side == &InputImage ? counts.input : counts.output) = mapped->assigned;
-        documents.emplace_back(std::move(paths), renderByteMap(*side->maps, mapped->entries));
+        (side->isSent() ? counts.output : counts.input) = mapped->assigned;
+        documents.emplace_back(std::move(paths), renderByteMap(*side, mapped->entries));
     }
     std::vector<FileContent> files;
     for (const auto& [paths, text] : documents)

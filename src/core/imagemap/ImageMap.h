@@ -20,23 +20,12 @@
 
 namespace velmira {
 
-// One of the two images and the documents that map it.
-struct ImageSide
-{
-    std::string_view name;   // "input" or "output"
-    const ByteMapSide* maps; // the frame and map documents and the setting that sizes the image
-    bool exclusive;          // an input byte may be filled by one frame byte only; output bytes may be read by many
-};
-
-extern const ImageSide InputImage;  // received frames, Receive_Info.xml, Eth_NumByte_IN
-extern const ImageSide OutputImage; // sent frames, Send_Info.xml, Eth_NumByte_OUT
-
 enum class ImageByteState
 {
     Free,      // inside the image, no frame byte
     Used,      // inside the image, one frame byte
-    Shared,    // an output byte read by more than one frame byte (allowed)
-    Collision, // an input byte filled by more than one frame byte (refused by the receiving side's OK)
+    Shared,    // a byte read by more than one frame byte, on a side that allows it
+    Collision, // a byte named by more than one frame byte, on a side that refuses collisions
     Beyond,    // a position at or above the image size, whatever its owners
 };
 
@@ -72,7 +61,7 @@ struct ImageTotals
 
 struct ImageMap
 {
-    const ImageSide* side = nullptr;
+    const ProjectSide* side = nullptr;
     std::int32_t numByteMax = 0; // the setting as read (may be out of range in a hand-edited pargen.xml)
     // Bytes 0 to size - 1, then the beyond bytes in byte order.
     std::vector<ImageByte> bytes;
@@ -88,13 +77,10 @@ std::size_t imageSize(std::int32_t numByteMax);
 
 // The map of one side's entries; frame k is described by state.lines[k],
 // state.mnemonics[k] (when present) and state.entries[k].
-ImageMap buildImageMap(const ImageSide& side, const ByteMapState& state);
-
-// The documents of one side of the project in `projectDir`, read as the byte-map dialogs read them.
-ByteMapPaths imagePaths(const std::string& projectDir, const ImageSide& side);
+ImageMap buildImageMap(const ProjectSide& side, const ByteMapState& state);
 
 // Reads one side of a project and builds its map.
-Result<ImageMap> readImageMap(const std::string& projectDir, const ImageSide& side);
+Result<ImageMap> readImageMap(const std::string& projectDir, const ProjectSide& side);
 
 struct AutoMapResult
 {
@@ -108,7 +94,8 @@ struct AutoMapResult
 // free bytes than there are bytes to map, nothing is assigned and the error
 // gives both counts, e.g. "Receive_Info.xml: 37 bytes to map, but only 12 free
 // bytes in the input image of 20 bytes (Eth_NumByte_IN)".
-Result<AutoMapResult> autoMap(const ImageSide& side, std::int32_t numByteMax, const std::vector<ByteMapEntry>& entries);
+Result<AutoMapResult> autoMap(const ProjectSide& side, std::int32_t numByteMax,
+                              const std::vector<ByteMapEntry>& entries);
 
 // Bytes assigned by autoMapProject on each side.
 struct ProjectAutoMap

@@ -1,5 +1,6 @@
 #include "core/imagemap/ImageMapExport.h"
 
+#include "core/base/Text.h"
 #include "core/documents/XmlDocument.h"
 
 #include <algorithm>
@@ -23,8 +24,8 @@ std::string renderDocument(const pugi::xml_document& document)
 std::string capitalised(std::string_view text)
 {
     std::string result(text);
-    if (!result.empty() && result[0] >= 'a' && result[0] <= 'z')
-        result[0] = static_cast<char>(result[0] - 'a' + 'A');
+    if (!result.empty())
+        result[0] = toUpperAscii(result[0]);
     return result;
 }
 
@@ -103,7 +104,7 @@ void appendCell(pugi::xml_node parent, const ImageMap& map, const PictureCell& c
     const ImageByte& byte = map.bytes[cell.index];
     pugi::xml_node group = parent.append_child("g");
     setAttribute(group, "class", "cell");
-    setAttribute(group, "data-image", std::string(map.side->name));
+    setAttribute(group, "data-image", std::string(map.side->imageName));
     setAttribute(group, "data-byte", std::to_string(byte.position));
     setAttribute(group, "data-state", std::string(stateName(byte.state)));
     group.append_child("title").text().set(byteDescription(byte).c_str());
@@ -201,7 +202,7 @@ ImagePicture layoutPicture(const ImageMap& map, int top)
     const std::size_t beyond = map.bytes.size() - size;
     if (beyond != 0) {
         picture.labels.push_back({PictureMargin, bottom + FontPixels + 5,
-                                  "Beyond the image size (" + std::string(map.side->maps->boundElement) + " = " +
+                                  "Beyond the image size (" + std::string(map.side->sizeElement()) + " = " +
                                       std::to_string(map.numByteMax) + ")",
                                   false});
         const int beyondTop = bottom + BeyondCaptionHeight;
@@ -220,10 +221,10 @@ ImagePicture layoutPicture(const ImageMap& map, int top)
 std::string imageSummary(const ImageMap& map)
 {
     const ImageTotals& t = map.totals;
-    return capitalised(map.side->name) + " image: " + std::to_string(t.size) + " bytes (" +
-           std::string(map.side->maps->boundElement) + "): " + std::to_string(t.used) + " used, " +
-           std::to_string(t.free) + " free, " + std::to_string(t.shared) + " shared, " + std::to_string(t.collisions) +
-           " collisions, " + std::to_string(t.beyond) + " beyond";
+    return capitalised(map.side->imageName) + " image: " + std::to_string(t.size) + " bytes (" +
+           std::string(map.side->sizeElement()) + "): " + std::to_string(t.used) + " used, " + std::to_string(t.free) +
+           " free, " + std::to_string(t.shared) + " shared, " + std::to_string(t.collisions) + " collisions, " +
+           std::to_string(t.beyond) + " beyond";
 }
 
 std::string ownerText(const ImageByteOwner& owner)
@@ -289,7 +290,7 @@ std::string renderSvg(std::span<const ImageMap* const> maps)
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         pugi::xml_node image = svg.append_child("g");
         setAttribute(image, "class", "image");
-        setAttribute(image, "id", std::string(maps[i]->side->name));
+        setAttribute(image, "id", std::string(maps[i]->side->imageName));
         setAttribute(image, "fill", rgbText(PictureTextColour));
         for (std::size_t l = 0; l < pictures[i].labels.size(); ++l)
             appendText(image, pictures[i].labels[l], l == 0 ? "title" : "label");
@@ -304,7 +305,7 @@ std::string renderCsv(std::span<const ImageMap* const> maps)
     std::string csv = "image,byte,state,cob_id,frame,frame_byte,mnemonic\n";
     for (const ImageMap* map : maps) {
         for (const ImageByte& byte : map->bytes) {
-            const std::string prefix = std::string(map->side->name) + "," + std::to_string(byte.position) + "," +
+            const std::string prefix = std::string(map->side->imageName) + "," + std::to_string(byte.position) + "," +
                                        std::string(stateName(byte.state)) + ",";
             if (byte.owners.empty())
                 csv += prefix + ",,,\n";

@@ -3,6 +3,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/InputFile.h"
 #include "core/base/MessageText.h"
+#include "core/base/Text.h"
 
 #include <unistd.h>
 
@@ -21,18 +22,6 @@ std::string_view trimmed(std::string_view text)
         return {};
     const auto last = text.find_last_not_of(Blanks);
     return text.substr(first, last - first + 1);
-}
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // The name inside "[name]", or nothing when the line is not a section header.
@@ -114,7 +103,7 @@ std::optional<IniFile::Section> IniFile::findSection(std::string_view section) c
 {
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         const auto name = sectionName(m_lines[i]);
-        if (!name || !sameName(*name, section))
+        if (!name || !equalsIgnoringAsciiCase(*name, section))
             continue;
         Section found{i, i + 1};
         while (found.end < m_lines.size() && !sectionName(m_lines[found.end]))
@@ -128,7 +117,7 @@ std::optional<std::size_t> IniFile::findKey(const Section& section, std::string_
 {
     for (std::size_t i = section.header + 1; i < section.end; ++i) {
         const auto line = keyLine(m_lines[i]);
-        if (line && sameName(line->key, key))
+        if (line && equalsIgnoringAsciiCase(line->key, key))
             return i;
     }
     return std::nullopt;

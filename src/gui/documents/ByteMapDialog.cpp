@@ -170,7 +170,8 @@ void ByteMapDialog::showEvent(QShowEvent* event)
 
 void ByteMapDialog::prepareToShow()
 {
-    m_paths = {m_workspace.communicationPath, m_workspace.*m_config.frameDocument, m_workspace.*m_config.mapDocument};
+    m_paths = {m_workspace.communicationPath, m_workspace.*m_config.side->framePath,
+               m_workspace.*m_config.side->mapPath};
     m_state = {};
     m_undo->clear();
     ++m_entrySerial;
@@ -404,7 +405,7 @@ void ByteMapDialog::okClicked()
     }
     if (m_config.commit == EntryCommit::OnLeave && !commitPendingEntries())
         return;
-    if (m_config.checkCollisions && !validateEntries())
+    if (m_config.side->refusesCollisions && !validateEntries())
         return;
     if (auto saved = saveByteMap(m_paths.map, *m_config.side, m_state.entries); !saved) {
         messageBoxes().showError(this, fromUtf8(saved.error().message()));

@@ -1,11 +1,11 @@
 // The byte-map editor both sides share: a frame list on the left, eight byte
 // rows on the right, OK and Cancel below.
 //
-// A ByteMapDialogConfig says what differs between the sides: the documents,
-// the texts, when an entry is committed and whether OK runs the collision
-// check. Every rule (reading, the per-byte entry, the check, saving) is called
-// from core; the dialog binds widgets to the state core returns and shows the
-// messages core produces through the message-box seam.
+// A ByteMapDialogConfig says what differs between the sides: the side
+// (ProjectSide: the documents, the image, and whether OK runs the collision
+// check), the texts and when an entry is committed. Every rule (reading, the per-byte entry, the check, saving) is
+// called from core; the dialog binds widgets to the state core returns and shows the messages core produces through the
+// message-box seam.
 //
 // Every committed byte entry is one step on the dialog's undo stack (Ctrl+Z;
 // Ctrl+Y or Ctrl+Shift+Z to redo); the keystrokes of one entry make one step.
@@ -39,15 +39,11 @@ enum class EntryCommit
 
 struct ByteMapDialogConfig
 {
-    const ByteMapSide* side;
-    const ImageSide* image; // the image whose bytes this side maps
+    const ProjectSide* side;
     QString caption;
     QSize clientSize;
     QString byteCaption; // with %1 for the byte number
-    std::string Workspace::*frameDocument;
-    std::string Workspace::*mapDocument;
     EntryCommit commit;
-    bool checkCollisions;
 };
 
 class ImageMapWindow;
@@ -87,7 +83,7 @@ public:
     void showImageMap();
 
     // ImageMapSource, for the image map window.
-    const ImageSide& imageSide() const override { return *m_config.image; }
+    const ProjectSide& imageSide() const override { return *m_config.side; }
     const ByteMapState& imageState() const override { return m_state; }
     QString exportFolder() const override;
     QString projectFolder() const override;

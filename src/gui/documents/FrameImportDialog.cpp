@@ -33,8 +33,8 @@ const QString DuplicateNote = QStringLiteral("duplicate");
 
 } // namespace
 
-FrameImportDialog::FrameImportDialog(const QString& fileName, ImportSource source, const FrameTableSide& side,
-                                     Enter enter, QWidget* parent)
+FrameImportDialog::FrameImportDialog(const QString& fileName, ImportSource source, const ProjectSide& side, Enter enter,
+                                     QWidget* parent)
     : QDialog(parent), m_frames(std::move(source.frames)), m_enter(std::move(enter))
 {
     setObjectName(QStringLiteral("frameImportDialog"));

@@ -28,7 +28,7 @@ class FrameImportDialog : public QDialog
 public:
     using Enter = std::function<bool(const std::vector<ImportCandidate>& ticked)>;
 
-    FrameImportDialog(const QString& fileName, ImportSource source, const FrameTableSide& side, Enter enter,
+    FrameImportDialog(const QString& fileName, ImportSource source, const ProjectSide& side, Enter enter,
                       QWidget* parent);
 
     // The ticked frames, in the order of the file.

@@ -98,12 +98,12 @@ FrameTableDialog::FrameTableDialog(Workspace& workspace, const FrameTableLook& l
 
 std::string FrameTableDialog::documentPath() const
 {
-    return m_workspace.*(m_look.path);
+    return m_workspace.*(m_look.side->framePath);
 }
 
 std::string FrameTableDialog::mapPath() const
 {
-    return m_workspace.*(m_look.mapPath);
+    return m_workspace.*(m_look.side->mapPath);
 }
 
 void FrameTableDialog::showEvent(QShowEvent* event)
@@ -160,7 +160,7 @@ void FrameTableDialog::okClicked()
         return;
     if (!validateEntries())
         return;
-    if (auto saved = saveFramesWithMap(m_model->table(), documentPath(), m_map, *m_look.mapSide, mapPath()); !saved) {
+    if (auto saved = saveFramesWithMap(m_model->table(), documentPath(), m_map, mapPath()); !saved) {
         messageBoxes().showError(this, fromUtf8(saved.error().message()));
         return;
     }

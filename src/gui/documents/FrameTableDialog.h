@@ -1,7 +1,7 @@
 // The dialog shared by the two frame tables. A FrameTableLook describes one
-// side: the document part (FrameTableSide), its byte map, the caption, the
-// window size, the column widths and colours and which workspace paths hold
-// the documents. The dialog reloads both documents at every showing; OK asks
+// table: its side (ProjectSide: the frame document, its byte map and where the
+// workspace keeps their paths), the caption, the window size and the column
+// widths and colours. The dialog reloads both documents at every showing; OK asks
 // before it would leave frames below an empty Cob-ID unsaved, validates, and
 // saves the frame document and its byte map as a pair, each frame with its
 // own map row; Cancel and the close box close without writing. The undo
@@ -39,14 +39,11 @@ class FrameTableView;
 
 struct FrameTableLook
 {
-    const FrameTableSide* side;
+    const ProjectSide* side;
     const char* caption;
     int width;
     int height;
     std::span<const FrameColumnLook> columns;
-    std::string Workspace::*path;
-    const ByteMapSide* mapSide;
-    std::string Workspace::*mapPath;
 };
 
 class FrameTableDialog : public QDialog

@@ -13,18 +13,14 @@ constexpr FrameColumnLook ReceivedColumns[] = {
     {110, FrameColour}, {85, FrameColour}, {75, FrameColour}, {85, TimeColour}, {310, LabelColour},
 };
 
-constexpr FrameTableLook ReceivedLook{
-    &ReceiveFrameTable, "Receive Frames",           775, 293, ReceivedColumns, &Workspace::receivedFramesPath,
-    &ReceiveByteMap,    &Workspace::receivedMapPath};
+constexpr FrameTableLook ReceivedLook{&ReceivedSide, "Receive Frames", 775, 293, ReceivedColumns};
 
 // Cob-ID, Type, Dimension, Send Frame Type, Timer Send, Mnemonic.
 constexpr FrameColumnLook SentColumns[] = {
     {110, FrameColour}, {85, FrameColour}, {71, FrameColour}, {106, TimeColour}, {85, TimeColour}, {210, LabelColour},
 };
 
-constexpr FrameTableLook SentLook{
-    &SendFrameTable, "Send Frame",           775, 295, SentColumns, &Workspace::sentFramesPath,
-    &SendByteMap,    &Workspace::sentMapPath};
+constexpr FrameTableLook SentLook{&SentSide, "Send Frame", 775, 295, SentColumns};
 
 } // namespace
 

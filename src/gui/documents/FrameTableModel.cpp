@@ -39,7 +39,7 @@ bool FrameTableModel::isCell(const QModelIndex& index) const
     return index.isValid() && index.model() == this && index.row() < rowCount() && index.column() < columnCount();
 }
 
-FrameTableModel::FrameTableModel(const FrameTableSide& side, std::span<const FrameColumnLook> looks, QObject* parent)
+FrameTableModel::FrameTableModel(const ProjectSide& side, std::span<const FrameColumnLook> looks, QObject* parent)
     : QAbstractTableModel(parent), m_table(side), m_looks(looks), m_undo(new QUndoStack(this))
 {
 }

@@ -33,7 +33,7 @@ class FrameTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    FrameTableModel(const FrameTableSide& side, std::span<const FrameColumnLook> looks, QObject* parent = nullptr);
+    FrameTableModel(const ProjectSide& side, std::span<const FrameColumnLook> looks, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -16,7 +16,7 @@ class ImageMapSource
 public:
     virtual ~ImageMapSource() = default;
 
-    virtual const ImageSide& imageSide() const = 0;
+    virtual const ProjectSide& imageSide() const = 0;
     // The editor's current state: image size, frames and entries, edits included.
     virtual const ByteMapState& imageState() const = 0;
     // The folder exports are offered in first.

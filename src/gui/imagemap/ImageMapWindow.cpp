@@ -101,8 +101,8 @@ void ImageMapWindow::autoMapEntries()
 
 QString ImageMapWindow::suggestedPath(const QString& suffix) const
 {
-    const QString name =
-        QString::fromUtf8(m_source.imageSide().name.data(), static_cast<qsizetype>(m_source.imageSide().name.size()));
+    const QString name = QString::fromUtf8(m_source.imageSide().imageName.data(),
+                                           static_cast<qsizetype>(m_source.imageSide().imageName.size()));
     return QDir(m_source.exportFolder()).filePath(name + QStringLiteral("-image.") + suffix);
 }
 
