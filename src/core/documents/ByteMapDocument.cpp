@@ -23,6 +23,9 @@ std::string fileNameOf(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
+// The attributes of data bytes 1 to 8 in a map row.
+constexpr std::string_view ByteAttributes[] = {"B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8"};
+
 } // namespace
 
 Result<std::int32_t> readNumByteMax(const std::string& communicationPath, const ByteMapSide& side)
@@ -102,8 +105,8 @@ Status readByteMap(const std::string& mapPath, std::vector<ByteMapEntry>& entrie
                 position = NoImageByte;
                 continue;
             }
-            const std::string name = "B" + std::to_string(n);
-            auto text = attributeText(rows[q], name);
+            const std::string_view name = ByteAttributes[static_cast<std::size_t>(n - 1)];
+            auto text = rows[q].attribute(name);
             if (!text)
                 return fail(missingAttribute(file, q, name));
             auto value = textToInt(*text);
