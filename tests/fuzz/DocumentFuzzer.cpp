@@ -1,6 +1,6 @@
 // Both document shapes read from raw bytes. Whatever the bytes, parsing ends
-// in a document or a message naming the file; what was read, written back by
-// the renderers, reads back as the same texts.
+// in a document or a message naming the file, the same as expat alone gives;
+// what was read, written back by the renderers, reads back as the same texts.
 #include "FuzzSupport.h"
 #include "core/documents/XmlDocument.h"
 
@@ -90,11 +90,35 @@ void checkRowRoundTrip(velmira::XmlElement parent, std::optional<std::string_vie
     }
 }
 
+// The whole tree in one text, sizes before contents so that no two trees read alike.
+std::string treeText(velmira::XmlElement element)
+{
+    std::string text = "<" + std::string(element.name());
+    for (const velmira::XmlAttribute& attribute : element.attributes())
+        text += " " + std::string(attribute.name) + "=" + std::to_string(attribute.value.size()) + ":" +
+                std::string(attribute.value);
+    text += ">";
+    if (!element.hasChildElements())
+        text += std::to_string(element.text().size()) + ":" + std::string(element.text());
+    for (velmira::XmlElement child = element.firstChild(); child; child = child.nextSibling())
+        text += treeText(child);
+    return text + "</>";
+}
+
+std::string outcome(const velmira::Result<velmira::XmlDocument>& document)
+{
+    return document ? treeText(velmira::documentRoot(**document)) : "error " + document.error().message();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    auto document = velmira::parseDocument(velmira::fuzz::asText(data, size), "fuzz.xml");
+    const std::string_view bytes = velmira::fuzz::asText(data, size);
+    auto document = velmira::parseDocument(bytes, "fuzz.xml");
+    const std::string read = outcome(document);
+    const std::string readByExpat = outcome(velmira::parseDocumentWithExpat(bytes, "fuzz.xml"));
+    require(read == readByExpat, "the quick reader reads what expat reads", read + "\n  expat: " + readByExpat);
     if (!document) {
         require(document.error().message().starts_with("fuzz.xml: "), "a parse error names the file",
                 document.error().message());

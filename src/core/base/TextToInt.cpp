@@ -1,51 +1,61 @@
 #include "core/base/TextToInt.h"
 
+#include <array>
+
 namespace velmira {
 
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+constexpr std::int8_t NotADigit = -1;
+
+// The value of each byte as a hexadecimal digit, or NotADigit.
+constexpr std::array<std::int8_t, 256> HexDigits = [] {
+    std::array<std::int8_t, 256> digits{};
+    digits.fill(NotADigit);
+    for (int c = '0'; c <= '9'; ++c)
+        digits[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        digits[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c)
+        digits[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'A' + 10);
+    return digits;
+}();
 
 } // namespace
 
+// Every number of every document goes through here, thousands per compile: one pass over the bytes,
+// no substrings.
 std::optional<std::int32_t> textToInt(std::string_view text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at != end && *at == ' ')
+        ++at;
 
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
+    if (at != end && (*at == '+' || *at == '-')) {
+        negative = *at == '-';
+        ++at;
     }
+    if (at == end)
+        return std::nullopt;
 
-    std::string_view rest = text.substr(i);
     std::size_t prefix = 0;
-    if (rest.starts_with("0x") || rest.starts_with("0X"))
+    if (*at == '0' && end - at >= 2 && (at[1] == 'x' || at[1] == 'X'))
         prefix = 2;
-    else if (rest.starts_with('$') || rest.starts_with('x') || rest.starts_with('X'))
+    else if (*at == '$' || *at == 'x' || *at == 'X')
         prefix = 1;
 
     if (prefix > 0) {
-        std::string_view digits = rest.substr(prefix);
-        if (digits.empty())
+        at += prefix;
+        if (at == end)
             return std::nullopt;
         std::uint64_t value = 0;
-        for (char c : digits) {
-            int d = hexDigit(c);
-            if (d < 0)
+        for (; at != end; ++at) {
+            const std::int8_t digit = HexDigits[static_cast<unsigned char>(*at)];
+            if (digit == NotADigit)
                 return std::nullopt;
-            value = value * 16 + static_cast<std::uint64_t>(d);
+            value = value * 16 + static_cast<std::uint64_t>(digit);
             if (value > 0xFFFFFFFFull)
                 return std::nullopt;
         }
@@ -56,14 +66,13 @@ std::optional<std::int32_t> textToInt(std::string_view text)
         return static_cast<std::int32_t>(pattern);
     }
 
-    if (rest.empty())
-        return std::nullopt;
     const std::uint64_t limit = negative ? 2147483648ull : 2147483647ull;
     std::uint64_t value = 0;
-    for (char c : rest) {
-        if (c < '0' || c > '9')
+    for (; at != end; ++at) {
+        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*at) - '0');
+        if (digit > 9)
             return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        value = value * 10 + digit;
         if (value > limit)
             return std::nullopt;
     }

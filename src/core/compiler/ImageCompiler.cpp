@@ -35,9 +35,9 @@ public:
     {
     }
 
-    Result<std::string> text(std::string_view name) const
+    Result<std::string_view> text(std::string_view name) const
     {
-        auto value = attributeText(m_element, name);
+        auto value = m_element.attribute(name);
         if (!value)
             return fail(missingAttribute(m_file, m_row, name));
         return *value;
@@ -55,7 +55,7 @@ public:
     }
 
 private:
-    std::string m_file;
+    std::string_view m_file;
     std::size_t m_row;
     XmlElement m_element;
 };
@@ -70,7 +70,7 @@ Result<FrameRecord> readFrameRow(const ProjectSide& side, std::size_t index, Xml
         return std::unexpected(cobId.error());
     record.CobId = static_cast<std::uint32_t>(*cobId);
     // Only the exact text marks an extended frame; the addition wraps like the device's 32-bit field.
-    if (attributeText(element, TypeAttribute) == FrameType29Bits)
+    if (element.attribute(TypeAttribute) == FrameType29Bits)
         record.CobId += ExtendedFrameBit;
 
     auto dimension = row.number(DimensionAttribute);
@@ -95,7 +95,8 @@ Result<FrameRecord> readFrameRow(const ProjectSide& side, std::size_t index, Xml
     auto sendType = row.text(SendTypeAttribute);
     if (!sendType)
         return std::unexpected(sendType.error());
-    if (toUpperAscii(*sendType) == toUpperAscii(SendOnDataChange))
+    static const std::string DataChange = toUpperAscii(SendOnDataChange);
+    if (toUpperAscii(*sendType) == DataChange)
         record.TimerSend = 0;
     record.Direction = DirectionSent;
     return record;

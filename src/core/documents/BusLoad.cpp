@@ -64,7 +64,8 @@ std::optional<CheckLine> checkSendBusLoad(const std::string& projectDir)
     constexpr std::size_t SendTypeColumn = 3;
     std::vector<PeriodicFrame> frames;
     double total = 0;
-    for (std::size_t row = 0; row < table.frameRowCount(); ++row) {
+    const std::size_t rows = table.frameRowCount();
+    for (std::size_t row = 0; row < rows; ++row) {
         if (toUpperAscii(table.cell(row, SendTypeColumn)) == toUpperAscii(SendOnDataChange))
             continue;
         const auto period = textToInt(table.cell(row, timerColumn));

@@ -80,11 +80,19 @@ std::string positionText(std::uint16_t position)
 Status findByteCollision(const std::vector<std::string>& lines, const std::vector<ByteMapEntry>& entries)
 {
     constexpr std::size_t Free = static_cast<std::size_t>(-1);
-    // Indexed by any stored 16-bit position, so hand-edited numbers beyond the image are checked too.
-    std::vector<std::size_t> firstFrame(std::size_t{NoImageByte} + 1, Free);
-    std::vector<int> firstByte(std::size_t{NoImageByte} + 1, 0);
-
     const std::size_t count = std::min(lines.size(), entries.size());
+    // Indexed by stored position up to the highest in use, so hand-edited numbers beyond the image are
+    // checked too, without clearing a table for every 16-bit position.
+    std::size_t highest = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        for (const std::uint16_t v : entries[k].positions) {
+            if (v != NoImageByte)
+                highest = std::max<std::size_t>(highest, v);
+        }
+    }
+    std::vector<std::size_t> firstFrame(highest + 1, Free);
+    std::vector<int> firstByte(highest + 1, 0);
+
     for (std::size_t k = 0; k < count; ++k) {
         for (int n = 1; n <= 8; ++n) {
             const std::uint16_t v = entries[k].positions[static_cast<std::size_t>(n - 1)];

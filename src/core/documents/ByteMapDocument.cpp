@@ -74,7 +74,7 @@ Status readByteMap(const std::string& mapPath, std::vector<ByteMapEntry>& entrie
                 continue;
             }
             const std::string_view name = byteAttribute(n);
-            auto text = attributeText(rows[q], name);
+            auto text = rows[q].attribute(name);
             if (!text)
                 return fail(missingAttribute(file, q, name));
             auto value = textToInt(*text);

@@ -5,6 +5,7 @@
 #include "core/base/ProjectFiles.h"
 #include "core/base/Text.h"
 #include "core/base/Utf8.h"
+#include "core/documents/PlainXmlReader.h"
 
 #include <algorithm>
 #include <array>
@@ -87,97 +88,28 @@ using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>
 
 } // namespace
 
-// Builds an XmlTree from the parser's events. Names are stored once each;
+// Builds an XmlTree from a reader's events. Names are stored once each;
 // text is kept only for elements without child elements, the only text a
 // reader ever asks for.
-class XmlTreeBuilder
+class XmlTreeBuilder final : public XmlEvents
 {
 public:
-    XmlTreeBuilder(XML_Parser parser, std::size_t inputSize) : m_parser(parser), m_tree(std::make_unique<XmlTree>())
+    explicit XmlTreeBuilder(std::size_t inputSize) : m_tree(std::make_unique<XmlTree>())
     {
         m_tree->m_strings.reserve(inputSize);
-        XML_SetUserData(parser, this);
-        XML_SetElementHandler(parser, &XmlTreeBuilder::startElement, &XmlTreeBuilder::endElement);
-        XML_SetCharacterDataHandler(parser, &XmlTreeBuilder::characterData);
-        XML_SetEntityDeclHandler(parser, &XmlTreeBuilder::entityDeclaration);
-        XML_SetSkippedEntityHandler(parser, &XmlTreeBuilder::skippedEntity);
-        XML_SetUnknownEncodingHandler(parser, &unknownEncoding, nullptr);
     }
 
-    // Set when a handler stopped the parser: what it refused.
-    const std::string& refusal() const { return m_refusal; }
-    XmlDocument take() { return std::move(m_tree); }
-
-private:
-    struct Open
+    void startElement(std::string_view name, std::span<const XmlAttribute> attributes) override
     {
-        std::uint32_t node = 0;
-        std::uint32_t lastChild = 0;
-        std::string text;
-    };
-
-    static void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** attributes)
-    {
-        static_cast<XmlTreeBuilder*>(data)->start(name, attributes);
-    }
-    static void XMLCALL endElement(void* data, const XML_Char*) { static_cast<XmlTreeBuilder*>(data)->end(); }
-    static void XMLCALL characterData(void* data, const XML_Char* text, int length)
-    {
-        auto* self = static_cast<XmlTreeBuilder*>(data);
-        Open& open = self->m_open.back();
-        if (open.lastChild == 0)
-            open.text.append(text, static_cast<std::size_t>(length));
-    }
-    static void XMLCALL entityDeclaration(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                                          const XML_Char*, const XML_Char*, const XML_Char*)
-    {
-        static_cast<XmlTreeBuilder*>(data)->refuse("entity declarations are not accepted");
-    }
-    static void XMLCALL skippedEntity(void* data, const XML_Char*, int)
-    {
-        static_cast<XmlTreeBuilder*>(data)->refuse("undefined entity");
-    }
-
-    void refuse(std::string what)
-    {
-        if (m_refusal.empty())
-            m_refusal = std::move(what);
-        XML_StopParser(m_parser, XML_FALSE);
-    }
-
-    std::uint32_t store(std::string_view text)
-    {
-        const auto offset = static_cast<std::uint32_t>(m_tree->m_strings.size());
-        m_tree->m_strings.append(text);
-        return offset;
-    }
-
-    std::uint32_t storeName(std::string_view name)
-    {
-        auto found = m_names.find(std::string(name));
-        if (found != m_names.end())
-            return found->second;
-        const std::uint32_t offset = store(name);
-        m_names.emplace(std::string(name), offset);
-        return offset;
-    }
-
-    static std::uint32_t size32(std::size_t size) { return static_cast<std::uint32_t>(size); }
-
-    void start(const XML_Char* name, const XML_Char** attributes)
-    {
-        XmlTree::Node node;
-        const std::string_view elementName(name);
-        node.name = storeName(elementName);
-        node.nameSize = size32(elementName.size());
+        XmlTree::Node node{};
+        node.name = storeName(name);
+        node.nameSize = size32(name.size());
         node.firstAttribute = size32(m_tree->m_attributes.size());
-        for (const XML_Char** attribute = attributes; *attribute; attribute += 2) {
-            const std::string_view attributeName(attribute[0]);
-            const std::string_view value(attribute[1]);
-            m_tree->m_attributes.push_back(
-                {storeName(attributeName), size32(attributeName.size()), store(value), size32(value.size())});
-            ++node.attributeCount;
+        for (const XmlAttribute& attribute : attributes) {
+            m_tree->m_attributes.push_back({storeName(attribute.name), size32(attribute.name.size()),
+                                            store(attribute.value), size32(attribute.value.size())});
         }
+        node.attributeCount = size32(attributes.size());
         const auto index = size32(m_tree->m_nodes.size());
         m_tree->m_nodes.push_back(node);
         if (!m_open.empty()) {
@@ -193,7 +125,14 @@ private:
         m_open.push_back({index, 0, {}});
     }
 
-    void end()
+    void characterData(std::string_view text) override
+    {
+        Open& open = m_open.back();
+        if (open.lastChild == 0)
+            open.text.append(text);
+    }
+
+    void endElement() override
     {
         Open& open = m_open.back();
         if (open.lastChild == 0) {
@@ -204,12 +143,106 @@ private:
         m_open.pop_back();
     }
 
-    XML_Parser m_parser;
+    XmlDocument take() { return std::move(m_tree); }
+
+private:
+    struct Open
+    {
+        std::uint32_t node = 0;
+        std::uint32_t lastChild = 0;
+        std::string text;
+    };
+
+    std::uint32_t store(std::string_view text)
+    {
+        const auto offset = static_cast<std::uint32_t>(m_tree->m_strings.size());
+        m_tree->m_strings.append(text);
+        return offset;
+    }
+
+    std::uint32_t storeName(std::string_view name)
+    {
+        // A document uses a handful of names thousands of times: the slot finds a repeated one without hashing it.
+        XmlTree::NameSlot& slot = m_tree->m_nameSlots[XmlTree::nameSlot(name)];
+        if (slot.size == name.size() && m_tree->string(slot.offset, slot.size) == name)
+            return slot.offset;
+
+        auto found = m_names.find(std::string(name));
+        const std::uint32_t offset = found != m_names.end() ? found->second : store(name);
+        if (found == m_names.end())
+            m_names.emplace(std::string(name), offset);
+        slot = {offset, size32(name.size())};
+        return offset;
+    }
+
+    static std::uint32_t size32(std::size_t size) { return static_cast<std::uint32_t>(size); }
+
     std::unique_ptr<XmlTree> m_tree;
     std::vector<Open> m_open;
     std::unordered_map<std::string, std::uint32_t> m_names;
+};
+
+namespace {
+
+// Feeds expat's events to a builder and keeps what a handler refused.
+class ExpatEvents
+{
+public:
+    ExpatEvents(XML_Parser parser, XmlTreeBuilder& builder) : m_parser(parser), m_builder(builder)
+    {
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, &ExpatEvents::startElement, &ExpatEvents::endElement);
+        XML_SetCharacterDataHandler(parser, &ExpatEvents::characterData);
+        XML_SetEntityDeclHandler(parser, &ExpatEvents::entityDeclaration);
+        XML_SetSkippedEntityHandler(parser, &ExpatEvents::skippedEntity);
+        XML_SetUnknownEncodingHandler(parser, &unknownEncoding, nullptr);
+    }
+
+    // Set when a handler stopped the parser: what it refused.
+    const std::string& refusal() const { return m_refusal; }
+
+private:
+    static void XMLCALL startElement(void* data, const XML_Char* name, const XML_Char** attributes)
+    {
+        auto* self = static_cast<ExpatEvents*>(data);
+        self->m_attributes.clear();
+        for (const XML_Char** attribute = attributes; *attribute; attribute += 2)
+            self->m_attributes.push_back({attribute[0], attribute[1]});
+        self->m_builder.startElement(name, self->m_attributes);
+    }
+    static void XMLCALL endElement(void* data, const XML_Char*)
+    {
+        static_cast<ExpatEvents*>(data)->m_builder.endElement();
+    }
+    static void XMLCALL characterData(void* data, const XML_Char* text, int length)
+    {
+        static_cast<ExpatEvents*>(data)->m_builder.characterData(
+            std::string_view(text, static_cast<std::size_t>(length)));
+    }
+    static void XMLCALL entityDeclaration(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                          const XML_Char*, const XML_Char*, const XML_Char*)
+    {
+        static_cast<ExpatEvents*>(data)->refuse("entity declarations are not accepted");
+    }
+    static void XMLCALL skippedEntity(void* data, const XML_Char*, int)
+    {
+        static_cast<ExpatEvents*>(data)->refuse("undefined entity");
+    }
+
+    void refuse(std::string what)
+    {
+        if (m_refusal.empty())
+            m_refusal = std::move(what);
+        XML_StopParser(m_parser, XML_FALSE);
+    }
+
+    XML_Parser m_parser;
+    XmlTreeBuilder& m_builder;
+    std::vector<XmlAttribute> m_attributes;
     std::string m_refusal;
 };
+
+} // namespace
 
 std::string_view XmlElement::name() const
 {
@@ -253,28 +286,84 @@ std::vector<XmlAttribute> XmlElement::attributes() const
     return result;
 }
 
+namespace {
+
+bool sameBytes(const char* a, const char* b, std::size_t size)
+{
+    // Names are a few letters long: a plain loop costs less than a call to memcmp.
+    for (std::size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<std::string_view> XmlElement::attribute(std::string_view name) const
 {
+    // Readers ask for every attribute of thousands of rows. When the name's slot holds the name, the
+    // attribute is the one stored under that offset, and offsets are compared rather than texts.
+    if (name.empty())
+        return std::nullopt; // no attribute has an empty name
     const XmlTree::Node& node = m_tree->m_nodes[m_index];
+    const char* strings = m_tree->m_strings.data();
+    const XmlTree::NameSlot& slot = m_tree->m_nameSlots[XmlTree::nameSlot(name)];
+    const bool interned = slot.size == name.size() && sameBytes(strings + slot.offset, name.data(), name.size());
+    const auto matches = [&](const XmlTree::Attribute& attribute) {
+        if (interned)
+            return attribute.name == slot.offset;
+        return attribute.nameSize == name.size() && sameBytes(strings + attribute.name, name.data(), name.size());
+    };
+    if (const XmlTree::Attribute* run = m_tree->m_attributes.run(node.firstAttribute, node.attributeCount)) {
+        for (const XmlTree::Attribute* attribute = run; attribute != run + node.attributeCount; ++attribute) {
+            if (matches(*attribute))
+                return std::string_view(strings + attribute->value, attribute->valueSize);
+        }
+        return std::nullopt;
+    }
     for (std::uint32_t i = 0; i < node.attributeCount; ++i) {
         const XmlTree::Attribute& attribute = m_tree->m_attributes[node.firstAttribute + i];
-        if (m_tree->string(attribute.name, attribute.nameSize) == name)
-            return m_tree->string(attribute.value, attribute.valueSize);
+        if (matches(attribute))
+            return std::string_view(strings + attribute.value, attribute.valueSize);
     }
     return std::nullopt;
 }
 
+namespace {
+
+Error tooLarge(std::string_view name)
+{
+    return {.file = std::string(name),
+            .text = "the file is larger than " + std::to_string(MaxDocumentBytes / 1048576) +
+                    " MiB and is not a project document"};
+}
+
+} // namespace
+
 Result<XmlDocument> parseDocument(std::string_view bytes, std::string_view name)
 {
     if (bytes.size() > MaxDocumentBytes)
-        return fail({.file = std::string(name),
-                     .text = "the file is larger than " + std::to_string(MaxDocumentBytes / 1048576) +
-                             " MiB and is not a project document"});
+        return fail(tooLarge(name));
+    // Expat reads a plain document to the same tree, at several times the cost.
+    {
+        XmlTreeBuilder builder(bytes.size());
+        if (readPlainXml(bytes, builder))
+            return builder.take();
+    }
+    return parseDocumentWithExpat(bytes, name);
+}
+
+Result<XmlDocument> parseDocumentWithExpat(std::string_view bytes, std::string_view name)
+{
+    if (bytes.size() > MaxDocumentBytes)
+        return fail(tooLarge(name));
 
     Parser parser(XML_ParserCreate(nullptr));
     if (!parser)
         return fail({.file = std::string(name), .text = "cannot read the document: out of memory"});
-    XmlTreeBuilder builder(parser.get(), bytes.size());
+    XmlTreeBuilder builder(bytes.size());
+    const ExpatEvents events(parser.get(), builder);
 
     // Fed in pieces, so the parser's own buffer holds one piece and the token
     // in progress rather than a second copy of the whole file. Pieces grow
@@ -291,8 +380,8 @@ Result<XmlDocument> parseDocument(std::string_view bytes, std::string_view name)
 
     if (status != XML_STATUS_OK) {
         const XML_Error code = XML_GetErrorCode(parser.get());
-        const std::string detail = code == XML_ERROR_ABORTED && !builder.refusal().empty()
-                                       ? builder.refusal()
+        const std::string detail = code == XML_ERROR_ABORTED && !events.refusal().empty()
+                                       ? events.refusal()
                                        : std::string(XML_ErrorString(code));
         return fail({.file = std::string(name),
                      .heading = "not a well-formed XML document",

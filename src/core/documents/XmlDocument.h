@@ -6,7 +6,8 @@
 // element. Every text is kept exactly as stored.
 //
 // Reading: loadDocument() returns the parsed document or an error naming the
-// file, line and column. Only well-formed XML 1.0 is accepted. The root is the
+// file, line and column. Only well-formed XML 1.0 is accepted, as expat
+// (the XML reader the core links) judges it. The root is the
 // document element, whatever its name and whatever precedes it (a declaration,
 // a byte order mark). Texts are UTF-8 whatever the file's encoding. No entity
 // is declared, expanded or fetched beyond the five predefined ones and
@@ -20,6 +21,7 @@
 #include "core/base/Error.h"
 #include "core/base/InputFile.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -40,13 +43,24 @@ inline constexpr std::size_t MaxDocumentBytes = 16u * 1024u * 1024u;
 class XmlTree;
 
 // An array that grows by fixed chunks: no element is ever moved, and growing
-// never holds the old and the new storage at once.
+// never holds the old and the new storage at once. T is trivial, so a new
+// chunk is left untouched until elements are written into it: memory the
+// array does not use is never paged in.
 template <typename T> class ChunkedArray
 {
+    static_assert(std::is_trivially_default_constructible_v<T>);
+
 public:
     std::size_t size() const { return m_size; }
     T& operator[](std::size_t index) { return m_chunks[index / ChunkSize][index % ChunkSize]; }
     const T& operator[](std::size_t index) const { return m_chunks[index / ChunkSize][index % ChunkSize]; }
+    // The `count` elements from `index` on as one array when they lie in one chunk; nullptr otherwise.
+    const T* run(std::size_t index, std::size_t count) const
+    {
+        if (count == 0 || index % ChunkSize + count > ChunkSize)
+            return nullptr;
+        return &m_chunks[index / ChunkSize][index % ChunkSize];
+    }
     void push_back(const T& value)
     {
         if (m_size % ChunkSize == 0)
@@ -56,7 +70,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t ChunkSize = 4096;
+    static constexpr std::size_t ChunkSize = 1024;
     std::vector<std::unique_ptr<T[]>> m_chunks;
     std::size_t m_size = 0;
 };
@@ -105,23 +119,25 @@ private:
     friend class XmlElement;
     friend class XmlTreeBuilder;
 
+    // Offsets and sizes in m_strings. Without member initialisers, so that a chunk of them is not written
+    // whole when it is allocated; a node is made with Node{}.
     struct Node
     {
-        std::uint32_t name = 0;
-        std::uint32_t nameSize = 0;
-        std::uint32_t text = 0;
-        std::uint32_t textSize = 0;
-        std::uint32_t firstAttribute = 0;
-        std::uint32_t attributeCount = 0;
-        std::uint32_t firstChild = 0; // 0: none (the root is nobody's child)
-        std::uint32_t nextSibling = 0;
+        std::uint32_t name;
+        std::uint32_t nameSize;
+        std::uint32_t text;
+        std::uint32_t textSize;
+        std::uint32_t firstAttribute;
+        std::uint32_t attributeCount;
+        std::uint32_t firstChild; // 0: none (the root is nobody's child)
+        std::uint32_t nextSibling;
     };
     struct Attribute
     {
-        std::uint32_t name = 0;
-        std::uint32_t nameSize = 0;
-        std::uint32_t value = 0;
-        std::uint32_t valueSize = 0;
+        std::uint32_t name;
+        std::uint32_t nameSize;
+        std::uint32_t value;
+        std::uint32_t valueSize;
     };
 
     std::string_view string(std::uint32_t offset, std::uint32_t size) const
@@ -129,9 +145,24 @@ private:
         return std::string_view(m_strings).substr(offset, size);
     }
 
+    // Where a name was last stored, by a slot computed from its size and its first and last letters. Every
+    // name is stored once, so an attribute whose name sits at that offset has that name.
+    struct NameSlot
+    {
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0; // 0: empty (names are never empty)
+    };
+    static std::size_t nameSlot(std::string_view name)
+    {
+        const auto letter = [&name](std::size_t i) { return static_cast<unsigned char>(name[i]); };
+        return name.empty() ? 0 : (name.size() + 3u * letter(0) + 17u * letter(name.size() - 1)) % NameSlots;
+    }
+    static constexpr std::size_t NameSlots = 256;
+
     std::string m_strings;
     ChunkedArray<Node> m_nodes;
     ChunkedArray<Attribute> m_attributes;
+    std::array<NameSlot, NameSlots> m_nameSlots{};
 };
 
 // Shared, so that a document read once can serve several readers (DocumentReuse).
@@ -177,8 +208,14 @@ Result<bool> documentExists(const std::filesystem::path& path);
 // cut the text short), so a text holding another is refused, not altered.
 bool documentCanStore(std::string_view text);
 
-// Parses bytes already in memory; `name` is used in error messages.
+// Parses bytes already in memory; `name` is used in error messages. A plain
+// document (PlainXmlReader.h) is read by a quick reader of its own, any other
+// by expat.
 Result<XmlDocument> parseDocument(std::string_view bytes, std::string_view name);
+
+// parseDocument with expat reading every document: the same result for every
+// input, at a higher cost. The tests compare the two.
+Result<XmlDocument> parseDocumentWithExpat(std::string_view bytes, std::string_view name);
 
 // The root element of a loaded document.
 XmlElement documentRoot(const XmlTree& document);
