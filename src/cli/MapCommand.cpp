@@ -1,5 +1,5 @@
 #include "cli/Commands.h"
-#include "core/base/AtomicFile.h"
+#include "core/base/OutputFile.h"
 #include "core/imagemap/ImageMap.h"
 #include "core/imagemap/ImageMapExport.h"
 
@@ -18,7 +18,7 @@ struct MapOptions
     std::string projectDir;
     bool autoMap = false;
     std::optional<std::string> csv; // "-" for stdout
-    std::optional<std::string> svg;
+    std::optional<std::string> svg; // "-" for stdout
 };
 
 std::optional<MapOptions> parse(Arguments args, std::ostream& err)
@@ -47,8 +47,8 @@ std::optional<MapOptions> parse(Arguments args, std::ostream& err)
         err << "velmira-cli: map needs the project folder\n\n";
         return std::nullopt;
     }
-    if (options.svg == "-") {
-        err << "velmira-cli: map --svg needs a file name\n\n";
+    if (options.csv == StandardOutputName && options.svg == StandardOutputName) {
+        err << "velmira-cli: map can write only one of --csv and --svg to stdout\n\n";
         return std::nullopt;
     }
     return options;
@@ -80,8 +80,10 @@ int runMap(Arguments args, std::ostream& out, std::ostream& err)
         err << "velmira-cli: " << options->projectDir << " is not a folder\n\n";
         return 2;
     }
-    // When the table goes to stdout, the report goes to stderr so the table stays clean.
-    std::ostream& text = options->csv == "-" ? err : out;
+    // When the table or the picture goes to stdout, the report goes to stderr so the data stays clean.
+    const bool dataOnStdout = (options->csv && writesToStandardOutput(*options->csv)) ||
+                              (options->svg && writesToStandardOutput(*options->svg));
+    std::ostream& text = dataOnStdout ? err : out;
 
     if (options->autoMap) {
         auto assigned = autoMapProject(options->projectDir);
@@ -105,16 +107,13 @@ int runMap(Arguments args, std::ostream& out, std::ostream& err)
     const std::array<const ImageMap*, 2> both{&maps[0], &maps[1]};
 
     if (options->csv) {
-        const std::string csv = renderCsv(both);
-        if (*options->csv == "-") {
-            out << csv;
-        } else if (auto saved = saveFileAtomically(*options->csv, csv); !saved) {
+        if (auto saved = writeOutputFile(*options->csv, renderCsv(both)); !saved) {
             err << "velmira-cli: " << saved.error().message() << '\n';
             return 1;
         }
     }
     if (options->svg) {
-        if (auto saved = saveFileAtomically(*options->svg, renderSvg(both)); !saved) {
+        if (auto saved = writeOutputFile(*options->svg, renderSvg(both)); !saved) {
             err << "velmira-cli: " << saved.error().message() << '\n';
             return 1;
         }

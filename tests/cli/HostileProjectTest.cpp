@@ -26,20 +26,6 @@ using velmira::test::writeFile;
 
 const fs::path Golden = fs::path(VELMIRA_TEST_DATA) / "compiler" / "worked-example";
 
-// Runs a shell command line; "CLI" in it stands for the quoted binary.
-// Standard output and error are captured unless the line redirects them.
-CliRun shell(std::string line, const fs::path& capture)
-{
-    const std::string cli = shellQuoted(VELMIRA_CLI);
-    for (std::size_t at = line.find("CLI"); at != std::string::npos; at = line.find("CLI", at + cli.size()))
-        line.replace(at, 3, cli);
-    const fs::path out = capture / "stdout.txt";
-    const fs::path err = capture / "stderr.txt";
-    const std::string command = "{ " + line + " ; } >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
-}
-
 bool validUtf8(std::string_view text)
 {
     for (std::size_t at = 0; at < text.size();) {
@@ -55,7 +41,7 @@ class HostileProjectCli : public ::testing::Test
 {
 protected:
     static CliRun run(const std::vector<std::string>& args) { return velmira::test::runCli(args); }
-    CliRun shell(const std::string& line) const { return ::shell(line, m_capture.path()); }
+    CliRun shell(const std::string& line) const { return velmira::test::runShell(line, m_capture.path()); }
 
     fs::path project(const std::string& name) const
     {
