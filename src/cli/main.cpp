@@ -18,8 +18,8 @@ Commands:
   compile [--force] PROJECT_DIR
                            compile the project's documents and write
                            PROJECT_DIR/bin/bank1.bin and bank2.bin; a folder
-                           holding none of the documents and no bin folder
-                           is refused unless --force is given
+                           holding none of the documents is refused unless
+                           --force is given
   check PROJECT_DIR        validate every document of the project as its
                            editor does when OK is pressed; writes nothing
   dump [--json] FILE       decode a bank1.bin or bank2.bin image

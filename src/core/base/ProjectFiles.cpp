@@ -14,8 +14,8 @@ std::string joinPath(std::string_view folder, std::string_view name)
 
 bool holdsProject(std::string_view projectDir)
 {
-    for (std::string_view name : {CommunicationFileName, ReceiveFrameFileName, ReceiveInfoFileName, SendFrameFileName,
-                                  SendInfoFileName, BinFolderName}) {
+    for (std::string_view name :
+         {CommunicationFileName, ReceiveFrameFileName, ReceiveInfoFileName, SendFrameFileName, SendInfoFileName}) {
         auto present = inputExists(joinPath(projectDir, name));
         if (!present || *present)
             return true;
