@@ -1,8 +1,13 @@
 // velmira-cli import and the bus-load advice of check, through the real binary.
 #include "CliTestSupport.h"
+#include "core/base/FolderLock.h"
+#include "core/documents/ByteMapDocument.h"
 #include "core/documents/FrameTable.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -80,6 +85,43 @@ TEST(ImportCommand, refusesBadUseAndBadFiles)
     }
     EXPECT_FALSE(fs::exists(project.path() / "Send_Frame.xml"));
     EXPECT_FALSE(fs::exists(project.path() / "Receive_Frame.xml"));
+}
+
+// Two imports into one project at once: each reads, appends and saves under
+// the folder's lock, so the second appends after the first's rows, and no
+// row is lost. The lock is held here until both have started.
+TEST(ImportCommand, twoImportsAtOnceKeepEachOthersRows)
+{
+    TempFolder folder;
+    const fs::path project = folder.path() / "Line1";
+    fs::copy(VELMIRA_EXAMPLES "/Line1", project, fs::copy_options::recursive);
+    std::optional<velmira::FolderLock> lock;
+    lock.emplace(std::move(*velmira::FolderLock::acquire(project)));
+
+    velmira::test::CliRun first;
+    velmira::test::CliRun second;
+    std::thread one([&] {
+        first = runCli({"import", project.string(), DbcCases + "/inherited-cycle.dbc", "--received"});
+    });
+    std::thread two([&] {
+        second = runCli({"import", project.string(), DbcCases + "/nodes.dbc", "--received", "--node", "Dash"});
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    lock.reset();
+    one.join();
+    two.join();
+
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(second.status, 0) << second.err;
+    const std::string reports = first.out + second.out;
+    for (const std::string rows : {"rows 2 to 3", "rows 4 to 5"})
+        EXPECT_NE(reports.find("2 frame(s) added as " + rows), std::string::npos) << reports;
+    auto table = velmira::loadFrameTable((project / "Receive_Frame.xml").string(), velmira::ReceiveFrameTable);
+    ASSERT_TRUE(table) << table.error().message();
+    EXPECT_EQ(table->table.frameRowCount(), 5u);
+    auto mapRows = velmira::countByteMapRows((project / "Receive_Info.xml").string());
+    ASSERT_TRUE(mapRows);
+    EXPECT_EQ(*mapRows, 5u);
 }
 
 TEST(BusLoadCheck, warnsWhenThePeriodicFramesLoadTheBus)

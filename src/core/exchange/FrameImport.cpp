@@ -2,6 +2,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/DelimitedText.h"
+#include "core/base/FolderLock.h"
 #include "core/base/Text.h"
 #include "core/base/TextToInt.h"
 #include "core/base/Workspace.h"
@@ -352,6 +353,22 @@ Status checkNewFrames(const FrameTable& table, const std::vector<ImportCandidate
 Result<ImportReport> importFrames(const std::string& projectDir, const std::string& path, const FrameTableSide& side,
                                   const ImportOptions& options)
 {
+    ImportOptions readOptions = options;
+    if (readOptions.bitRate == 0) {
+        auto bitRate = readCompiledCanBitRate(joinPath(projectDir, CommunicationFileName));
+        if (!bitRate)
+            return std::unexpected(bitRate.error());
+        readOptions.bitRate = *bitRate;
+    }
+    auto source = readImportFile(path, side, readOptions);
+    if (!source)
+        return std::unexpected(source.error());
+
+    // The table is read, extended and saved under one lock: a second import
+    // waits here instead of appending to the table as it was before this one.
+    auto lock = FolderLock::acquire(projectDir);
+    if (!lock)
+        return std::unexpected(lock.error());
     const std::string tablePath = joinPath(projectDir, side.fileName);
     auto loaded = loadFrameTable(tablePath, side);
     if (!loaded)
@@ -370,17 +387,6 @@ Result<ImportReport> importFrames(const std::string& projectDir, const std::stri
         return fail({.file = std::string(side.fileName),
                      .text = "row " + std::to_string(framesBefore + 1) +
                              " has an empty Cob_Id, so the rows from there on would be lost; correct the table first"});
-
-    ImportOptions readOptions = options;
-    if (readOptions.bitRate == 0) {
-        auto bitRate = readCompiledCanBitRate(joinPath(projectDir, CommunicationFileName));
-        if (!bitRate)
-            return std::unexpected(bitRate.error());
-        readOptions.bitRate = *bitRate;
-    }
-    auto source = readImportFile(path, side, readOptions);
-    if (!source)
-        return std::unexpected(source.error());
     markDuplicates(source->frames, table);
 
     ImportReport report;
@@ -402,7 +408,7 @@ Result<ImportReport> importFrames(const std::string& projectDir, const std::stri
         return std::unexpected(checked.error());
     if (Status appended = appendCandidates(table, fresh); !appended)
         return std::unexpected(appended.error());
-    if (Status saved = saveFramesWithMap(table, tablePath, *map, byteMapSideOf(side), mapPath); !saved)
+    if (Status saved = saveFramesWithMap(table, tablePath, *map, byteMapSideOf(side), mapPath, *lock); !saved)
         return std::unexpected(saved.error());
     return report;
 }
