@@ -54,16 +54,32 @@ std::optional<MapOptions> parse(Arguments args, std::ostream& err)
     return options;
 }
 
-// The totals, then one line per collision and per beyond byte naming its owners.
+// The owners of a byte, after a colon.
+void listOwners(const ImageByte& byte, std::ostream& out)
+{
+    for (std::size_t i = 0; i < byte.owners.size(); ++i)
+        out << (i == 0 ? " " : "; ") << ownerText(byte.owners[i]);
+}
+
+// The totals, the poll byte, then one line per collision and per beyond byte naming its owners.
 void report(const ImageMap& map, std::ostream& out)
 {
     out << imageSummary(map) << '\n';
     for (const ImageByte& byte : map.bytes) {
+        if (!byte.poll)
+            continue;
+        out << "  " << map.side->name << " byte " << byte.position << ": " << pollByteText();
+        if (!byte.owners.empty()) {
+            out << ", also read by:";
+            listOwners(byte, out);
+        }
+        out << '\n';
+    }
+    for (const ImageByte& byte : map.bytes) {
         if (byte.state != ImageByteState::Collision && byte.state != ImageByteState::Beyond)
             continue;
         out << "  " << map.side->name << " byte " << byte.position << ": " << stateName(byte.state) << ":";
-        for (std::size_t i = 0; i < byte.owners.size(); ++i)
-            out << (i == 0 ? " " : "; ") << ownerText(byte.owners[i]);
+        listOwners(byte, out);
         out << '\n';
     }
 }

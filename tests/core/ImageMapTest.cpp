@@ -24,13 +24,18 @@ struct Frame
 using MapRow = std::vector<std::string>; // B1 to B8 as stored; missing ones are written as 65535
 
 // One side of a project on disk, written by hand as a user's documents may be.
+// `pollByte` switches the CAN polls on at that byte.
 void writeSide(const TempFolder& folder, const ImageSide& side, const std::optional<std::string>& bound,
-               const std::optional<std::vector<Frame>>& frames, const std::optional<std::vector<MapRow>>& map)
+               const std::optional<std::vector<Frame>>& frames, const std::optional<std::vector<MapRow>>& map,
+               const std::optional<std::string>& pollByte = std::nullopt)
 {
     const ByteMapSide& maps = *side.maps;
+    const std::string polls = pollByte ? "<EtherNetIP_En_CAN_Polls>1</EtherNetIP_En_CAN_Polls><EtherNetIP_CAN_Polls>" +
+                                             *pollByte + "</EtherNetIP_CAN_Polls>"
+                                       : "";
     if (bound)
         folder.write("pargen.xml", "<Par_Gen><" + std::string(maps.boundElement) + ">" + *bound + "</" +
-                                       std::string(maps.boundElement) + "></Par_Gen>");
+                                       std::string(maps.boundElement) + ">" + polls + "</Par_Gen>");
     if (frames) {
         std::string xml = "<Frames><" + std::string(maps.frameList) + ">";
         for (const Frame& frame : *frames)
@@ -50,8 +55,8 @@ void writeSide(const TempFolder& folder, const ImageSide& side, const std::optio
     }
 }
 
-// The map in one line: a letter per image byte (. free, u used, s shared, c collision), then
-// "|" and each beyond byte's number.
+// The map in one line: a letter per image byte (. free, u used, s shared, c collision; the
+// CAN poll byte P when free, else in capitals), then "|" and each beyond byte's number.
 std::string picture(const ImageMap& map)
 {
     std::string text;
@@ -60,10 +65,11 @@ std::string picture(const ImageMap& map)
             text += "|" + std::to_string(byte.position);
             continue;
         }
-        text += byte.state == ImageByteState::Free     ? '.'
-                : byte.state == ImageByteState::Used   ? 'u'
-                : byte.state == ImageByteState::Shared ? 's'
-                                                       : 'c';
+        const char letter = byte.state == ImageByteState::Free     ? '.'
+                            : byte.state == ImageByteState::Used   ? 'u'
+                            : byte.state == ImageByteState::Shared ? 's'
+                                                                   : 'c';
+        text += !byte.poll ? letter : letter == '.' ? 'P' : static_cast<char>(letter - 'a' + 'A');
     }
     return text;
 }
@@ -93,6 +99,7 @@ struct Case
     std::string expectedMap;
     ImageTotals expectedTotals;
     std::string expectedAuto; // positions after auto-map, or the refusal
+    std::optional<std::string> pollByte = std::nullopt;
 };
 
 const std::vector<Case> Cases{
@@ -192,6 +199,42 @@ const std::vector<Case> Cases{
      ".|7",
      {1, 0, 1, 0, 0, 1},
      "7 0"},
+    {"the poll byte is never auto-mapped",
+     &OutputImage,
+     "4",
+     std::vector<Frame>{{"0x201", 3, ""}},
+     std::nullopt,
+     ".P..",
+     {4, 0, 4, 0, 0, 0},
+     "0 2 3",
+     "1"},
+    {"a frame byte set on the poll byte stays",
+     &OutputImage,
+     "4",
+     std::vector<Frame>{{"0x201", 2, ""}},
+     std::vector<MapRow>{{"0"}},
+     "U...",
+     {4, 1, 3, 0, 0, 0},
+     "0 1",
+     "0"},
+    {"the poll byte is not free to auto-map",
+     &OutputImage,
+     "3",
+     std::vector<Frame>{{"0x201", 3, ""}},
+     std::nullopt,
+     "..P",
+     {3, 0, 3, 0, 0, 0},
+     "Send_Info.xml: 3 bytes to map, but only 2 free bytes in the output image of 3 bytes (Eth_NumByte_OUT)",
+     "2"},
+    {"the input image has no poll byte",
+     &InputImage,
+     "2",
+     std::vector<Frame>{{"0x181", 2, ""}},
+     std::nullopt,
+     "..",
+     {2, 0, 2, 0, 0, 0},
+     "0 1",
+     "0"},
     {"no image at all",
      &OutputImage,
      "-5",
@@ -215,7 +258,7 @@ TEST(ImageMap, ProjectsMapAndAutoMap)
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
-        writeSide(folder, *c.side, c.bound, c.frames, c.map);
+        writeSide(folder, *c.side, c.bound, c.frames, c.map, c.pollByte);
         const std::string dir = folder.path().string();
 
         auto map = readImageMap(dir, *c.side);
@@ -226,7 +269,7 @@ TEST(ImageMap, ProjectsMapAndAutoMap)
 
         auto state = openByteMap(imagePaths(dir, *c.side), *c.side->maps);
         ASSERT_TRUE(state);
-        auto mapped = autoMap(*c.side, state->imageSize, state->entries);
+        auto mapped = autoMap(*c.side, state->imageSize, state->entries, state->pollByte);
         if (!mapped) {
             EXPECT_EQ(mapped.error().message(), c.expectedAuto);
             // The project-wide auto-map refuses the same way and writes nothing.
@@ -248,7 +291,7 @@ TEST(ImageMap, ProjectsMapAndAutoMap)
                 }
             }
         }
-        auto again = autoMap(*c.side, state->imageSize, mapped->entries);
+        auto again = autoMap(*c.side, state->imageSize, mapped->entries, state->pollByte);
         ASSERT_TRUE(again);
         EXPECT_EQ(again->assigned, 0u);
         EXPECT_EQ(positions(again->entries), c.expectedAuto);
@@ -372,6 +415,29 @@ TEST(ImageMapExport, SvgHoldsOneCellPerImageByte)
     ASSERT_EQ(states["input"].size(), 16u);
     EXPECT_EQ(states["input"][15], "15:free");
     EXPECT_NE(text.find("A &amp; &lt;B&gt;"), std::string::npos);
+}
+
+// The poll byte is named in its tooltip and lettered in the picture, whether a frame byte is on it or not.
+TEST(ImageMapExport, ThePollByteIsShownInTheTooltipAndThePicture)
+{
+    TempFolder folder;
+    writeSide(folder, OutputImage, "4", std::vector<Frame>{{"0x201", 1, "A"}}, std::vector<MapRow>{{"2"}}, "2");
+    auto map = readImageMap(folder.path().string(), OutputImage);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(byteDescription(map->bytes[2]), "Byte 2: used\nCOB ID 0x201, A, byte 1 (row 1)\nCAN poll byte "
+                                              "(EtherNetIP_CAN_Polls)");
+    EXPECT_EQ(byteDescription(map->bytes[1]), "Byte 1: free");
+    const ImagePicture layout = layoutPicture(*map);
+    for (const PictureCell& cell : layout.cells)
+        EXPECT_EQ(cell.poll, cell.index == 2) << cell.index;
+
+    const ImageMap* maps[] = {&*map};
+    pugi::xml_document svg;
+    ASSERT_TRUE(svg.load_string(renderSvg(maps).c_str()));
+    const pugi::xml_node cell = svg.select_node("//g[@class='cell'][@data-byte='2']").node();
+    EXPECT_TRUE(cell.find_child_by_attribute("text", "font-weight", "bold")) << "no poll letter";
+    EXPECT_EQ(std::string(cell.find_child_by_attribute("text", "font-weight", "bold").text().get()), "P");
+    EXPECT_FALSE(svg.select_node("//g[@class='cell'][@data-byte='1']/text[@font-weight='bold']"));
 }
 
 TEST(ImageMapExport, PictureKeepsSixteenCellsPerLineAndBeyondBytesAfterTheLastValidOne)

@@ -11,10 +11,18 @@
 
 namespace velmira {
 
-const ByteMapSide SendByteMap{SendFrameFileName, SendFrameList, SendInfoFileName, SendMapRoot,
-                              settingRowOf(&CommunicationSettings::outputSize).element};
-const ByteMapSide ReceiveByteMap{ReceiveFrameFileName, ReceiveFrameList, ReceiveInfoFileName, ReceiveMapRoot,
-                                 settingRowOf(&CommunicationSettings::inputSize).element};
+const ByteMapSide SendByteMap{SendFrameFileName,
+                              SendFrameList,
+                              SendInfoFileName,
+                              SendMapRoot,
+                              settingRowOf(&CommunicationSettings::outputSize).element,
+                              true};
+const ByteMapSide ReceiveByteMap{ReceiveFrameFileName,
+                                 ReceiveFrameList,
+                                 ReceiveInfoFileName,
+                                 ReceiveMapRoot,
+                                 settingRowOf(&CommunicationSettings::inputSize).element,
+                                 false};
 
 namespace {
 
@@ -39,6 +47,24 @@ Result<std::int32_t> readNumByteMax(const std::string& communicationPath, const 
     if (!text)
         return DefaultNumByteMax;
     return textToInt(*text, DefaultNumByteMax);
+}
+
+Result<std::optional<std::uint16_t>> readPollByte(const std::string& communicationPath, const ByteMapSide& side)
+{
+    if (!side.holdsPollByte)
+        return std::nullopt;
+    auto present = documentExists(communicationPath);
+    if (!present)
+        return std::unexpected(present.error());
+    if (!*present)
+        return std::nullopt;
+    auto document = loadDocument(communicationPath);
+    if (!document)
+        return std::unexpected(document.error());
+    const auto position = compiledCanPollByte(documentRoot(**document));
+    if (!position || *position < 0 || *position >= NoImageByte)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(*position);
 }
 
 Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, const ByteMapSide& side)

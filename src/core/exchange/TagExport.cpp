@@ -386,12 +386,9 @@ Result<ProjectTags> buildProjectTags(const std::string& projectDir)
             return std::unexpected(owners.error());
         std::optional<std::size_t> pollByte;
         if (side == &send && *present) {
-            const CommunicationSettings parGen = readCommunicationSettings(root);
-            if (parGen.pollEnabled) {
-                const auto position = textToInt(parGen.pollByte, 0);
-                if (position >= 0 && position < *size)
-                    pollByte = static_cast<std::size_t>(position);
-            }
+            // The byte the device reads its polls from, as compiled.
+            if (const auto position = compiledCanPollByte(root); position && *position >= 0 && *position < *size)
+                pollByte = static_cast<std::size_t>(*position);
         }
         (side == &receive ? tags.input : tags.output) = nameImage(side == &receive, *owners, pollByte, taken);
     }

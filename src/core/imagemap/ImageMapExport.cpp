@@ -1,5 +1,6 @@
 #include "core/imagemap/ImageMapExport.h"
 
+#include "core/documents/CommunicationSettings.h"
 #include "core/documents/XmlDocument.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ int lineCount(std::size_t cells)
 
 PictureCell cellFor(const ImageByte& byte, std::size_t index, int x, int y)
 {
-    PictureCell cell{index, x, y, FreeCellColour, PictureTextColour, false, false};
+    PictureCell cell{index, x, y, FreeCellColour, PictureTextColour, false, false, byte.poll};
     if (!byte.owners.empty())
         cell.fill = frameColour(byte.owners.front().frame);
     switch (byte.state) {
@@ -130,6 +131,14 @@ void appendCell(pugi::xml_node parent, const ImageMap& map, const PictureCell& c
                      "M" + std::to_string(right - MarkSize) + " " + std::to_string(cell.y) + "H" +
                          std::to_string(right) + "V" + std::to_string(cell.y + MarkSize) + "Z");
         setAttribute(mark, "fill", rgbText(MarkColour));
+    }
+    if (cell.poll) {
+        pugi::xml_node letter = group.append_child("text");
+        setAttribute(letter, "x", cell.x + 3);
+        setAttribute(letter, "y", cell.y + FontPixels);
+        setAttribute(letter, "fill", rgbText(cell.text));
+        setAttribute(letter, "font-weight", "bold");
+        letter.text().set(std::string(PollLetter).c_str());
     }
     pugi::xml_node text = group.append_child("text");
     setAttribute(text, "x", cell.x + CellWidth / 2);
@@ -234,11 +243,18 @@ std::string ownerText(const ImageByteOwner& owner)
     return text + ", byte " + std::to_string(owner.frameByte) + " (row " + std::to_string(owner.frame + 1) + ")";
 }
 
+std::string pollByteText()
+{
+    return "CAN poll byte (" + std::string(settingRowOf(&CommunicationSettings::pollByte).element) + ")";
+}
+
 std::string byteDescription(const ImageByte& byte)
 {
     std::string text = "Byte " + std::to_string(byte.position) + ": " + std::string(stateName(byte.state));
     for (const ImageByteOwner& owner : byte.owners)
         text += "\n" + ownerText(owner);
+    if (byte.poll)
+        text += "\n" + pollByteText();
     return text;
 }
 

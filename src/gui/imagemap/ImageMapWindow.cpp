@@ -91,7 +91,7 @@ void ImageMapWindow::autoMapEntries()
     if (!m_source.commitPendingEntries())
         return;
     const ByteMapState& state = m_source.imageState();
-    auto mapped = autoMap(m_source.imageSide(), state.imageSize, state.entries);
+    auto mapped = autoMap(m_source.imageSide(), state.imageSize, state.entries, state.pollByte);
     if (!mapped) {
         messageBoxes().showError(this, QString::fromStdString(mapped.error().message()));
         return;
