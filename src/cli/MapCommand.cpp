@@ -61,7 +61,19 @@ void listOwners(const ImageByte& byte, std::ostream& out)
         out << (i == 0 ? " " : "; ") << ownerText(byte.owners[i]);
 }
 
-// The totals, the poll byte, then one line per collision and per beyond byte naming its owners.
+// One line per collision and per beyond byte, naming its owners.
+void reportProblems(const ImageMap& map, std::ostream& out)
+{
+    for (const ImageByte& byte : map.bytes) {
+        if (byte.state != ImageByteState::Collision && byte.state != ImageByteState::Beyond)
+            continue;
+        out << "  " << map.side->name << " byte " << byte.position << ": " << stateName(byte.state) << ":";
+        listOwners(byte, out);
+        out << '\n';
+    }
+}
+
+// The totals, the poll byte, then the problems.
 void report(const ImageMap& map, std::ostream& out)
 {
     out << imageSummary(map) << '\n';
@@ -75,13 +87,7 @@ void report(const ImageMap& map, std::ostream& out)
         }
         out << '\n';
     }
-    for (const ImageByte& byte : map.bytes) {
-        if (byte.state != ImageByteState::Collision && byte.state != ImageByteState::Beyond)
-            continue;
-        out << "  " << map.side->name << " byte " << byte.position << ": " << stateName(byte.state) << ":";
-        listOwners(byte, out);
-        out << '\n';
-    }
+    reportProblems(map, out);
 }
 
 } // namespace
@@ -135,10 +141,13 @@ int runMap(Arguments args, std::ostream& out, std::ostream& err)
         }
     }
 
-    if (options->autoMap)
-        return 0;
-    for (const ImageMap& map : maps)
-        report(map, text);
+    // Auto-map fills free bytes only: a collision or a beyond byte it found stays, and is reported.
+    for (const ImageMap& map : maps) {
+        if (options->autoMap)
+            reportProblems(map, text);
+        else
+            report(map, text);
+    }
     return maps[0].hasErrors() || maps[1].hasErrors() ? 1 : 0;
 }
 

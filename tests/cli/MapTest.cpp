@@ -108,6 +108,23 @@ TEST_F(MapCli, AutoMapLeavesThePollByteAndTheReportNamesIt)
         << run.out;
 }
 
+TEST_F(MapCli, AutoMapReportsACollisionItCannotMendAndExitsOne)
+{
+    const fs::path project = line1();
+    writeFile(project / "Receive_Frame.xml",
+              "<R><Receive_Frames><row Cob_Id=\"0x181\" Dimension=\"2\" Mnemonic=\"Speed\"/>"
+              "<row Cob_Id=\"0x182\" Dimension=\"2\" Mnemonic=\"\"/></Receive_Frames></R>");
+    writeFile(project / "Receive_Info.xml", "<M><row B1=\"0\" B2=\"1\"/><row B1=\"1\" B2=\"65535\"/></M>");
+    auto run = runCli({"map", project.string(), "--auto"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(hasLine(run.out, "Receive_Info.xml: 1 bytes assigned in the input image")) << run.out;
+    EXPECT_TRUE(hasLine(run.out, "  input byte 1: collision: COB ID 0x181, Speed, byte 2 (row 1); COB ID 0x182, byte 1 "
+                                 "(row 2)"))
+        << run.out;
+    // What map reports right after agrees.
+    EXPECT_EQ(runCli({"map", project.string()}).status, 1);
+}
+
 TEST_F(MapCli, AutoMapKeepsSetPositions)
 {
     const fs::path project = line1();
