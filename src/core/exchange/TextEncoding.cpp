@@ -20,11 +20,47 @@ void appendUtf8(std::string& out, char32_t c)
     } else if (c < 0x800) {
         out += static_cast<char>(0xC0 | (c >> 6));
         out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
+    } else if (c < 0x10000) {
         out += static_cast<char>(0xE0 | (c >> 12));
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+constexpr char32_t Replacement = 0xFFFD;
+
+std::string fromUtf16(std::string_view text)
+{
+    const bool bigEndian = text.starts_with("\xFE\xFF");
+    text.remove_prefix(2);
+    auto unit = [&](std::size_t at) {
+        const auto first = static_cast<unsigned char>(text[at]);
+        const auto second = static_cast<unsigned char>(text[at + 1]);
+        return static_cast<char32_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    };
+    std::string out;
+    out.reserve(text.size() / 2 + text.size() / 8);
+    std::size_t at = 0;
+    for (; at + 1 < text.size(); at += 2) {
+        const char32_t c = unit(at);
+        if (c >= 0xD800 && c <= 0xDBFF && at + 3 < text.size()) {
+            const char32_t low = unit(at + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                appendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+                at += 2;
+                continue;
+            }
+        }
+        appendUtf8(out, c >= 0xD800 && c <= 0xDFFF ? Replacement : c);
+    }
+    if (at < text.size())
+        appendUtf8(out, Replacement);
+    return out;
 }
 
 } // namespace
@@ -65,8 +101,15 @@ bool isUtf8(std::string_view text)
     return true;
 }
 
+bool isUtf16(std::string_view text)
+{
+    return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
+}
+
 std::string toUtf8(std::string_view text)
 {
+    if (isUtf16(text))
+        return fromUtf16(text);
     if (isUtf8(text)) {
         if (text.starts_with("\xEF\xBB\xBF"))
             text.remove_prefix(3);
