@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,6 +119,18 @@ int main(int argc, char** argv)
     std::vector<std::string_view> args(argv + 1, argv + argc);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = run(args, out, err);
-    return finish(status, out.str(), err.str());
+    int status = 1;
+    bool outOfMemory = false;
+    try {
+        status = run(args, out, err);
+    } catch (const std::bad_alloc&) {
+        // What the command held is released by now, so the report can be written.
+        outOfMemory = true;
+    }
+    const int finished = finish(status, out.str(), err.str());
+    if (outOfMemory) {
+        std::fputs("velmira-cli: out of memory\n", stderr);
+        return 1;
+    }
+    return finished;
 }
