@@ -1,6 +1,7 @@
 #include "core/imagemap/ImageMap.h"
 
 #include "CoreTestSupport.h"
+#include "core/base/DelimitedText.h"
 #include "core/imagemap/ImageMapExport.h"
 
 #include <gtest/gtest.h>
@@ -359,6 +360,41 @@ void exampleMaps(std::vector<ImageMap>& maps)
         EXPECT_TRUE(map);
         maps.push_back(map ? std::move(*map) : ImageMap{});
     }
+}
+
+// A spreadsheet runs a cell that starts with =, +, - or @; every CSV cell the
+// program writes keeps such a text as text.
+TEST(ImageMapExport, CsvCellsNeverStartAFormula)
+{
+    const std::pair<std::string, std::string> cells[] = {
+        {"=1+2", "'=1+2"},
+        {"+Start", "'+Start"},
+        {"-5", "'-5"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"=HYPERLINK(\"x\",\"y\")", "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\""},
+        {"a=b", "a=b"},
+        {"Pump, left", "\"Pump, left\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"", ""},
+    };
+    for (const auto& [text, cell] : cells) {
+        std::string out;
+        appendCsvCell(out, text);
+        EXPECT_EQ(out, cell) << text;
+        out.clear();
+        appendCsvCell(out, text, CsvQuoting::Always);
+        EXPECT_EQ(out, cell.starts_with('"') ? cell : "\"" + cell + "\"") << text;
+    }
+
+    TempFolder folder;
+    writeSide(folder, InputImage, "2", std::vector<Frame>{{"0x181", 1, "=cmd|' /C calc'!A0"}, {"-1", 1, "@x,y"}},
+              std::vector<MapRow>{{"0"}, {"1"}});
+    auto map = readImageMap(folder.path().string(), InputImage);
+    ASSERT_TRUE(map);
+    const ImageMap* maps[] = {&*map};
+    EXPECT_EQ(renderCsv(maps), "image,byte,state,cob_id,frame,frame_byte,mnemonic\n"
+                               "input,0,used,0x181,1,1,'=cmd|' /C calc'!A0\n"
+                               "input,1,used,'-1,2,1,\"'@x,y\"\n");
 }
 
 TEST(ImageMapExport, CsvOfTheExampleProject)

@@ -1,5 +1,7 @@
 #include "core/exchange/TextEncoding.h"
 
+#include "core/base/MessageText.h"
+
 #include <array>
 #include <cstdint>
 
@@ -99,6 +101,23 @@ bool isUtf8(std::string_view text)
         i += length;
     }
     return true;
+}
+
+std::string exportableText(std::string_view text)
+{
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8SequenceLength(text, at);
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const bool control = (length == 1 && (lead < 0x20 || lead == 0x7F)) ||
+                             (length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0);
+        if (length == 0 || control)
+            appendUtf8(out, Replacement);
+        else
+            out += text.substr(at, length);
+        at += length == 0 ? 1 : length;
+    }
+    return out;
 }
 
 bool isUtf16(std::string_view text)

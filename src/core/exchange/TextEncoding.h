@@ -11,6 +11,11 @@ namespace velmira {
 // True when `text` is well-formed UTF-8 (overlong forms and surrogates refused).
 bool isUtf8(std::string_view text);
 
+// `text` (a file or folder name, which may hold any bytes) as UTF-8 that every
+// export format can carry: each byte that is not part of valid UTF-8, and each
+// control character, becomes U+FFFD.
+std::string exportableText(std::string_view text);
+
 // True when `text` starts with the byte-order mark of UTF-16 (either byte order).
 bool isUtf16(std::string_view text);
 

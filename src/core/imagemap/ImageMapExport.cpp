@@ -1,5 +1,6 @@
 #include "core/imagemap/ImageMapExport.h"
 
+#include "core/base/DelimitedText.h"
 #include "core/documents/CommunicationSettings.h"
 #include "core/documents/XmlDocument.h"
 
@@ -62,20 +63,6 @@ PictureCell cellFor(const ImageByte& byte, std::size_t index, int x, int y)
         break;
     }
     return cell;
-}
-
-// A CSV field as spreadsheets quote it: in quotes, with quotes doubled, when it holds a comma, a quote or a line break.
-std::string csvField(std::string_view text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(text);
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
 }
 
 void setAttribute(pugi::xml_node node, const char* name, const std::string& value)
@@ -324,9 +311,13 @@ std::string renderCsv(std::span<const ImageMap* const> maps)
                                        std::string(stateName(byte.state)) + ",";
             if (byte.owners.empty())
                 csv += prefix + ",,,\n";
-            for (const ImageByteOwner& owner : byte.owners)
-                csv += prefix + csvField(owner.cobId) + "," + std::to_string(owner.frame + 1) + "," +
-                       std::to_string(owner.frameByte) + "," + csvField(owner.mnemonic) + "\n";
+            for (const ImageByteOwner& owner : byte.owners) {
+                csv += prefix;
+                appendCsvCell(csv, owner.cobId);
+                csv += "," + std::to_string(owner.frame + 1) + "," + std::to_string(owner.frameByte) + ",";
+                appendCsvCell(csv, owner.mnemonic);
+                csv += '\n';
+            }
         }
     }
     return csv;
