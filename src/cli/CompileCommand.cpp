@@ -48,7 +48,7 @@ int runCompile(Arguments args, std::ostream& out, std::ostream& err)
     // A folder such as / would have its images written into whatever its bin leads to.
     if (!force && !holdsProject(workspace.projectDir)) {
         err << "velmira-cli: " << workspace.projectDir
-            << " holds none of the project documents and no bin folder; give --force to compile it anyway\n";
+            << " holds none of the project documents; give --force to compile it anyway\n";
         return 1;
     }
     workspace.setDocumentPaths();

@@ -1,5 +1,5 @@
 #include "cli/Commands.h"
-#include "core/base/AtomicFile.h"
+#include "core/base/OutputFile.h"
 #include "core/exchange/TagExport.h"
 
 #include <filesystem>
@@ -62,15 +62,12 @@ int runExportTags(Arguments args, std::ostream& out, std::ostream& err)
     for (const std::string& warning : tags->warnings)
         err << "velmira-cli: warning: " << warning << '\n';
 
-    // Without -o the tags go to stdout, so the sizes go to stderr.
-    std::ostream& report = output ? out : err;
-    if (output) {
-        if (Status saved = saveFileAtomically(*output, *text); !saved) {
-            err << "velmira-cli: " << saved.error().message() << '\n';
-            return 1;
-        }
-    } else {
-        out << *text;
+    // Tags on stdout (no -o, or -o -) send the sizes to stderr, so the tags stay clean.
+    const std::string path = output.value_or(std::string(StandardOutputName));
+    std::ostream& report = writesToStandardOutput(path) ? err : out;
+    if (Status saved = writeOutputFile(path, *text); !saved) {
+        err << "velmira-cli: " << saved.error().message() << '\n';
+        return 1;
     }
     report << moduleSizesText(*tags, options.module) << '\n';
     return 0;

@@ -1,5 +1,5 @@
 #include "cli/Commands.h"
-#include "core/base/AtomicFile.h"
+#include "core/base/OutputFile.h"
 #include "core/imagemap/ImageMap.h"
 #include "core/imagemap/ImageMapExport.h"
 
@@ -18,7 +18,7 @@ struct MapOptions
     std::string projectDir;
     bool autoMap = false;
     std::optional<std::string> csv; // "-" for stdout
-    std::optional<std::string> svg;
+    std::optional<std::string> svg; // "-" for stdout
 };
 
 std::optional<MapOptions> parse(Arguments args, std::ostream& err)
@@ -47,25 +47,47 @@ std::optional<MapOptions> parse(Arguments args, std::ostream& err)
         err << "velmira-cli: map needs the project folder\n\n";
         return std::nullopt;
     }
-    if (options.svg == "-") {
-        err << "velmira-cli: map --svg needs a file name\n\n";
+    if (options.csv == StandardOutputName && options.svg == StandardOutputName) {
+        err << "velmira-cli: map can write only one of --csv and --svg to stdout\n\n";
         return std::nullopt;
     }
     return options;
 }
 
-// The totals, then one line per collision and per beyond byte naming its owners.
-void report(const ImageMap& map, std::ostream& out)
+// The owners of a byte, after a colon.
+void listOwners(const ImageByte& byte, std::ostream& out)
 {
-    out << imageSummary(map) << '\n';
+    for (std::size_t i = 0; i < byte.owners.size(); ++i)
+        out << (i == 0 ? " " : "; ") << ownerText(byte.owners[i]);
+}
+
+// One line per collision and per beyond byte, naming its owners.
+void reportProblems(const ImageMap& map, std::ostream& out)
+{
     for (const ImageByte& byte : map.bytes) {
         if (byte.state != ImageByteState::Collision && byte.state != ImageByteState::Beyond)
             continue;
         out << "  " << map.side->imageName << " byte " << byte.position << ": " << stateName(byte.state) << ":";
-        for (std::size_t i = 0; i < byte.owners.size(); ++i)
-            out << (i == 0 ? " " : "; ") << ownerText(byte.owners[i]);
+        listOwners(byte, out);
         out << '\n';
     }
+}
+
+// The totals, the poll byte, then the problems.
+void report(const ImageMap& map, std::ostream& out)
+{
+    out << imageSummary(map) << '\n';
+    for (const ImageByte& byte : map.bytes) {
+        if (!byte.poll)
+            continue;
+        out << "  " << map.side->imageName << " byte " << byte.position << ": " << pollByteText();
+        if (!byte.owners.empty()) {
+            out << ", also read by:";
+            listOwners(byte, out);
+        }
+        out << '\n';
+    }
+    reportProblems(map, out);
 }
 
 } // namespace
@@ -80,8 +102,10 @@ int runMap(Arguments args, std::ostream& out, std::ostream& err)
         err << "velmira-cli: " << options->projectDir << " is not a folder\n\n";
         return 2;
     }
-    // When the table goes to stdout, the report goes to stderr so the table stays clean.
-    std::ostream& text = options->csv == "-" ? err : out;
+    // When the table or the picture goes to stdout, the report goes to stderr so the data stays clean.
+    const bool dataOnStdout = (options->csv && writesToStandardOutput(*options->csv)) ||
+                              (options->svg && writesToStandardOutput(*options->svg));
+    std::ostream& text = dataOnStdout ? err : out;
 
     if (options->autoMap) {
         auto assigned = autoMapProject(options->projectDir);
@@ -106,25 +130,25 @@ int runMap(Arguments args, std::ostream& out, std::ostream& err)
     const std::array<const ImageMap*, 2> both{&maps[0], &maps[1]};
 
     if (options->csv) {
-        const std::string csv = renderCsv(both);
-        if (*options->csv == "-") {
-            out << csv;
-        } else if (auto saved = saveFileAtomically(*options->csv, csv); !saved) {
+        if (auto saved = writeOutputFile(*options->csv, renderCsv(both)); !saved) {
             err << "velmira-cli: " << saved.error().message() << '\n';
             return 1;
         }
     }
     if (options->svg) {
-        if (auto saved = saveFileAtomically(*options->svg, renderSvg(both)); !saved) {
+        if (auto saved = writeOutputFile(*options->svg, renderSvg(both)); !saved) {
             err << "velmira-cli: " << saved.error().message() << '\n';
             return 1;
         }
     }
 
-    if (options->autoMap)
-        return 0;
-    for (const ImageMap& map : maps)
-        report(map, text);
+    // Auto-map fills free bytes only: a collision or a beyond byte it found stays, and is reported.
+    for (const ImageMap& map : maps) {
+        if (options->autoMap)
+            reportProblems(map, text);
+        else
+            report(map, text);
+    }
     return maps[0].hasErrors() || maps[1].hasErrors() ? 1 : 0;
 }
 

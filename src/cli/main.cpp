@@ -3,10 +3,10 @@
 #include "cli/Commands.h"
 #include "core/base/MessageText.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,8 +19,8 @@ Commands:
   compile [--force] PROJECT_DIR
                            compile the project's documents and write
                            PROJECT_DIR/bin/bank1.bin and bank2.bin; a folder
-                           holding none of the documents and no bin folder
-                           is refused unless --force is given
+                           holding none of the documents is refused unless
+                           --force is given
   check PROJECT_DIR        validate every document of the project as its
                            editor does when OK is pressed; writes nothing
   dump [--json] FILE       decode a bank1.bin or bank2.bin image
@@ -29,8 +29,8 @@ Commands:
                            read the output image; exit 1 on a collision or a
                            byte beyond the image size. --auto gives every
                            unmapped frame byte the lowest free image byte and
-                           saves both maps; --csv writes the table (- for
-                           stdout), --svg the picture
+                           saves both maps; --csv writes the table, --svg
+                           the picture (FILE - is stdout)
   import PROJECT_DIR FILE --received|--sent [--node NAME]
                            append the frames of a DBC file, a candump -l log
                            or a CSV of a frame table to the received or sent
@@ -39,7 +39,8 @@ Commands:
   export-tags PROJECT_DIR --format csv|rockwell-csv|l5x|plcopen
               [--module NAME] [-o FILE]
                            write one PLC tag per byte of both EtherNet/IP
-                           images (module CanGw unless named) to FILE or stdout
+                           images (module CanGw unless named) to FILE, or to
+                           stdout without -o or with -o -
 
 Options:
   -h, --help               show this help and exit
@@ -54,27 +55,17 @@ bool writeAll(std::FILE* stream, std::string_view text)
     return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 
-// A command whose standard output is a data file (tags, a CSV table) passes it
-// on byte for byte; every other output is text for the terminal.
-bool writesData(const std::vector<std::string_view>& args)
-{
-    if (args.empty())
-        return false;
-    if (args.front() == "export-tags")
-        return true;
-    return args.front() == "map" && std::find(args.begin(), args.end(), "-") != args.end();
-}
-
-// What the command produced, with control characters made visible (a value
-// of a document must not retitle or clear the terminal). Standard output is
-// checked to the end: output that cannot be written is a failure, never a
+// What the command reported, with control characters made visible (a value
+// of a document must not retitle or clear the terminal); the data files a
+// command writes to stdout went there byte for byte already. Standard output
+// is checked to the end: output that cannot be written is a failure, never a
 // success.
-int finish(int status, const std::string& out, const std::string& err, bool rawOut)
+int finish(int status, const std::string& out, const std::string& err)
 {
     writeAll(stderr, velmira::printableMessage(err));
     std::fflush(stderr);
     errno = 0;
-    const bool written = writeAll(stdout, rawOut ? out : velmira::printableMessage(out)) && std::fflush(stdout) == 0;
+    const bool written = writeAll(stdout, velmira::printableMessage(out)) && std::fflush(stdout) == 0;
     if (!written || std::ferror(stdout)) {
         const int error = errno;
         std::fprintf(stderr, "velmira-cli: cannot write output: %s\n", error ? std::strerror(error) : "write error");
@@ -128,6 +119,18 @@ int main(int argc, char** argv)
     std::vector<std::string_view> args(argv + 1, argv + argc);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = run(args, out, err);
-    return finish(status, out.str(), err.str(), writesData(args));
+    int status = 1;
+    bool outOfMemory = false;
+    try {
+        status = run(args, out, err);
+    } catch (const std::bad_alloc&) {
+        // What the command held is released by now, so the report can be written.
+        outOfMemory = true;
+    }
+    const int finished = finish(status, out.str(), err.str());
+    if (outOfMemory) {
+        std::fputs("velmira-cli: out of memory\n", stderr);
+        return 1;
+    }
+    return finished;
 }

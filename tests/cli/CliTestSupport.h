@@ -44,6 +44,21 @@ inline CliRun runCli(const std::vector<std::string>& args)
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(outPath), readFile(errPath)};
 }
 
+// Runs a shell command line; "CLI" in it stands for the quoted binary.
+// Standard output and error are captured in `capture` unless the line
+// redirects them.
+inline CliRun runShell(std::string line, const fs::path& capture)
+{
+    const std::string cli = shellQuoted(VELMIRA_CLI);
+    for (std::size_t at = line.find("CLI"); at != std::string::npos; at = line.find("CLI", at + cli.size()))
+        line.replace(at, 3, cli);
+    const fs::path out = capture / "stdout.txt";
+    const fs::path err = capture / "stderr.txt";
+    const std::string command = "{ " + line + " ; } >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
+}
+
 // True when `out` holds `line` as a whole line.
 inline bool hasLine(const std::string& out, const std::string& line)
 {

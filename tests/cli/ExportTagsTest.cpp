@@ -1,5 +1,7 @@
 // velmira-cli export-tags on the example project, against golden files.
 #include "CliTestSupport.h"
+#include "core/base/DelimitedText.h"
+#include "core/documents/XmlDocument.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -84,6 +86,35 @@ TEST(ExportTagsCommand, writesPlcOpenValidAgainstTheSchema)
         const std::string command =
             "xmllint --noout --schema '" VELMIRA_TEST_DATA "/plcopen/tc6_xml_v201.xsd' '" + file + "' >/dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << source << ":\n" << readFile(file);
+    }
+}
+
+// The project's folder name goes into the files: quoted and escaped in the
+// Logix CSV, and as valid UTF-8 (undecodable bytes and control characters
+// replaced) in every format, so the XML files stay well-formed.
+TEST(ExportTagsCommand, writesAnyProjectFolderNameSafely)
+{
+    TempFolder folder;
+    for (const std::string name : {"Li\"ne,1", "Line\xFF\x01\xC3"}) {
+        const std::filesystem::path project = folder.path() / name;
+        std::filesystem::copy(VELMIRA_EXAMPLES "/Line1", project);
+        auto csv = runCli({"export-tags", project.string(), "--format", "rockwell-csv"});
+        ASSERT_EQ(csv.status, 0) << csv.err;
+        const std::string remark = csv.out.substr(0, csv.out.find("\r\n", csv.out.find("Tags of")));
+        const std::string line = remark.substr(remark.rfind('\n') + 1);
+        const auto rows = velmira::splitDelimitedRows(line, ',');
+        ASSERT_EQ(rows.size(), 1u) << line;
+        ASSERT_EQ(rows[0].size(), 2u) << line;
+        const std::string shown = name.starts_with("Li\"") ? name : "Line\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
+        EXPECT_EQ(rows[0][1], "Tags of the EtherNet/IP images of project " + shown + ", module CanGw");
+
+        for (const char* format : {"l5x", "plcopen"}) {
+            auto xml = runCli({"export-tags", project.string(), "--format", format});
+            ASSERT_EQ(xml.status, 0) << xml.err;
+            auto parsed = velmira::parseDocument(xml.out, format);
+            EXPECT_TRUE(parsed) << format << ": " << parsed.error().message();
+            EXPECT_NE(xml.out.find(shown), std::string::npos) << format;
+        }
     }
 }
 

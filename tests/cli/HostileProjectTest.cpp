@@ -26,20 +26,6 @@ using velmira::test::writeFile;
 
 const fs::path Golden = fs::path(VELMIRA_TEST_DATA) / "compiler" / "worked-example";
 
-// Runs a shell command line; "CLI" in it stands for the quoted binary.
-// Standard output and error are captured unless the line redirects them.
-CliRun shell(std::string line, const fs::path& capture)
-{
-    const std::string cli = shellQuoted(VELMIRA_CLI);
-    for (std::size_t at = line.find("CLI"); at != std::string::npos; at = line.find("CLI", at + cli.size()))
-        line.replace(at, 3, cli);
-    const fs::path out = capture / "stdout.txt";
-    const fs::path err = capture / "stderr.txt";
-    const std::string command = "{ " + line + " ; } >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string());
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
-}
-
 bool validUtf8(std::string_view text)
 {
     for (std::size_t at = 0; at < text.size();) {
@@ -55,7 +41,7 @@ class HostileProjectCli : public ::testing::Test
 {
 protected:
     static CliRun run(const std::vector<std::string>& args) { return velmira::test::runCli(args); }
-    CliRun shell(const std::string& line) const { return ::shell(line, m_capture.path()); }
+    CliRun shell(const std::string& line) const { return velmira::test::runShell(line, m_capture.path()); }
 
     fs::path project(const std::string& name) const
     {
@@ -277,22 +263,26 @@ TEST_F(HostileProjectCli, JsonOfAnyFileNameParses)
 
 TEST_F(HostileProjectCli, AFolderThatIsNoProjectIsCompiledOnlyWhenForced)
 {
-    const fs::path empty = m_dir / "not-a-project";
-    fs::create_directory(empty);
-    CliRun result = run({"compile", empty.string()});
+    // As / on most systems: a bin folder and much else, but none of the documents.
+    const fs::path root = m_dir / "not-a-project";
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "usr" / "bin");
+    writeFile(root / "bin" / "ls", "a program");
+    CliRun result = run({"compile", root.string()});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "velmira-cli: " + empty.string() +
-                              " holds none of the project documents and no bin folder; give --force to compile it "
-                              "anyway\n");
-    EXPECT_TRUE(fs::is_empty(empty)) << "the refused folder was written";
+    EXPECT_EQ(result.err, "velmira-cli: " + root.string() +
+                              " holds none of the project documents; give --force to compile it anyway\n");
+    EXPECT_FALSE(fs::exists(root / "bin" / "bank1.bin")) << "the refused folder was written";
 
-    result = run({"compile", "--force", empty.string()});
+    result = run({"compile", "--force", root.string()});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(fs::file_size(empty / "bin" / "bank1.bin"), 2048u);
+    EXPECT_EQ(fs::file_size(root / "bin" / "bank1.bin"), 2048u);
 
-    // A new project is only its bin folder, and compiles.
+    // A new project is only its bin folder: it too needs --force until a document is saved.
     const fs::path fresh = m_dir / "new";
     fs::create_directories(fresh / "bin");
+    EXPECT_EQ(run({"compile", fresh.string()}).status, 1);
+    writeFile(fresh / "pargen.xml", readFile(fs::path(VELMIRA_EXAMPLES) / "Line1" / "pargen.xml"));
     result = run({"compile", fresh.string()});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(fs::file_size(fresh / "bin" / "bank2.bin"), 0u);

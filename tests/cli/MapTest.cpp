@@ -44,7 +44,8 @@ TEST_F(MapCli, ReportsBothImagesOfTheExample)
     auto run = runCli({"map", line1().string()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Input image: 16 bytes (Eth_NumByte_IN): 2 used, 14 free, 0 shared, 0 collisions, 0 beyond\n"
-                       "Output image: 8 bytes (Eth_NumByte_OUT): 3 used, 5 free, 0 shared, 0 collisions, 0 beyond\n");
+                       "Output image: 8 bytes (Eth_NumByte_OUT): 3 used, 5 free, 0 shared, 0 collisions, 0 beyond\n"
+                       "  output byte 3: CAN poll byte (EtherNetIP_CAN_Polls)\n");
     EXPECT_EQ(run.err, "");
 }
 
@@ -83,6 +84,45 @@ TEST_F(MapCli, AutoMapsUnmappedFramesFromZeroInFrameOrder)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(hasLine(run.out, "Send_Info.xml: 0 bytes assigned in the output image"));
     EXPECT_EQ(readFile(project / "Send_Info.xml"), before);
+}
+
+// The example polls at output byte 3: auto-map passes it by, and a frame byte
+// set on it is named.
+TEST_F(MapCli, AutoMapLeavesThePollByteAndTheReportNamesIt)
+{
+    const fs::path project = line1();
+    writeFile(project / "Send_Frame.xml",
+              "<S><Send_Frames><row Cob_Id=\"0x201\" Type=\"2.0A (11 bits)\" Dimension=\"5\" Send_Type=\"On Timer\" "
+              "Timer_Send=\"100\" Mnemonic=\"Cmd\"/></Send_Frames></S>");
+    writeFile(project / "Send_Info.xml", "<M><row B1=\"1\" B2=\"65535\" B3=\"65535\" B4=\"65535\" B5=\"65535\"/></M>");
+    auto run = runCli({"map", project.string(), "--auto"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string dump = dumpBank2(project);
+    EXPECT_NE(dump.find("dimension 5 bytes 1 0 2 4 5 - - -\n"), std::string::npos) << dump;
+
+    writeFile(project / "Send_Info.xml", "<M><row B1=\"3\" B2=\"0\" B3=\"1\" B4=\"2\" B5=\"4\"/></M>");
+    run = runCli({"map", project.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(hasLine(run.out, "  output byte 3: CAN poll byte (EtherNetIP_CAN_Polls), also read by: COB ID 0x201, "
+                                 "Cmd, byte 1 (row 1)"))
+        << run.out;
+}
+
+TEST_F(MapCli, AutoMapReportsACollisionItCannotMendAndExitsOne)
+{
+    const fs::path project = line1();
+    writeFile(project / "Receive_Frame.xml",
+              "<R><Receive_Frames><row Cob_Id=\"0x181\" Dimension=\"2\" Mnemonic=\"Speed\"/>"
+              "<row Cob_Id=\"0x182\" Dimension=\"2\" Mnemonic=\"\"/></Receive_Frames></R>");
+    writeFile(project / "Receive_Info.xml", "<M><row B1=\"0\" B2=\"1\"/><row B1=\"1\" B2=\"65535\"/></M>");
+    auto run = runCli({"map", project.string(), "--auto"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(hasLine(run.out, "Receive_Info.xml: 1 bytes assigned in the input image")) << run.out;
+    EXPECT_TRUE(hasLine(run.out, "  input byte 1: collision: COB ID 0x181, Speed, byte 2 (row 1); COB ID 0x182, byte 1 "
+                                 "(row 2)"))
+        << run.out;
+    // What map reports right after agrees.
+    EXPECT_EQ(runCli({"map", project.string()}).status, 1);
 }
 
 TEST_F(MapCli, AutoMapKeepsSetPositions)

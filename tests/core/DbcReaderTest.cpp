@@ -53,6 +53,30 @@ TEST(DbcReader, readsOneEdgePerFile)
          {}},
         {"std-id-too-large.dbc", {}, {}, "std-id-too-large.dbc: line 5: message TooLarge: standard identifier 2048"},
         {"no-nodes.dbc", {{1, false, 1, "One", 0}}, {}, {}},
+        {"cr-line-ends.dbc", {{100, false, 1, "First", 0}, {101, false, 2, "Second", 50}}, {}, {}},
+        {"utf16le.dbc",
+         {{300, false, 2,
+           "Gr\xC3\xBC\xC3\x9F"
+           "e",
+           20},
+          {301, false, 1, "Clef_\xF0\x9D\x84\x9E", 0}},
+         {},
+         {}},
+        {"utf16be.dbc",
+         {{300, false, 2,
+           "Gr\xC3\xBC\xC3\x9F"
+           "e",
+           20},
+          {301, false, 1, "Clef_\xF0\x9D\x84\x9E", 0}},
+         {},
+         {}},
+        // An unbalanced quote in a comment would swallow the later messages and their cycle times.
+        {"unbalanced-quote.dbc",
+         {},
+         {},
+         "unbalanced-quote.dbc: line 4: the quoted text that starts here is not closed before the BO_ statement on "
+         "line 5"},
+        {"unclosed-quote.dbc", {}, {}, "unclosed-quote.dbc: line 4: the quoted text that starts here is never closed"},
     };
     for (const DbcCase& c : cases) {
         auto read = readDbc(test::readFile(DbcCases + "/" + c.file), c.file);

@@ -1,6 +1,7 @@
 #include "core/exchange/FrameImport.h"
 
 #include "CoreTestSupport.h"
+#include "core/base/InputFile.h"
 #include "core/documents/BusLoad.h"
 #include "core/documents/ByteMapDocument.h"
 #include "core/exchange/CandumpReader.h"
@@ -79,6 +80,61 @@ TEST(CandumpReader, refusesWhatIsNotALogLine)
     auto odd = readCandump(logLine(1000000, "can0", "123#112"), "bus.log");
     ASSERT_FALSE(odd);
     EXPECT_NE(odd.error().message().find("line 1: the data \"112\""), std::string::npos) << odd.error().message();
+}
+
+TEST(CandumpReader, refusesOverlongLinesAndStandardIdentifiersAbove7FF)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {logLine(1000000, "can0", "FFF#01"),
+         "bus.log: line 1: the standard identifier FFF is above 7FF: not a candump -l frame line"},
+        {logLine(1000000, "can0", "123#11") + "(1.000000) can0 123#" + std::string(5000, '1') + "\n",
+         "bus.log: line 2: the line is longer than 4096 bytes"},
+    };
+    for (const auto& [text, message] : cases) {
+        auto log = readCandump(text, "bus.log");
+        ASSERT_FALSE(log) << message;
+        EXPECT_EQ(log.error().message(), message);
+    }
+}
+
+// A log read from its file, a piece at a time, gives what the same text in
+// memory gives; periods are taken in 64 bits, and a long log's median comes
+// from a sample spread over all of it.
+TEST(CandumpReader, readsAFileLineByLineWithPeriodsOfAnyLength)
+{
+    std::string text;
+    const std::int64_t start = 1436509052000000;
+    for (int i = 0; i < 5000; ++i) // every 10 ms, every fifth gap 30 ms
+        text += logLine(start + i * 10000 + (i / 5) * 20000, "can0", "100#0102");
+    // About 49.7 days apart: 2^32 ms and 100 ms more.
+    text += logLine(1000000, "can1", "18FEF100#01") + logLine(1000000 + 4294967396000, "can1", "18FEF100#01");
+
+    TempFolder folder;
+    folder.write("bus.log", text);
+    auto file = InputFile::open(folder.path() / "bus.log");
+    ASSERT_TRUE(file);
+    auto fromFile = readCandumpFile(*file, "bus.log");
+    auto inMemory = readCandump(text, "bus.log");
+    ASSERT_TRUE(fromFile) << fromFile.error().message();
+    ASSERT_TRUE(inMemory) << inMemory.error().message();
+    for (const CandumpLog* log : {&*fromFile, &*inMemory}) {
+        ASSERT_EQ(log->frames.size(), 2u);
+        EXPECT_EQ(log->frames[0].count, 5000u);
+        EXPECT_EQ(log->frames[0].periodMs, 10u);
+        EXPECT_EQ(log->frames[1].periodMs, 4294967396u);
+        ASSERT_EQ(log->interfaces.size(), 2u);
+        EXPECT_EQ(log->interfaces[0].bits, 5000u * canFrameBits(2, false));
+    }
+
+    // Such a period is cut as any period too long for the table, on both sides.
+    for (const ProjectSide* side : {&SentSide, &ReceivedSide}) {
+        auto source = readImportText(text, "bus.log", *side, {});
+        ASSERT_TRUE(source) << source.error().message();
+        const auto& cells = source->frames[1].cells;
+        EXPECT_EQ(cells[side == &SentSide ? 4 : 3], "10000000");
+        EXPECT_EQ(source->notes.back(), side == &SentSide ? "0x18FEF100: period 4294967396 ms cut to 10000000"
+                                                                : "0x18FEF100: TimeOut 12884902188 ms cut to 10000000");
+    }
 }
 
 TEST(BusLoad, countsWorstCaseFrameBits)
@@ -260,6 +316,19 @@ TEST_F(ImportProject, refusesWithoutWritingAnything)
         EXPECT_EQ(read("Receive_Frame.xml"), frames) << c.file;
         EXPECT_EQ(read("Receive_Info.xml"), map) << c.file;
     }
+}
+
+TEST_F(ImportProject, aTableOfMoreRecordsThanRowsIsRefusedForItsSize)
+{
+    std::string frames = "<EtherNetIP_to_Receive_CAN><Receive_Frames>";
+    for (int row = 0; row < 501; ++row)
+        frames += "<row Cob_Id=\"" + std::to_string(row + 1) +
+                  "\" Type=\"2.0A (11 bits)\" Dimension=\"1\" TimeOut=\"0\" Mnemonic=\"\"/>";
+    write("Receive_Frame.xml", frames + "</Receive_Frames></EtherNetIP_to_Receive_CAN>");
+    auto report = importFrames(dir(), DbcCases + "/twins.dbc", ReceivedSide, {});
+    ASSERT_FALSE(report);
+    EXPECT_EQ(report.error().message(),
+              "Receive_Frame.xml: 501 frames, more than the 500 rows the table holds; nothing imported");
 }
 
 TEST_F(ImportProject, createsTheMapWhenMissing)

@@ -1,6 +1,7 @@
 #include "core/imagemap/ImageMap.h"
 
 #include "CoreTestSupport.h"
+#include "core/base/DelimitedText.h"
 #include "core/imagemap/ImageMapExport.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,17 @@ struct Frame
 using MapRow = std::vector<std::string>; // B1 to B8 as stored; missing ones are written as 65535
 
 // One side of a project on disk, written by hand as a user's documents may be.
+// `pollByte` switches the CAN polls on at that byte.
 void writeSide(const TempFolder& folder, const ProjectSide& side, const std::optional<std::string>& bound,
-               const std::optional<std::vector<Frame>>& frames, const std::optional<std::vector<MapRow>>& map)
+               const std::optional<std::vector<Frame>>& frames, const std::optional<std::vector<MapRow>>& map,
+               const std::optional<std::string>& pollByte = std::nullopt)
 {
+    const std::string polls = pollByte ? "<EtherNetIP_En_CAN_Polls>1</EtherNetIP_En_CAN_Polls><EtherNetIP_CAN_Polls>" +
+                                             *pollByte + "</EtherNetIP_CAN_Polls>"
+                                       : "";
     if (bound)
         folder.write("pargen.xml", "<Par_Gen><" + std::string(side.sizeElement()) + ">" + *bound + "</" +
-                                       std::string(side.sizeElement()) + "></Par_Gen>");
+                                       std::string(side.sizeElement()) + ">" + polls + "</Par_Gen>");
     if (frames) {
         std::string xml = "<Frames><" + std::string(side.frameList) + ">";
         for (const Frame& frame : *frames)
@@ -49,8 +55,8 @@ void writeSide(const TempFolder& folder, const ProjectSide& side, const std::opt
     }
 }
 
-// The map in one line: a letter per image byte (. free, u used, s shared, c collision), then
-// "|" and each beyond byte's number.
+// The map in one line: a letter per image byte (. free, u used, s shared, c collision; the
+// CAN poll byte P when free, else in capitals), then "|" and each beyond byte's number.
 std::string picture(const ImageMap& map)
 {
     std::string text;
@@ -59,10 +65,11 @@ std::string picture(const ImageMap& map)
             text += "|" + std::to_string(byte.position);
             continue;
         }
-        text += byte.state == ImageByteState::Free     ? '.'
-                : byte.state == ImageByteState::Used   ? 'u'
-                : byte.state == ImageByteState::Shared ? 's'
-                                                       : 'c';
+        const char letter = byte.state == ImageByteState::Free     ? '.'
+                            : byte.state == ImageByteState::Used   ? 'u'
+                            : byte.state == ImageByteState::Shared ? 's'
+                                                                   : 'c';
+        text += !byte.poll ? letter : letter == '.' ? 'P' : static_cast<char>(letter - 'a' + 'A');
     }
     return text;
 }
@@ -92,6 +99,7 @@ struct Case
     std::string expectedMap;
     ImageTotals expectedTotals;
     std::string expectedAuto; // positions after auto-map, or the refusal
+    std::optional<std::string> pollByte = std::nullopt;
 };
 
 const std::vector<Case> Cases{
@@ -191,6 +199,42 @@ const std::vector<Case> Cases{
      ".|7",
      {1, 0, 1, 0, 0, 1},
      "7 0"},
+    {"the poll byte is never auto-mapped",
+     &SentSide,
+     "4",
+     std::vector<Frame>{{"0x201", 3, ""}},
+     std::nullopt,
+     ".P..",
+     {4, 0, 4, 0, 0, 0},
+     "0 2 3",
+     "1"},
+    {"a frame byte set on the poll byte stays",
+     &SentSide,
+     "4",
+     std::vector<Frame>{{"0x201", 2, ""}},
+     std::vector<MapRow>{{"0"}},
+     "U...",
+     {4, 1, 3, 0, 0, 0},
+     "0 1",
+     "0"},
+    {"the poll byte is not free to auto-map",
+     &SentSide,
+     "3",
+     std::vector<Frame>{{"0x201", 3, ""}},
+     std::nullopt,
+     "..P",
+     {3, 0, 3, 0, 0, 0},
+     "Send_Info.xml: 3 bytes to map, but only 2 free bytes in the output image of 3 bytes (Eth_NumByte_OUT)",
+     "2"},
+    {"the input image has no poll byte",
+     &ReceivedSide,
+     "2",
+     std::vector<Frame>{{"0x181", 2, ""}},
+     std::nullopt,
+     "..",
+     {2, 0, 2, 0, 0, 0},
+     "0 1",
+     "0"},
     {"no image at all",
      &SentSide,
      "-5",
@@ -214,7 +258,7 @@ TEST(ImageMap, ProjectsMapAndAutoMap)
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
-        writeSide(folder, *c.side, c.bound, c.frames, c.map);
+        writeSide(folder, *c.side, c.bound, c.frames, c.map, c.pollByte);
         const std::string dir = folder.path().string();
 
         auto map = readImageMap(dir, *c.side);
@@ -225,7 +269,7 @@ TEST(ImageMap, ProjectsMapAndAutoMap)
 
         auto state = openByteMap(byteMapPaths(dir, *c.side), *c.side);
         ASSERT_TRUE(state);
-        auto mapped = autoMap(*c.side, state->imageSize, state->entries);
+        auto mapped = autoMap(*c.side, state->imageSize, state->entries, state->pollByte);
         if (!mapped) {
             EXPECT_EQ(mapped.error().message(), c.expectedAuto);
             // The project-wide auto-map refuses the same way and writes nothing.
@@ -247,7 +291,7 @@ TEST(ImageMap, ProjectsMapAndAutoMap)
                 }
             }
         }
-        auto again = autoMap(*c.side, state->imageSize, mapped->entries);
+        auto again = autoMap(*c.side, state->imageSize, mapped->entries, state->pollByte);
         ASSERT_TRUE(again);
         EXPECT_EQ(again->assigned, 0u);
         EXPECT_EQ(positions(again->entries), c.expectedAuto);
@@ -317,6 +361,41 @@ void exampleMaps(std::vector<ImageMap>& maps)
     }
 }
 
+// A spreadsheet runs a cell that starts with =, +, - or @; every CSV cell the
+// program writes keeps such a text as text.
+TEST(ImageMapExport, CsvCellsNeverStartAFormula)
+{
+    const std::pair<std::string, std::string> cells[] = {
+        {"=1+2", "'=1+2"},
+        {"+Start", "'+Start"},
+        {"-5", "'-5"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"=HYPERLINK(\"x\",\"y\")", "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\""},
+        {"a=b", "a=b"},
+        {"Pump, left", "\"Pump, left\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"", ""},
+    };
+    for (const auto& [text, cell] : cells) {
+        std::string out;
+        appendCsvCell(out, text);
+        EXPECT_EQ(out, cell) << text;
+        out.clear();
+        appendCsvCell(out, text, CsvQuoting::Always);
+        EXPECT_EQ(out, cell.starts_with('"') ? cell : "\"" + cell + "\"") << text;
+    }
+
+    TempFolder folder;
+    writeSide(folder, ReceivedSide, "2", std::vector<Frame>{{"0x181", 1, "=cmd|' /C calc'!A0"}, {"-1", 1, "@x,y"}},
+              std::vector<MapRow>{{"0"}, {"1"}});
+    auto map = readImageMap(folder.path().string(), ReceivedSide);
+    ASSERT_TRUE(map);
+    const ImageMap* maps[] = {&*map};
+    EXPECT_EQ(renderCsv(maps), "image,byte,state,cob_id,frame,frame_byte,mnemonic\n"
+                               "input,0,used,0x181,1,1,'=cmd|' /C calc'!A0\n"
+                               "input,1,used,'-1,2,1,\"'@x,y\"\n");
+}
+
 TEST(ImageMapExport, CsvOfTheExampleProject)
 {
     std::vector<ImageMap> maps;
@@ -371,6 +450,29 @@ TEST(ImageMapExport, SvgHoldsOneCellPerImageByte)
     ASSERT_EQ(states["input"].size(), 16u);
     EXPECT_EQ(states["input"][15], "15:free");
     EXPECT_NE(text.find("A &amp; &lt;B&gt;"), std::string::npos);
+}
+
+// The poll byte is named in its tooltip and lettered in the picture, whether a frame byte is on it or not.
+TEST(ImageMapExport, ThePollByteIsShownInTheTooltipAndThePicture)
+{
+    TempFolder folder;
+    writeSide(folder, SentSide, "4", std::vector<Frame>{{"0x201", 1, "A"}}, std::vector<MapRow>{{"2"}}, "2");
+    auto map = readImageMap(folder.path().string(), SentSide);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(byteDescription(map->bytes[2]), "Byte 2: used\nCOB ID 0x201, A, byte 1 (row 1)\nCAN poll byte "
+                                              "(EtherNetIP_CAN_Polls)");
+    EXPECT_EQ(byteDescription(map->bytes[1]), "Byte 1: free");
+    const ImagePicture layout = layoutPicture(*map);
+    for (const PictureCell& cell : layout.cells)
+        EXPECT_EQ(cell.poll, cell.index == 2) << cell.index;
+
+    const ImageMap* maps[] = {&*map};
+    pugi::xml_document svg;
+    ASSERT_TRUE(svg.load_string(renderSvg(maps).c_str()));
+    const pugi::xml_node cell = svg.select_node("//g[@class='cell'][@data-byte='2']").node();
+    EXPECT_TRUE(cell.find_child_by_attribute("text", "font-weight", "bold")) << "no poll letter";
+    EXPECT_EQ(std::string(cell.find_child_by_attribute("text", "font-weight", "bold").text().get()), "P");
+    EXPECT_FALSE(svg.select_node("//g[@class='cell'][@data-byte='1']/text[@font-weight='bold']"));
 }
 
 TEST(ImageMapExport, PictureKeepsSixteenCellsPerLineAndBeyondBytesAfterTheLastValidOne)

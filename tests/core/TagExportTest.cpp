@@ -64,7 +64,7 @@ TEST(TagExport, namesEveryImageByte)
     EXPECT_EQ(tags->input.bytes[2].name, "pump_B1_2");
     EXPECT_EQ(tags->input.bytes[2].description, "input byte 2: Cob_Id 0x1A0 2.0A (11 bits), frame row 1 byte 1 (pump)");
     ASSERT_EQ(tags->output.bytes.size(), 2u);
-    EXPECT_EQ(tags->output.bytes[0].name, "Spare_0");
+    EXPECT_EQ(tags->output.bytes[0].name, "Out_Spare_0");
     EXPECT_FALSE(tags->output.bytes[0].used);
     EXPECT_EQ(tags->output.bytes[1].name, "A_B1");
     EXPECT_EQ(tags->output.bytes[1].description, "output byte 1: Cob_Id 0x10 2.0A (11 bits), frame row 1 byte 1 (A); "
@@ -73,6 +73,50 @@ TEST(TagExport, namesEveryImageByte)
     EXPECT_NE(tags->warnings[0].find("frame row 1 byte 2 (pump) is at byte 9, beyond the image of 3 bytes"),
               std::string::npos)
         << tags->warnings[0];
+}
+
+// A long Mnemonic loses letters, never its _B<n> or the number that makes it
+// unique; free bytes are named apart in the two images; a module name leaves
+// room for the _In and _Out of its type names.
+TEST(TagExport, shortensTheStemOfLongNamesAndKeepsEveryNameUnique)
+{
+    TempFolder project;
+    const std::string longName(50, 'A');
+    project.write("pargen.xml", "<Par_Gen><Eth_NumByte_IN>3</Eth_NumByte_IN><Eth_NumByte_OUT>2</Eth_NumByte_OUT>"
+                                "</Par_Gen>");
+    project.write("Receive_Frame.xml",
+                  "<EtherNetIP_to_Receive_CAN><Receive_Frames>"
+                  "<row Cob_Id=\"0x1\" Type=\"2.0A (11 bits)\" Dimension=\"1\" TimeOut=\"0\" Mnemonic=\"" +
+                      longName +
+                      "\"/>"
+                      "<row Cob_Id=\"0x2\" Type=\"2.0A (11 bits)\" Dimension=\"1\" TimeOut=\"0\" Mnemonic=\"" +
+                      longName + "\"/></Receive_Frames></EtherNetIP_to_Receive_CAN>");
+    project.write("Receive_Info.xml", "<Receive_Frames_Info>"
+                                      "<row B1=\"0\"/><row B1=\"1\"/></Receive_Frames_Info>");
+    auto tags = buildProjectTags(project.path().string());
+    ASSERT_TRUE(tags) << tags.error().message();
+    const std::vector<std::string> expected = {std::string(37, 'A') + "_B1", std::string(35, 'A') + "_B1_2",
+                                               "In_Spare_2", "Out_Spare_0", "Out_Spare_1"};
+    std::vector<std::string> names;
+    for (const ImageTags* image : {&tags->input, &tags->output}) {
+        for (const ImageTag& tag : image->bytes)
+            names.push_back(tag.name);
+    }
+    EXPECT_EQ(names, expected);
+
+    const std::string module36(36, 'M');
+    EXPECT_TRUE(checkModuleName(module36));
+    auto refused = checkModuleName(module36 + "M");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(),
+              "the module name \"" + module36 +
+                  "M\" must start with a letter and hold only letters, digits and single underscores, at most 36 "
+                  "characters (its type names add _In and _Out)");
+    TagExportOptions options;
+    options.module = module36;
+    auto l5x = renderTags(*tags, TagFormat::L5x, options);
+    ASSERT_TRUE(l5x);
+    EXPECT_NE(l5x->find("Name=\"" + module36 + "_Out\""), std::string::npos);
 }
 
 // The image sizes are taken as the compiler takes them: a size that is no

@@ -30,26 +30,6 @@ std::string describe(const std::filesystem::path& path, int error)
     return "Cannot save " + path.string() + ": " + reason(error);
 }
 
-// Writes all bytes or sets errno and returns false.
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const long written = g_storage->write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0) {
-            // No progress: the disk takes nothing more.
-            errno = ENOSPC;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 void syncFolder(const std::filesystem::path& folder)
 {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -99,7 +79,7 @@ Result<std::filesystem::path> writeTemporary(const std::filesystem::path& path, 
         ::fchmod(fd, 0666 & ~mask);
     }
 
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+    if (!writeAllBytes(fd, bytes) || ::fsync(fd) != 0) {
         int error = errno;
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -220,6 +200,25 @@ long Storage::write(int fd, const void* data, std::size_t size)
 
 void Storage::afterRename(std::size_t) {}
 
+bool writeAllBytes(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const long written = g_storage->write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0) {
+            // No progress: the disk takes nothing more.
+            errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
 Storage& storage()
 {
     return *g_storage;
@@ -260,7 +259,7 @@ Status overwriteFileLocked(const std::filesystem::path& path, std::string_view b
         return fail(describe(path, errno));
     // The new bytes go over the old ones before the file is cut to their
     // length, so a write that fails part-way never leaves an empty file.
-    if (!writeAll(fd, bytes) || ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0) {
+    if (!writeAllBytes(fd, bytes) || ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0) {
         int error = errno;
         ::close(fd);
         return fail(describe(path, error));

@@ -77,4 +77,8 @@ Storage& storage();
 // Replaces the real storage; nullptr restores it. The caller keeps ownership.
 void setStorage(Storage* replacement);
 
+// Writes all the bytes to the descriptor through storage(), retrying after
+// signals; false with errno set when it fails or the disk takes no more.
+bool writeAllBytes(int fd, std::string_view bytes);
+
 } // namespace velmira

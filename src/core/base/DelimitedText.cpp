@@ -57,6 +57,18 @@ void appendQuotedCell(std::string& out, std::string_view text)
     out += '"';
 }
 
+void appendCsvCell(std::string& out, std::string_view text, CsvQuoting quoting)
+{
+    std::string cell;
+    if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos)
+        cell = "'";
+    cell += text;
+    if (quoting == CsvQuoting::Always || cell.find_first_of(",\"\r\n") != std::string::npos)
+        appendQuotedCell(out, cell);
+    else
+        out += cell;
+}
+
 void appendDelimitedCell(std::string& out, std::string_view text, char separator)
 {
     if (needsQuotes(text, separator))

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace velmira {
 
@@ -106,6 +107,68 @@ Status InputFile::read(std::span<char> buffer)
             return fail(cannotRead(m_path, "it became shorter while it was read"));
         done += static_cast<std::size_t>(got);
     }
+    return {};
+}
+
+Result<std::size_t> InputFile::readAt(std::size_t offset, std::span<char> buffer)
+{
+    if (offset >= m_size)
+        return 0;
+    const std::size_t wanted = std::min(buffer.size(), m_size - offset);
+    for (;;) {
+        const ssize_t got = ::pread(m_fd, buffer.data(), wanted, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail(cannotRead(m_path, std::strerror(errno)));
+        if (got == 0 && wanted > 0)
+            return fail(cannotRead(m_path, "it became shorter while it was read"));
+        return static_cast<std::size_t>(got);
+    }
+}
+
+Error lineTooLong(const std::string& label, std::size_t number, std::size_t maxLineBytes)
+{
+    return {
+        .file = label, .line = number, .text = "the line is longer than " + std::to_string(maxLineBytes) + " bytes"};
+}
+
+Status readLines(InputFile& file, std::size_t maxLineBytes, const std::string& label,
+                 const std::function<Status(std::string_view line, std::size_t number)>& onLine)
+{
+    constexpr std::size_t PieceBytes = 64 * 1024;
+    std::vector<char> piece(PieceBytes);
+    std::string line; // the part of the current line read so far
+    std::size_t number = 1;
+    std::size_t offset = 0;
+    for (;;) {
+        auto got = file.readAt(offset, piece);
+        if (!got)
+            return std::unexpected(got.error());
+        if (*got == 0)
+            break;
+        offset += *got;
+        std::string_view rest(piece.data(), *got);
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            const std::string_view part = rest.substr(0, end);
+            if (line.size() + part.size() > maxLineBytes)
+                return std::unexpected(lineTooLong(label, number, maxLineBytes));
+            if (end == std::string_view::npos) {
+                line += part;
+                break;
+            }
+            // A line that lies whole in the piece is handed on without a copy.
+            Status taken = line.empty() ? onLine(part, number) : onLine(line.append(part), number);
+            if (!taken)
+                return taken;
+            line.clear();
+            ++number;
+            rest.remove_prefix(end + 1);
+        }
+    }
+    if (!line.empty())
+        return onLine(line, number);
     return {};
 }
 

@@ -15,8 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace velmira {
 
@@ -56,6 +58,10 @@ public:
     // not read.
     Status read(std::span<char> buffer);
 
+    // Reads up to buffer.size() bytes from `offset`, never past size(); the
+    // number read, 0 at size(). A file that shrank meanwhile is an error.
+    Result<std::size_t> readAt(std::size_t offset, std::span<char> buffer);
+
 private:
     InputFile(std::filesystem::path path, int fd, std::size_t size, const FileIdentity& identity);
 
@@ -68,6 +74,16 @@ private:
 // The whole of a regular file of at most `maxBytes` bytes; a larger file is
 // refused before it is read.
 Result<std::string> readInputFile(const std::filesystem::path& path, std::size_t maxBytes);
+
+// Calls `onLine` with each line of the file in turn (without its '\n') and
+// its 1-based number, reading a piece at a time, so memory stays bounded
+// whatever the file's size; stops at the first error `onLine` returns. A line
+// longer than `maxLineBytes` is an error of `label` naming the line.
+Status readLines(InputFile& file, std::size_t maxLineBytes, const std::string& label,
+                 const std::function<Status(std::string_view line, std::size_t number)>& onLine);
+
+// The error of a line longer than `maxLineBytes`, as readLines() gives it.
+Error lineTooLong(const std::string& label, std::size_t number, std::size_t maxLineBytes);
 
 // Whether something stands at `path`. Only "no such file" means it is absent:
 // a link that leads nowhere or in a loop, or a folder that may not be

@@ -21,8 +21,8 @@ std::string fileNameOf(std::string_view path)
 
 bool holdsProject(std::string_view projectDir)
 {
-    for (std::string_view name : {CommunicationFileName, ReceiveFrameFileName, ReceiveInfoFileName, SendFrameFileName,
-                                  SendInfoFileName, BinFolderName}) {
+    for (std::string_view name :
+         {CommunicationFileName, ReceiveFrameFileName, ReceiveInfoFileName, SendFrameFileName, SendInfoFileName}) {
         auto present = inputExists(joinPath(projectDir, name));
         if (!present || *present)
             return true;

@@ -30,9 +30,10 @@ inline constexpr std::string_view Bank2FileName = "bank2.bin";
 inline constexpr std::string_view InterruptedImagesMessage =
     "an interrupted write of bank1.bin and bank2.bin was found; compile again";
 
-// Whether the folder holds any of the five documents or a bin folder (in any
-// form, even a link that leads nowhere). A folder that holds none is not a
-// project, and compiling it would write into whatever its bin is.
+// Whether the folder holds any of the five documents (in any form, even a
+// link that leads nowhere). A folder that holds none is not a project, whatever
+// else it holds, and compiling it would write into whatever its bin is (/bin
+// for /).
 bool holdsProject(std::string_view projectDir);
 
 // Shown when a command needs a project and the workspace has none.

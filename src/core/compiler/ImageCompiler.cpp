@@ -252,12 +252,9 @@ Status ImageCompiler::compileParameterBlock(std::int32_t frameCount)
         block.NumByteOut =
             static_cast<std::uint32_t>(compiledNumber(root, settingRowOf(&CommunicationSettings::outputSize)));
 
-        // Polls run only when their switch is exactly "1" and the poll byte's element is there.
-        constexpr const CommunicationSettingRow& pollByte = settingRowOf(&CommunicationSettings::pollByte);
-        block.CanPolls = 0;
-        if (valueText(root, settingRowOf(&CommunicationSettings::pollEnabled).element) == "1" &&
-            valueText(root, pollByte.element))
-            block.CanPolls = static_cast<std::uint32_t>(compiledNumber(root, pollByte)) + 1u;
+        // The device is given the poll byte's number plus one, 0 when the polls are off.
+        const auto pollByte = compiledCanPollByte(root);
+        block.CanPolls = pollByte ? static_cast<std::uint32_t>(*pollByte) + 1u : 0;
 
         block.CanBitRate = compiledCanBitRate(root);
     }

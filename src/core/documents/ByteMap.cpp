@@ -36,6 +36,10 @@ Result<ByteMapState> openByteMap(const ByteMapPaths& paths, const ProjectSide& s
     if (!bound)
         return std::unexpected(bound.error());
     state.imageSize = *bound;
+    auto pollByte = readPollByte(paths.parGen, side);
+    if (!pollByte)
+        return std::unexpected(pollByte.error());
+    state.pollByte = *pollByte;
 
     auto frames = readMappedFrames(paths.frames, side);
     if (!frames)

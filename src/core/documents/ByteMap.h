@@ -40,6 +40,7 @@ ByteMapPaths byteMapPaths(const std::string& projectDir, const ProjectSide& side
 struct ByteMapState
 {
     std::int32_t imageSize = DefaultNumByteMax;
+    std::optional<std::uint16_t> pollByte; // readPollByte(): the output image's byte of the CAN polls
     std::vector<std::string> lines;
     std::vector<std::string> mnemonics; // the frames' Mnemonic texts, line k for frame k
     std::vector<ByteMapEntry> entries;

@@ -26,6 +26,24 @@ Result<std::int32_t> readNumByteMax(const std::string& communicationPath, const 
     return textToInt(*text, DefaultNumByteMax);
 }
 
+Result<std::optional<std::uint16_t>> readPollByte(const std::string& communicationPath, const ProjectSide& side)
+{
+    if (!side.holdsPollByte)
+        return std::nullopt;
+    auto present = documentExists(communicationPath);
+    if (!present)
+        return std::unexpected(present.error());
+    if (!*present)
+        return std::nullopt;
+    auto document = loadDocument(communicationPath);
+    if (!document)
+        return std::unexpected(document.error());
+    const auto position = compiledCanPollByte(documentRoot(**document));
+    if (!position || *position < 0 || *position >= NoImageByte)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(*position);
+}
+
 Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, const ProjectSide& side)
 {
     std::vector<MappedFrame> frames;

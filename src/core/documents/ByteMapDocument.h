@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,11 @@ struct MappedFrame
 // The image size from pargen.xml: textToInt(text of the side's size element,
 // 500), and 500 when the file or a usable element is missing. A malformed file is an error.
 Result<std::int32_t> readNumByteMax(const std::string& communicationPath, const ProjectSide& side);
+
+// The byte of the side's image the device reads its CAN polls from
+// (compiledCanPollByte()), when the side's image holds it and the polls are on;
+// nothing otherwise, nor without the file. A malformed file is an error.
+Result<std::optional<std::uint16_t>> readPollByte(const std::string& communicationPath, const ProjectSide& side);
 
 // The frames of the frame document, each with Dim from its Dimension (low 8
 // bits) and every byte none. A missing file gives no frames. Errors: malformed

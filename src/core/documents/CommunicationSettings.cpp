@@ -138,6 +138,15 @@ std::uint32_t compiledCanBitRate(XmlElement root)
     return position ? canBitRateOf(*position) : FallbackCanBitRate;
 }
 
+std::optional<std::int32_t> compiledCanPollByte(XmlElement root)
+{
+    constexpr const CommunicationSettingRow& pollByte = settingRowOf(&CommunicationSettings::pollByte);
+    if (valueText(root, settingRowOf(&CommunicationSettings::pollEnabled).element) != "1" ||
+        !valueText(root, pollByte.element))
+        return std::nullopt;
+    return compiledNumber(root, pollByte);
+}
+
 Result<std::uint32_t> readCompiledCanBitRate(const std::string& path)
 {
     auto present = inputExists(path);

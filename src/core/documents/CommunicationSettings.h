@@ -276,6 +276,12 @@ std::int32_t compiledNumber(XmlElement root, const CommunicationSettingRow& sett
 // document: Can_Baud read as a number, the fallback when it is missing or not one.
 std::uint32_t compiledCanBitRate(XmlElement root);
 
+// The output-image byte the device reads its CAN polls from, as the image
+// compiler takes it from an already loaded document: the number of
+// EtherNetIP_CAN_Polls when EtherNetIP_En_CAN_Polls is exactly "1" and the
+// element is there; nothing when the polls are off.
+std::optional<std::int32_t> compiledCanPollByte(XmlElement root);
+
 // compiledCanBitRate() for the file at `path`; the fallback when there is no file.
 Result<std::uint32_t> readCompiledCanBitRate(const std::string& path);
 

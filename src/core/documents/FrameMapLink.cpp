@@ -66,14 +66,31 @@ std::vector<RowAttributes> linkedMapRows(const FrameTable& table, const StoredBy
     return rows;
 }
 
-Status saveFramesWithMap(const FrameTable& table, const std::string& framePath, const StoredByteMap& map,
-                         const std::string& mapPath)
+namespace {
+
+Status savePair(const FrameTable& table, const std::string& framePath, const StoredByteMap& map,
+                const std::string& mapPath, bool locked)
 {
     auto frames = frameDocumentBytes(table);
     if (!frames)
         return std::unexpected(frames.error());
     const std::string bytes = renderRowDocument(table.side().mapRoot, std::nullopt, linkedMapRows(table, map));
-    return saveFilesLocked({{framePath, *frames}, {mapPath, bytes}});
+    const std::vector<FileContent> files{{framePath, *frames}, {mapPath, bytes}};
+    return locked ? saveFilesAtomically(files) : saveFilesLocked(files);
+}
+
+} // namespace
+
+Status saveFramesWithMap(const FrameTable& table, const std::string& framePath, const StoredByteMap& map,
+                         const std::string& mapPath)
+{
+    return savePair(table, framePath, map, mapPath, false);
+}
+
+Status saveFramesWithMap(const FrameTable& table, const std::string& framePath, const StoredByteMap& map,
+                         const std::string& mapPath, const FolderLock&)
+{
+    return savePair(table, framePath, map, mapPath, true);
 }
 
 } // namespace velmira

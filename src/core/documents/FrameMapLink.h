@@ -11,6 +11,7 @@
 // both documents or neither and returns the failing file's error.
 #pragma once
 
+#include "core/base/FolderLock.h"
 #include "core/documents/ByteMapDocument.h"
 #include "core/documents/FrameTable.h"
 
@@ -41,5 +42,10 @@ std::vector<RowAttributes> linkedMapRows(const FrameTable& table, const StoredBy
 // Writes the frame document and the map document (with the root of the table's side) as a pair.
 Status saveFramesWithMap(const FrameTable& table, const std::string& framePath, const StoredByteMap& map,
                          const std::string& mapPath);
+
+// The same for a caller that read the documents under the lock of their
+// folder and holds it still, so that nobody saves in between.
+Status saveFramesWithMap(const FrameTable& table, const std::string& framePath, const StoredByteMap& map,
+                         const std::string& mapPath, const FolderLock& held);
 
 } // namespace velmira

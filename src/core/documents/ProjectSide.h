@@ -49,6 +49,8 @@ struct ProjectSide
     // An input byte can be filled by one frame byte only, so this side's map
     // refuses two frame bytes on one image byte; an output byte may be read by many.
     bool refusesCollisions;
+    // The image holds the byte the device reads its CAN polls from (the output image).
+    bool holdsPollByte;
 
     // Where the workspace keeps the paths of the frame document and the byte map.
     std::string Workspace::*framePath;
@@ -71,6 +73,7 @@ inline constexpr ProjectSide ReceivedSide{
     .imageName = "input",
     .sizeSetting = &settingRowOf(&CommunicationSettings::inputSize),
     .refusesCollisions = true,
+    .holdsPollByte = false,
     .framePath = &Workspace::receivedFramesPath,
     .mapPath = &Workspace::receivedMapPath,
 };
@@ -87,6 +90,7 @@ inline constexpr ProjectSide SentSide{
     .imageName = "output",
     .sizeSetting = &settingRowOf(&CommunicationSettings::outputSize),
     .refusesCollisions = false,
+    .holdsPollByte = true,
     .framePath = &Workspace::sentFramesPath,
     .mapPath = &Workspace::sentMapPath,
 };

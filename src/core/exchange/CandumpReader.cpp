@@ -85,24 +85,150 @@ std::optional<LogLine> parseLine(std::string_view line)
     return parsed;
 }
 
-std::uint32_t medianGapMs(std::vector<std::int64_t>& times)
+// The gaps between successive frames of one identifier: all of them up to
+// MaxSampledGaps, then every second, fourth, ... one, so the sample stays
+// spread evenly over the whole log.
+class GapSample
 {
-    if (times.size() < 2)
-        return 0;
-    std::ranges::sort(times);
-    std::vector<std::int64_t> gaps;
-    gaps.reserve(times.size() - 1);
-    for (std::size_t i = 1; i < times.size(); ++i)
-        gaps.push_back(times[i] - times[i - 1]);
-    const std::size_t middle = gaps.size() / 2;
-    std::ranges::nth_element(gaps, gaps.begin() + static_cast<std::ptrdiff_t>(middle));
-    double median = static_cast<double>(gaps[middle]);
-    if (gaps.size() % 2 == 0) {
-        const auto lower = *std::max_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(middle));
-        median = (median + static_cast<double>(lower)) / 2.0;
+public:
+    void add(std::int64_t timeUs)
+    {
+        if (m_seen++ > 0)
+            addGap(timeUs > m_lastUs ? timeUs - m_lastUs : m_lastUs - timeUs);
+        m_lastUs = timeUs;
     }
-    return static_cast<std::uint32_t>(std::llround(median / 1000.0));
-}
+
+    // The median gap in whole milliseconds; 0 with no gap.
+    std::uint64_t medianMs()
+    {
+        if (m_gaps.empty())
+            return 0;
+        const std::size_t middle = m_gaps.size() / 2;
+        std::ranges::nth_element(m_gaps, m_gaps.begin() + static_cast<std::ptrdiff_t>(middle));
+        double median = static_cast<double>(m_gaps[middle]);
+        if (m_gaps.size() % 2 == 0) {
+            const auto lower = *std::max_element(m_gaps.begin(), m_gaps.begin() + static_cast<std::ptrdiff_t>(middle));
+            median = (median + static_cast<double>(lower)) / 2.0;
+        }
+        return static_cast<std::uint64_t>(std::llround(median / 1000.0));
+    }
+
+private:
+    void addGap(std::int64_t gap)
+    {
+        if (m_index % m_stride == 0) {
+            if (m_gaps.size() == MaxSampledGaps) {
+                // Keep the gaps at multiples of twice the stride.
+                std::size_t kept = 0;
+                for (std::size_t i = 0; i < m_gaps.size(); i += 2)
+                    m_gaps[kept++] = m_gaps[i];
+                m_gaps.resize(kept);
+                m_stride *= 2;
+            }
+            if (m_index % m_stride == 0)
+                m_gaps.push_back(gap);
+        }
+        ++m_index;
+    }
+
+    std::int64_t m_lastUs = 0;
+    std::uint64_t m_seen = 0;
+    std::uint64_t m_index = 0; // of the next gap
+    std::uint64_t m_stride = 1;
+    std::vector<std::int64_t> m_gaps;
+};
+
+// Builds the log from its lines, one at a time.
+class LogBuilder
+{
+public:
+    explicit LogBuilder(const std::string& fileName) : m_fileName(fileName) {}
+
+    Status add(std::string_view line, std::size_t lineNumber)
+    {
+        if (line.size() > MaxCandumpLineBytes)
+            return fail(lineTooLong(m_fileName, lineNumber, MaxCandumpLineBytes));
+        if (words(line).empty())
+            return {};
+        auto refuse = [&](std::string text) {
+            return fail({.file = m_fileName, .line = lineNumber, .text = std::move(text)});
+        };
+        auto parsed = parseLine(line);
+        if (!parsed)
+            return refuse("not a candump -l frame line");
+
+        std::uint64_t value = 0;
+        std::from_chars(parsed->id.data(), parsed->id.data() + parsed->id.size(), value, 16);
+        const bool extended = parsed->id.size() == 8;
+        if (!extended && value > 0x7FFu)
+            return refuse("the standard identifier " + std::string(parsed->id) +
+                          " is above 7FF: not a candump -l frame line");
+        std::uint32_t id = static_cast<std::uint32_t>(value);
+        if (extended && (id & ErrorFrameFlag) != 0)
+            return {};
+        id &= extended ? 0x1FFFFFFFu : 0x7FFu;
+
+        std::string_view payload = parsed->payload;
+        if (payload.starts_with('#')) {
+            ++m_fdFrames;
+            return {};
+        }
+        auto traffic = std::ranges::find(m_log.interfaces, parsed->interface, &InterfaceTraffic::name);
+        if (traffic == m_log.interfaces.end()) {
+            if (m_log.interfaces.size() == MaxLoggedInterfaces)
+                return refuse("more than " + std::to_string(MaxLoggedInterfaces) + " interfaces");
+            m_log.interfaces.push_back({std::string(parsed->interface), 0, 0, parsed->timeUs, parsed->timeUs});
+            traffic = std::prev(m_log.interfaces.end());
+        }
+        int dlc = 0;
+        const bool remote = payload.starts_with('R') || payload.starts_with('r');
+        if (!remote) {
+            // "_<dlc>" after the data gives a raw DLC code above 8; the data is what counts.
+            payload = payload.substr(0, payload.find('_'));
+            if (payload.size() % 2 != 0 || payload.size() > 16 || (!payload.empty() && !isHex(payload)))
+                return refuse("the data \"" + std::string(parsed->payload) + "\" is not 0 to 8 bytes in hexadecimal");
+            dlc = static_cast<int>(payload.size() / 2);
+        }
+        ++traffic->frames;
+        traffic->bits += canFrameBits(dlc, extended);
+        traffic->firstUs = std::min(traffic->firstUs, parsed->timeUs);
+        traffic->lastUs = std::max(traffic->lastUs, parsed->timeUs);
+        if (remote) {
+            ++m_log.remoteFrames;
+            return {};
+        }
+
+        auto found = m_index.find({id, extended});
+        if (found == m_index.end()) {
+            if (m_log.frames.size() == MaxLoggedFrames)
+                return refuse("more than " + std::to_string(MaxLoggedFrames) + " distinct frames");
+            found = m_index.emplace(std::pair{id, extended}, m_log.frames.size()).first;
+            m_log.frames.push_back({id, extended, dlc, 0, 0});
+            m_gaps.emplace_back();
+        }
+        LoggedFrame& frame = m_log.frames[found->second];
+        frame.dlc = std::max(frame.dlc, dlc);
+        ++frame.count;
+        m_gaps[found->second].add(parsed->timeUs);
+        return {};
+    }
+
+    CandumpLog finish()
+    {
+        for (std::size_t i = 0; i < m_log.frames.size(); ++i)
+            m_log.frames[i].periodMs = m_gaps[i].medianMs();
+        if (m_fdFrames > 0)
+            m_log.warnings.push_back(m_fileName + ": " + std::to_string(m_fdFrames) + " CAN FD frame(s) left out");
+        return std::move(m_log);
+    }
+
+private:
+    const std::string& m_fileName;
+    CandumpLog m_log;
+    std::map<std::pair<std::uint32_t, bool>, std::size_t> m_index;
+    std::vector<GapSample> m_gaps;
+    std::size_t m_fdFrames = 0;
+};
 
 } // namespace
 
@@ -122,75 +248,24 @@ bool looksLikeCandump(std::string_view text)
 
 Result<CandumpLog> readCandump(std::string_view text, const std::string& fileName)
 {
-    CandumpLog log;
-    std::map<std::pair<std::uint32_t, bool>, std::size_t> index;
-    std::vector<std::vector<std::int64_t>> times;
-    std::size_t fdFrames = 0;
-    std::size_t lineNumber = 0;
-    while (!text.empty()) {
-        ++lineNumber;
+    LogBuilder log(fileName);
+    for (std::size_t lineNumber = 1; !text.empty(); ++lineNumber) {
         const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
+        if (Status added = log.add(text.substr(0, end), lineNumber); !added)
+            return std::unexpected(added.error());
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (words(line).empty())
-            continue;
-        auto parsed = parseLine(line);
-        if (!parsed)
-            return fail({.file = fileName, .line = lineNumber, .text = "not a candump -l frame line"});
-
-        std::uint32_t id = 0;
-        std::from_chars(parsed->id.data(), parsed->id.data() + parsed->id.size(), id, 16);
-        const bool extended = parsed->id.size() == 8;
-        if (extended && (id & ErrorFrameFlag) != 0)
-            continue;
-        id &= extended ? 0x1FFFFFFFu : 0x7FFu;
-
-        std::string_view payload = parsed->payload;
-        if (payload.starts_with('#')) {
-            ++fdFrames;
-            continue;
-        }
-        auto traffic = std::ranges::find(log.interfaces, parsed->interface, &InterfaceTraffic::name);
-        if (traffic == log.interfaces.end()) {
-            log.interfaces.push_back({std::string(parsed->interface), 0, 0, parsed->timeUs, parsed->timeUs});
-            traffic = std::prev(log.interfaces.end());
-        }
-        int dlc = 0;
-        const bool remote = payload.starts_with('R') || payload.starts_with('r');
-        if (!remote) {
-            // "_<dlc>" after the data gives a raw DLC code above 8; the data is what counts.
-            payload = payload.substr(0, payload.find('_'));
-            if (payload.size() % 2 != 0 || payload.size() > 16 || (!payload.empty() && !isHex(payload)))
-                return fail(
-                    {.file = fileName,
-                     .line = lineNumber,
-                     .text = "the data \"" + std::string(parsed->payload) + "\" is not 0 to 8 bytes in hexadecimal"});
-            dlc = static_cast<int>(payload.size() / 2);
-        }
-        ++traffic->frames;
-        traffic->bits += canFrameBits(dlc, extended);
-        traffic->firstUs = std::min(traffic->firstUs, parsed->timeUs);
-        traffic->lastUs = std::max(traffic->lastUs, parsed->timeUs);
-        if (remote) {
-            ++log.remoteFrames;
-            continue;
-        }
-
-        auto [found, added] = index.try_emplace({id, extended}, log.frames.size());
-        if (added) {
-            log.frames.push_back({id, extended, dlc, 0, 0});
-            times.emplace_back();
-        }
-        LoggedFrame& frame = log.frames[found->second];
-        frame.dlc = std::max(frame.dlc, dlc);
-        ++frame.count;
-        times[found->second].push_back(parsed->timeUs);
     }
-    for (std::size_t i = 0; i < log.frames.size(); ++i)
-        log.frames[i].periodMs = medianGapMs(times[i]);
-    if (fdFrames > 0)
-        log.warnings.push_back(fileName + ": " + std::to_string(fdFrames) + " CAN FD frame(s) left out");
-    return log;
+    return log.finish();
+}
+
+Result<CandumpLog> readCandumpFile(InputFile& file, const std::string& fileName)
+{
+    LogBuilder log(fileName);
+    if (Status read = readLines(file, MaxCandumpLineBytes, fileName,
+                                [&log](std::string_view line, std::size_t number) { return log.add(line, number); });
+        !read)
+        return std::unexpected(read.error());
+    return log.finish();
 }
 
 std::string busLoadText(const InterfaceTraffic& traffic, std::uint32_t bitRate)

@@ -2,15 +2,23 @@
 // "(1436509052.249713) can0 18FEF100#0102030405060708".
 //
 // Every distinct identifier and format seen becomes one frame, with the
-// largest data length seen and the median gap between its frames as its
-// period. Remote frames ("123#R") and error frames are counted but give no
-// frame; CAN FD frames ("123##1...") are left out with a warning. The bits
+// largest data length seen and the median gap between its successive frames
+// as its period. Remote frames ("123#R") and error frames are counted but give
+// no frame; CAN FD frames ("123##1...") are left out with a warning. The bits
 // each interface carried are summed at their worst-case length, so the bus
-// load can be told for any bit rate. A line that is none of these is an
-// error naming the file and the line.
+// load can be told for any bit rate.
+//
+// A day's log is hundreds of MB: a file is read line by line, and what is kept
+// per frame is bounded (the median is taken over at most MaxSampledGaps gaps,
+// sampled evenly from a longer log), so memory stays bounded whatever the
+// file's size. A line that is none of these, a line longer than
+// MaxCandumpLineBytes, a standard identifier above 7FF, or more than
+// MaxLoggedFrames frames or MaxLoggedInterfaces interfaces is an error naming
+// the file and the line.
 #pragma once
 
 #include "core/base/Error.h"
+#include "core/base/InputFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +33,7 @@ struct LoggedFrame
     std::uint32_t id = 0;
     bool extended = false;
     int dlc = 0;                // the largest seen
-    std::uint32_t periodMs = 0; // the median gap in whole milliseconds; 0 when seen once
+    std::uint64_t periodMs = 0; // the median gap in whole milliseconds; 0 when seen once
     std::size_t count = 0;
 };
 
@@ -46,10 +54,19 @@ struct CandumpLog
     std::vector<std::string> warnings;
 };
 
+inline constexpr std::size_t MaxCandumpLineBytes = 4096;
+inline constexpr std::size_t MaxLoggedFrames = 4096;
+inline constexpr std::size_t MaxLoggedInterfaces = 256;
+inline constexpr std::size_t MaxSampledGaps = 1024;
+
 // True when the first line that is not empty looks like a candump -l line.
 bool looksLikeCandump(std::string_view text);
 
+// A log already in memory.
 Result<CandumpLog> readCandump(std::string_view text, const std::string& fileName);
+
+// The log in `file`, read line by line; `fileName` labels messages.
+Result<CandumpLog> readCandumpFile(InputFile& file, const std::string& fileName);
 
 // "can0: 1200 frames in 12.000 s, bus load 34.5% of 500 kbit/s (worst case)".
 std::string busLoadText(const InterfaceTraffic& traffic, std::uint32_t bitRate);

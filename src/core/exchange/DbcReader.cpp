@@ -39,26 +39,40 @@ bool isWordChar(char c)
            c == '-' || c == '+' || static_cast<unsigned char>(c) >= 0x80;
 }
 
+// Statements the reader knows; any of them at the start of a line ends a
+// statement the reader skips, so one without its closing ';' cannot swallow the next.
+bool isStatementKeyword(std::string_view word)
+{
+    static constexpr std::string_view Keywords[] = {
+        "VERSION",     "NS_",        "BS_",          "BU_",         "BO_",     "SG_",
+        "CM_",         "BA_DEF_",    "BA_DEF_DEF_",  "BA_",         "VAL_",    "VAL_TABLE_",
+        "EV_",         "BO_TX_BU_",  "SIG_VALTYPE_", "BA_DEF_REL_", "BA_REL_", "BA_DEF_DEF_REL_",
+        "SG_MUL_VAL_", "SIG_GROUP_", "BU_SG_REL_"};
+    return std::ranges::find(Keywords, word) != std::end(Keywords);
+}
+
 class Lexer
 {
 public:
-    explicit Lexer(std::string_view text) : m_text(text) {}
+    Lexer(std::string_view text, const std::string& fileName) : m_text(text), m_fileName(fileName) {}
+
+    // Set when a quoted text is not closed where it must be; next() then gives only End.
+    const std::optional<Error>& error() const { return m_error; }
 
     Token next()
     {
         bool indented = false;
-        while (m_at < m_text.size()) {
+        while (m_at < m_text.size() && !m_error) {
             const char c = m_text[m_at];
-            if (c == '\n') {
-                ++m_line;
+            if (atLineEnd()) {
+                skipLineEnd();
                 m_lineStart = true;
                 indented = false;
-                ++m_at;
-            } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+            } else if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
                 indented = true;
                 ++m_at;
             } else if (c == '/' && m_at + 1 < m_text.size() && m_text[m_at + 1] == '/') {
-                while (m_at < m_text.size() && m_text[m_at] != '\n')
+                while (m_at < m_text.size() && !atLineEnd())
                     ++m_at;
             } else {
                 break;
@@ -69,23 +83,17 @@ public:
         token.firstOnLine = m_lineStart;
         token.indented = indented && m_lineStart;
         m_lineStart = false;
-        if (m_at >= m_text.size())
+        if (m_at >= m_text.size() || m_error)
             return token;
 
         const char c = m_text[m_at];
         if (c == '"') {
             token.kind = TokenKind::String;
-            ++m_at;
-            while (m_at < m_text.size() && m_text[m_at] != '"') {
-                if (m_text[m_at] == '\\' && m_at + 1 < m_text.size() &&
-                    (m_text[m_at + 1] == '"' || m_text[m_at + 1] == '\\'))
-                    ++m_at;
-                if (m_text[m_at] == '\n')
-                    ++m_line;
-                token.text += m_text[m_at];
-                ++m_at;
+            readString(token);
+            if (m_error) {
+                token.kind = TokenKind::End;
+                token.text.clear();
             }
-            ++m_at; // the closing quote, when there is one
         } else if (isWordChar(c)) {
             token.kind = TokenKind::Word;
             while (m_at < m_text.size() && isWordChar(m_text[m_at]))
@@ -99,10 +107,79 @@ public:
     }
 
 private:
+    // CR LF, LF and a CR alone all end a line.
+    bool atLineEnd() const { return m_text[m_at] == '\n' || m_text[m_at] == '\r'; }
+
+    void skipLineEnd()
+    {
+        if (m_text[m_at] == '\r' && m_at + 1 < m_text.size() && m_text[m_at + 1] == '\n')
+            ++m_at;
+        ++m_at;
+        ++m_line;
+    }
+
+    // The statement keyword (other than VERSION, a common word) that begins the line at m_at, if any.
+    std::string_view keywordAtLineStart() const
+    {
+        std::size_t end = m_at;
+        while (end < m_text.size() && isWordChar(m_text[end]))
+            ++end;
+        const std::string_view word = m_text.substr(m_at, end - m_at);
+        return word != "VERSION" && isStatementKeyword(word) ? word : std::string_view();
+    }
+
+    // A quoted text may span lines (comments do). One that runs over a line
+    // beginning with a statement keyword must end with the ';' of its
+    // statement; otherwise its opening quote was unbalanced and the rest of
+    // the file would be swallowed.
+    void readString(Token& token)
+    {
+        const std::size_t opened = m_line;
+        std::string_view keyword;
+        std::size_t keywordLine = 0;
+        ++m_at;
+        while (m_at < m_text.size() && m_text[m_at] != '"') {
+            if (atLineEnd()) {
+                const std::size_t before = m_at;
+                skipLineEnd();
+                token.text += m_text.substr(before, m_at - before);
+                if (keyword.empty() && m_at < m_text.size()) {
+                    keyword = keywordAtLineStart();
+                    keywordLine = m_line;
+                }
+                continue;
+            }
+            if (m_text[m_at] == '\\' && m_at + 1 < m_text.size() &&
+                (m_text[m_at + 1] == '"' || m_text[m_at + 1] == '\\'))
+                ++m_at;
+            token.text += m_text[m_at];
+            ++m_at;
+        }
+        if (m_at >= m_text.size()) {
+            m_error =
+                Error{.file = m_fileName, .line = opened, .text = "the quoted text that starts here is never closed"};
+            return;
+        }
+        ++m_at; // the closing quote
+        if (keyword.empty())
+            return;
+        std::size_t after = m_at;
+        while (after < m_text.size() &&
+               (m_text[after] == ' ' || m_text[after] == '\t' || m_text[after] == '\r' || m_text[after] == '\n'))
+            ++after;
+        if (after >= m_text.size() || m_text[after] != ';')
+            m_error = Error{.file = m_fileName,
+                            .line = opened,
+                            .text = "the quoted text that starts here is not closed before the " +
+                                    std::string(keyword) + " statement on line " + std::to_string(keywordLine)};
+    }
+
     std::string_view m_text;
+    const std::string& m_fileName;
     std::size_t m_at = 0;
     std::size_t m_line = 1;
     bool m_lineStart = true;
+    std::optional<Error> m_error;
 };
 
 std::optional<std::uint64_t> unsignedNumber(std::string_view text)
@@ -123,18 +200,6 @@ std::optional<double> realNumber(std::string_view text)
     return value;
 }
 
-// Statements the reader knows; any of them at the start of a line ends a
-// statement the reader skips, so one without its closing ';' cannot swallow the next.
-bool isStatementKeyword(std::string_view word)
-{
-    static constexpr std::string_view Keywords[] = {
-        "VERSION",     "NS_",        "BS_",          "BU_",         "BO_",     "SG_",
-        "CM_",         "BA_DEF_",    "BA_DEF_DEF_",  "BA_",         "VAL_",    "VAL_TABLE_",
-        "EV_",         "BO_TX_BU_",  "SIG_VALTYPE_", "BA_DEF_REL_", "BA_REL_", "BA_DEF_DEF_REL_",
-        "SG_MUL_VAL_", "SIG_GROUP_", "BU_SG_REL_"};
-    return std::ranges::find(Keywords, word) != std::end(Keywords);
-}
-
 // An attribute value as written: a number or a quoted text.
 struct AttributeValue
 {
@@ -151,7 +216,10 @@ struct AttributeDefinition
 class Parser
 {
 public:
-    Parser(std::string_view text, const std::string& fileName) : m_lexer(text), m_fileName(fileName) { advance(); }
+    Parser(std::string_view text, const std::string& fileName) : m_lexer(text, fileName), m_fileName(fileName)
+    {
+        advance();
+    }
 
     Result<DbcFile> run()
     {
@@ -181,6 +249,8 @@ public:
             else
                 skipStatement(false);
         }
+        if (m_lexer.error())
+            return fail(*m_lexer.error());
         return finish();
     }
 

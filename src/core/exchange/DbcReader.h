@@ -4,11 +4,14 @@
 // message names. Everything else (signal layouts, value tables, comments,
 // environment variables) is stepped over without being interpreted.
 //
-// The text may be UTF-8 or Windows-1252; names come back as UTF-8. Messages
+// The text may be UTF-16 with its byte-order mark, UTF-8 or Windows-1252, its
+// lines ended by CR LF, LF or CR alone; names come back as UTF-8. Messages
 // the converter cannot carry (the pseudo message of independent signals, CAN
 // FD frames, a data length of 0 or above 8) are left out, each with a warning
 // that names its line. readDbc() fails only on what makes the file unusable:
-// a standard identifier above 0x7FF; the error names the file and the line.
+// a standard identifier above 0x7FF, or a quoted text that is never closed or
+// runs over a statement (an unbalanced quote, which would swallow the rest of
+// the file); the error names the file and the line.
 #pragma once
 
 #include "core/base/Error.h"

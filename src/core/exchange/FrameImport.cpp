@@ -2,6 +2,8 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/DelimitedText.h"
+#include "core/base/FolderLock.h"
+#include "core/base/InputFile.h"
 #include "core/base/Text.h"
 #include "core/base/TextToInt.h"
 #include "core/base/Workspace.h"
@@ -15,16 +17,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 
 namespace velmira {
 
 namespace {
 
 constexpr auto MaxTimeMs = static_cast<std::uint32_t>(MaxFrameTimeMs);
+
+// The beginning of a file, enough to tell a log by its first line.
+constexpr std::size_t ImportHeadBytes = 64 * 1024;
 
 std::string hexId(std::uint32_t id)
 {
@@ -49,8 +52,8 @@ void setCell(std::vector<std::string>& cells, const ProjectSide& side, std::stri
 }
 
 // One frame as a row of the side's table.
-ImportCandidate makeCandidate(const ProjectSide& side, std::uint32_t id, bool extended, int dlc, std::uint32_t periodMs,
-                              std::string name, std::vector<std::string>& notes)
+ImportCandidate makeCandidate(const ProjectSide& side, std::uint32_t id, bool extended, int dlc,
+                              std::uint64_t periodMs, std::string name, std::vector<std::string>& notes)
 {
     ImportCandidate candidate;
     candidate.id = id;
@@ -152,10 +155,9 @@ Result<ImportSource> fromDbc(std::string_view bytes, const std::string& fileName
     return source;
 }
 
-Result<ImportSource> fromCandump(std::string_view bytes, const std::string& fileName, const ProjectSide& side,
+Result<ImportSource> fromCandump(Result<CandumpLog> log, const std::string& fileName, const ProjectSide& side,
                                  const ImportOptions& options)
 {
-    auto log = readCandump(bytes, fileName);
     if (!log)
         return std::unexpected(log.error());
     ImportSource source;
@@ -227,19 +229,6 @@ Result<ImportSource> fromCsv(std::string_view bytes, const std::string& fileName
     return source;
 }
 
-Result<std::string> readWholeFile(const std::string& path)
-{
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return fail({.file = path, .text = "no such file"});
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (!in && !in.eof())
-        return fail({.file = path, .text = "cannot be read"});
-    return content.str();
-}
-
 } // namespace
 
 std::string ImportCandidate::label() const
@@ -257,6 +246,12 @@ std::string ImportCandidate::label() const
 Result<ImportSource> readImportText(std::string_view bytes, const std::string& fileName, const ProjectSide& side,
                                     const ImportOptions& options)
 {
+    // Text saved as UTF-16 (with its byte-order mark) is read as the UTF-8 it stands for.
+    std::string decoded;
+    if (isUtf16(bytes)) {
+        decoded = toUtf8(bytes);
+        bytes = decoded;
+    }
     auto kind = kindOf(bytes, fileName);
     if (!kind)
         return fail({.file = fileName, .text = "not a DBC file, a candump -l log or a CSV of a frame table"});
@@ -266,7 +261,7 @@ Result<ImportSource> readImportText(std::string_view bytes, const std::string& f
     case ImportKind::Dbc:
         return fromDbc(bytes, fileName, side, options);
     case ImportKind::Candump:
-        return fromCandump(bytes, fileName, side, options);
+        return fromCandump(readCandump(bytes, fileName), fileName, side, options);
     case ImportKind::Csv:
         break;
     }
@@ -275,10 +270,37 @@ Result<ImportSource> readImportText(std::string_view bytes, const std::string& f
 
 Result<ImportSource> readImportFile(const std::string& path, const ProjectSide& side, const ImportOptions& options)
 {
-    auto bytes = readWholeFile(path);
-    if (!bytes)
-        return std::unexpected(bytes.error());
-    return readImportText(*bytes, fileNameOf(path), side, options);
+    auto present = inputExists(path);
+    if (!present)
+        return std::unexpected(present.error());
+    if (!*present)
+        return fail({.file = path, .text = "no such file"});
+    // Only a regular file is read, and its size is known before a byte is.
+    auto file = InputFile::open(path);
+    if (!file)
+        return std::unexpected(file.error());
+    const std::string fileName = fileNameOf(path);
+
+    // A log is streamed whatever its size; it is told by its first line.
+    std::string head(std::min(file->size(), ImportHeadBytes), '\0');
+    auto got = file->readAt(0, head);
+    if (!got)
+        return std::unexpected(got.error());
+    head.resize(*got);
+    if (!isUtf16(head) && looksLikeCandump(head)) {
+        if (options.node)
+            return fail({.file = fileName, .text = "a node can be chosen only in a DBC file"});
+        return fromCandump(readCandumpFile(*file, fileName), fileName, side, options);
+    }
+
+    if (file->size() > MaxImportBytes)
+        return fail({.file = path,
+                     .text = "larger than " + std::to_string(MaxImportBytes >> 20) +
+                             " MiB, more than a DBC file or a CSV of a frame table holds"});
+    std::string bytes(file->size(), '\0');
+    if (Status read = file->read(bytes); !read)
+        return std::unexpected(read.error());
+    return readImportText(bytes, fileName, side, options);
 }
 
 std::optional<std::pair<std::uint32_t, bool>> frameKey(const FrameTable& table, std::size_t row)
@@ -338,6 +360,22 @@ Status checkNewFrames(const FrameTable& table, const std::vector<ImportCandidate
 Result<ImportReport> importFrames(const std::string& projectDir, const std::string& path, const ProjectSide& side,
                                   const ImportOptions& options)
 {
+    ImportOptions readOptions = options;
+    if (readOptions.bitRate == 0) {
+        auto bitRate = readCompiledCanBitRate(joinPath(projectDir, CommunicationFileName));
+        if (!bitRate)
+            return std::unexpected(bitRate.error());
+        readOptions.bitRate = *bitRate;
+    }
+    auto source = readImportFile(path, side, readOptions);
+    if (!source)
+        return std::unexpected(source.error());
+
+    // The table is read, extended and saved under one lock: a second import
+    // waits here instead of appending to the table as it was before this one.
+    auto lock = FolderLock::acquire(projectDir);
+    if (!lock)
+        return std::unexpected(lock.error());
     const std::string tablePath = joinPath(projectDir, side.frameFileName);
     auto loaded = loadFrameTable(tablePath, side);
     if (!loaded)
@@ -351,22 +389,15 @@ Result<ImportReport> importFrames(const std::string& projectDir, const std::stri
     if (map->rows.size() > map->frameRecords)
         map->rows.resize(map->frameRecords);
     FrameTable& table = loaded->table;
+    if (loaded->recordCount > table.rowCount())
+        return fail({.file = std::string(side.frameFileName),
+                     .text = std::to_string(loaded->recordCount) + " frames, more than the " +
+                             std::to_string(table.rowCount()) + " rows the table holds; nothing imported"});
     const std::size_t framesBefore = table.frameRowCount();
     if (loaded->recordCount > framesBefore)
         return fail({.file = std::string(side.frameFileName),
                      .text = "row " + std::to_string(framesBefore + 1) +
                              " has an empty Cob_Id, so the rows from there on would be lost; correct the table first"});
-
-    ImportOptions readOptions = options;
-    if (readOptions.bitRate == 0) {
-        auto bitRate = readCompiledCanBitRate(joinPath(projectDir, CommunicationFileName));
-        if (!bitRate)
-            return std::unexpected(bitRate.error());
-        readOptions.bitRate = *bitRate;
-    }
-    auto source = readImportFile(path, side, readOptions);
-    if (!source)
-        return std::unexpected(source.error());
     markDuplicates(source->frames, table);
 
     ImportReport report;
@@ -388,7 +419,7 @@ Result<ImportReport> importFrames(const std::string& projectDir, const std::stri
         return std::unexpected(checked.error());
     if (Status appended = appendCandidates(table, fresh); !appended)
         return std::unexpected(appended.error());
-    if (Status saved = saveFramesWithMap(table, tablePath, *map, mapPath); !saved)
+if (Status saved = saveFramesWithMap(table, tablePath, *map, mapPath, *lock); !saved)
         return std::unexpected(saved.error());
     return report;
 }

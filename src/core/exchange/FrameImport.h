@@ -56,7 +56,11 @@ struct ImportOptions
     std::uint32_t bitRate = 0;       // for the bus load of a log; 0 leaves it out
 };
 
-// Reads the file at `path` into candidates for `side`; duplicates are not yet marked.
+// A DBC file or a CSV larger than this is refused before it is read; a log is read line by line whatever its size.
+inline constexpr std::size_t MaxImportBytes = std::size_t{64} << 20;
+
+// Reads the file at `path` into candidates for `side`; duplicates are not yet
+// marked. Anything but a regular file is refused, naming what it is.
 Result<ImportSource> readImportFile(const std::string& path, const ProjectSide& side, const ImportOptions& options);
 
 // The same for text already in memory; `fileName` labels messages and gives the extension.

@@ -9,6 +9,7 @@
 #include "core/documents/CommunicationSettings.h"
 #include "core/documents/FrameTable.h"
 #include "core/documents/XmlDocument.h"
+#include "core/exchange/TextEncoding.h"
 #include "core/imagemap/ImageMap.h"
 
 #include <algorithm>
@@ -50,13 +51,16 @@ std::string cutName(std::string name, std::size_t length)
     return name;
 }
 
-// Gives `base` a suffix _2, _3, ... until no name taken so far equals it, ignoring case.
-std::string uniqueName(const std::string& base, std::set<std::string>& taken)
+// A name for `stem` ending in `suffix`, with a further _2, _3, ... until no
+// name taken so far equals it, ignoring case. The stem is shortened to make
+// room; the suffixes are kept whole.
+std::string uniqueName(std::string_view stem, const std::string& suffix, std::set<std::string>& taken)
 {
-    std::string name = base;
-    for (int suffix = 2; !taken.insert(toLowerAscii(name)).second; ++suffix) {
-        const std::string tail = "_" + std::to_string(suffix);
-        name = cutName(base, MaxTagNameLength - tail.size()) + tail;
+    const std::string reduced = tagName(stem);
+    std::string name = cutName(reduced, MaxTagNameLength - suffix.size()) + suffix;
+    for (int number = 2; !taken.insert(toLowerAscii(name)).second; ++number) {
+        const std::string tail = suffix + "_" + std::to_string(number);
+        name = cutName(reduced, MaxTagNameLength - tail.size()) + tail;
     }
     return name;
 }
@@ -70,16 +74,15 @@ std::string ownerText(const Owner& owner)
     return text;
 }
 
-std::string ownerTagBase(const Owner& owner)
+// The stem of a used byte's name: the frame's Mnemonic, or its row and identifier without one.
+std::string ownerTagStem(const Owner& owner)
 {
-    std::string base = owner.frame.mnemonic;
-    if (tagName(base).empty()) {
-        auto id = textToInt(owner.frame.cobId);
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "%X", id ? static_cast<std::uint32_t>(*id) : 0u);
-        base = "F" + std::to_string(owner.frame.frame + 1) + "_" + hex;
-    }
-    return base + "_B" + std::to_string(owner.frame.frameByte);
+    if (!tagName(owner.frame.mnemonic).empty())
+        return owner.frame.mnemonic;
+    auto id = textToInt(owner.frame.cobId);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", id ? static_cast<std::uint32_t>(*id) : 0u);
+    return "F" + std::to_string(owner.frame.frame + 1) + "_" + hex;
 }
 
 Result<std::int32_t> compiledImageSize(XmlElement root, bool present, const CommunicationSettingRow& setting)
@@ -139,12 +142,15 @@ ImageTags nameImage(bool input, const std::vector<std::vector<Owner>>& owners, s
         const std::string where = imageWord(input) + " byte " + std::to_string(byte);
         const bool poll = pollByte && *pollByte == byte;
         if (owners[byte].empty() && !poll) {
-            tag.name = "Spare_" + std::to_string(byte);
+            tag.name = uniqueName(input ? "In_Spare" : "Out_Spare", "_" + std::to_string(byte), taken);
             tag.description = where + ": free";
         } else {
             tag.used = true;
-            tag.name =
-                uniqueName(tagName(owners[byte].empty() ? "CAN_Polls" : ownerTagBase(owners[byte].front())), taken);
+            if (owners[byte].empty())
+                tag.name = uniqueName("CAN_Polls", "", taken);
+            else
+                tag.name = uniqueName(ownerTagStem(owners[byte].front()),
+                                      "_B" + std::to_string(owners[byte].front().frame.frameByte), taken);
             tag.description = where + ":";
             for (std::size_t i = 0; i < owners[byte].size(); ++i)
                 tag.description += (i ? "; " : " ") + ownerText(owners[byte][i]);
@@ -164,9 +170,9 @@ std::string renderCsv(const ProjectTags& tags)
     for (const ImageTags* image : {&tags.input, &tags.output}) {
         for (std::size_t byte = 0; byte < image->bytes.size(); ++byte) {
             out += imageWord(image->input) + "," + std::to_string(byte) + ",";
-            appendDelimitedCell(out, image->bytes[byte].name, ',');
+            appendCsvCell(out, image->bytes[byte].name);
             out += ',';
-            appendDelimitedCell(out, image->bytes[byte].description, ',');
+            appendCsvCell(out, image->bytes[byte].description);
             out += '\n';
         }
     }
@@ -177,10 +183,14 @@ std::string renderLogixCsv(const ProjectTags& tags, const TagExportOptions& opti
 {
     std::string out;
     auto line = [&out](std::string text) { out += text + "\r\n"; };
-    line("remark,\"CSV-Import-Export\"");
-    line("remark,\"Date = " + options.timestamp + "\"");
-    line("remark,\"Tags of the EtherNet/IP images of project " + tags.projectName + ", module " + options.module +
-         "\"");
+    auto remark = [&line](std::string_view text) {
+        std::string row = "remark,";
+        appendCsvCell(row, text, CsvQuoting::Always);
+        line(std::move(row));
+    };
+    remark("CSV-Import-Export");
+    remark("Date = " + options.timestamp);
+    remark("Tags of the EtherNet/IP images of project " + tags.projectName + ", module " + options.module);
     line("0.3");
     line("TYPE,SCOPE,NAME,DESCRIPTION,DATATYPE,SPECIFIER,ATTRIBUTES");
     for (const ImageTags* image : {&tags.input, &tags.output}) {
@@ -190,7 +200,7 @@ std::string renderLogixCsv(const ProjectTags& tags, const TagExportOptions& opti
             if (!tag.used)
                 continue;
             std::string row = "ALIAS,," + tag.name + ",";
-            appendQuotedCell(row, tag.description);
+            appendCsvCell(row, tag.description, CsvQuoting::Always);
             row += ",\"\",\"" + base + ".Data[" + std::to_string(byte) +
                    "]\",\"(RADIX := Decimal, ExternalAccess := Read/Write)\"";
             line(row);
@@ -198,7 +208,7 @@ std::string renderLogixCsv(const ProjectTags& tags, const TagExportOptions& opti
         for (std::size_t byte = 0; byte < image->bytes.size(); ++byte) {
             const ImageTag& tag = image->bytes[byte];
             std::string row = "COMMENT,," + base + ",";
-            appendQuotedCell(row, tag.name + ": " + tag.description);
+            appendCsvCell(row, tag.name + ": " + tag.description, CsvQuoting::Always);
             row += ",\"SINT\",\"" + base + ".Data[" + std::to_string(byte) + "]\",";
             line(row);
         }
@@ -340,9 +350,11 @@ std::string tagName(std::string_view text)
 Result<ProjectTags> buildProjectTags(const std::string& projectDir)
 {
     ProjectTags tags;
-    tags.projectName = std::filesystem::path(projectDir).lexically_normal().filename().string();
-    if (tags.projectName.empty())
-        tags.projectName = std::filesystem::path(projectDir).lexically_normal().parent_path().filename().string();
+    std::string folderName = std::filesystem::path(projectDir).lexically_normal().filename().string();
+    if (folderName.empty())
+        folderName = std::filesystem::path(projectDir).lexically_normal().parent_path().filename().string();
+    // A folder name may hold any bytes; the files must stay well-formed UTF-8.
+    tags.projectName = exportableText(folderName);
 
     const std::string communicationPath = joinPath(projectDir, CommunicationFileName);
     XmlDocument settings;
@@ -367,14 +379,10 @@ Result<ProjectTags> buildProjectTags(const std::string& projectDir)
         if (!owners)
             return std::unexpected(owners.error());
         std::optional<std::size_t> pollByte;
-        // The poll byte is a byte of the output image.
+        // The byte the device reads its polls from, as compiled, is a byte of the output image.
         if (side->isSent() && *present) {
-            const CommunicationSettings parGen = readCommunicationSettings(root);
-            if (parGen.pollEnabled) {
-                const auto position = textToInt(parGen.pollByte, 0);
-                if (position >= 0 && position < *size)
-                    pollByte = static_cast<std::size_t>(position);
-            }
+            if (const auto position = compiledCanPollByte(root); position && *position >= 0 && *position < *size)
+                pollByte = static_cast<std::size_t>(*position);
         }
         (side->isSent() ? tags.output : tags.input) = nameImage(!side->isSent(), *owners, pollByte, taken);
     }
@@ -383,10 +391,10 @@ Result<ProjectTags> buildProjectTags(const std::string& projectDir)
 
 Status checkModuleName(const std::string& module)
 {
-    if (module.empty() || tagName(module) != module)
+    if (module.empty() || tagName(module) != module || module.size() > MaxModuleNameLength)
         return fail("the module name \"" + module +
                     "\" must start with a letter and hold only letters, digits and single underscores, at most " +
-                    std::to_string(MaxTagNameLength) + " characters");
+                    std::to_string(MaxModuleNameLength) + " characters (its type names add _In and _Out)");
     return {};
 }
 

@@ -3,10 +3,13 @@
 // buildProjectTags() takes each side's image map (core/imagemap) at the image
 // size the compiler gives the device and names every byte: a byte filled or read by CAN frames after
 // its first frame ("<Mnemonic>_B<n>", or "F<row>_<id hex>_B<n>" when the
-// frame has no Mnemonic), a free byte "Spare_<byte>". Names keep to letters,
-// digits and single inner underscores, start with a letter, are at most 40
-// characters and unique ignoring case. Each description names every frame
-// byte that uses the image byte.
+// frame has no Mnemonic), a free byte "In_Spare_<byte>" or "Out_Spare_<byte>".
+// Names keep to letters, digits and single inner underscores, start with a
+// letter, are at most 40 characters and unique ignoring case across both
+// images; a long name loses letters of its stem, never its "_B<n>" or the
+// "_<k>" that makes it unique. Each description names every frame byte that
+// uses the image byte. The project's folder name goes into the files as
+// exportableText().
 //
 // renderTags() writes them in one of four formats for PLC programming tools.
 // Errors name the document and what is wrong; nothing is written here.
@@ -34,6 +37,8 @@ enum class TagFormat
 std::optional<TagFormat> tagFormatOf(std::string_view name);
 
 inline constexpr std::size_t MaxTagNameLength = 40;
+// The module's type names add "_In" and "_Out" and must keep to the tag rules too.
+inline constexpr std::size_t MaxModuleNameLength = MaxTagNameLength - 4;
 inline constexpr std::string_view DefaultModuleName = "CanGw";
 
 struct ImageTag

@@ -39,6 +39,8 @@ ImageMap buildImageMap(const ProjectSide& side, const ByteMapState& state)
     map.bytes.resize(size);
     for (std::size_t b = 0; b < size; ++b)
         map.bytes[b].position = static_cast<std::uint32_t>(b);
+    if (state.pollByte && *state.pollByte < size)
+        map.bytes[*state.pollByte].poll = true;
     std::map<std::uint32_t, std::vector<ImageByteOwner>> beyond;
 
     const std::size_t frames = std::min(state.lines.size(), state.entries.size());
@@ -87,11 +89,14 @@ Result<ImageMap> readImageMap(const std::string& projectDir, const ProjectSide& 
     return buildImageMap(side, *state);
 }
 
-Result<AutoMapResult> autoMap(const ProjectSide& side, std::int32_t numByteMax,
-                              const std::vector<ByteMapEntry>& entries)
+Result<AutoMapResult> autoMap(const ProjectSide& side, std::int32_t numByteMax, const std::vector<ByteMapEntry>& entries,
+                              std::optional<std::uint16_t> pollByte)
 {
     const std::size_t size = imageSize(numByteMax);
     std::vector<bool> taken(size, false);
+    // The PLC writes the poll byte itself; a frame byte there would be sent the poll counter.
+    if (pollByte && *pollByte < size)
+        taken[*pollByte] = true;
     std::size_t toMap = 0;
     for (const ByteMapEntry& entry : entries) {
         for (int n = 1; n <= 8; ++n) {
@@ -135,7 +140,7 @@ Result<ProjectAutoMap> autoMapProject(const std::string& projectDir)
         auto state = openByteMap(paths, *side);
         if (!state)
             return std::unexpected(state.error());
-        auto mapped = autoMap(*side, state->imageSize, state->entries);
+        auto mapped = autoMap(*side, state->imageSize, state->entries, state->pollByte);
         if (!mapped)
             return std::unexpected(mapped.error());
         (side->isSent() ? counts.output : counts.input) = mapped->assigned;

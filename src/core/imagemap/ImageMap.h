@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,7 @@ struct ImageByte
     std::uint32_t position = 0; // image byte number, from 0
     ImageByteState state = ImageByteState::Free;
     std::vector<ImageByteOwner> owners; // in frame order, then frame byte order
+    bool poll = false;                  // the output image's byte the device reads its CAN polls from
 };
 
 // Bytes per state; used + free + shared + collisions == size.
@@ -76,7 +78,8 @@ struct ImageMap
 std::size_t imageSize(std::int32_t numByteMax);
 
 // The map of one side's entries; frame k is described by state.lines[k],
-// state.mnemonics[k] (when present) and state.entries[k].
+// state.mnemonics[k] (when present) and state.entries[k]; the byte at
+// state.pollByte, when inside the image, is marked as the CAN poll byte.
 ImageMap buildImageMap(const ProjectSide& side, const ByteMapState& state);
 
 // Reads one side of a project and builds its map.
@@ -89,13 +92,14 @@ struct AutoMapResult
 };
 
 // Gives every in-use frame byte without a position the lowest image byte that
-// no frame byte names, frames in order and bytes 1 to Dim in order. Positions
-// already set are never changed and never reused. When the image has fewer
+// no frame byte names and that is not the CAN poll byte `pollByte`, frames in
+// order and bytes 1 to Dim in order. Positions already set are never changed
+// and never reused. When the image has fewer
 // free bytes than there are bytes to map, nothing is assigned and the error
 // gives both counts, e.g. "Receive_Info.xml: 37 bytes to map, but only 12 free
 // bytes in the input image of 20 bytes (Eth_NumByte_IN)".
-Result<AutoMapResult> autoMap(const ProjectSide& side, std::int32_t numByteMax,
-                              const std::vector<ByteMapEntry>& entries);
+Result<AutoMapResult> autoMap(const ProjectSide& side, std::int32_t numByteMax, const std::vector<ByteMapEntry>& entries,
+                              std::optional<std::uint16_t> pollByte = std::nullopt);
 
 // Bytes assigned by autoMapProject on each side.
 struct ProjectAutoMap

@@ -1,6 +1,8 @@
 #include "core/imagemap/ImageMapExport.h"
 
 #include "core/base/Text.h"
+#include "core/base/DelimitedText.h"
+#include "core/documents/CommunicationSettings.h"
 #include "core/documents/XmlDocument.h"
 
 #include <algorithm>
@@ -43,7 +45,7 @@ int lineCount(std::size_t cells)
 
 PictureCell cellFor(const ImageByte& byte, std::size_t index, int x, int y)
 {
-    PictureCell cell{index, x, y, FreeCellColour, PictureTextColour, false, false};
+    PictureCell cell{index, x, y, FreeCellColour, PictureTextColour, false, false, byte.poll};
     if (!byte.owners.empty())
         cell.fill = frameColour(byte.owners.front().frame);
     switch (byte.state) {
@@ -62,20 +64,6 @@ PictureCell cellFor(const ImageByte& byte, std::size_t index, int x, int y)
         break;
     }
     return cell;
-}
-
-// A CSV field as spreadsheets quote it: in quotes, with quotes doubled, when it holds a comma, a quote or a line break.
-std::string csvField(std::string_view text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(text);
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
 }
 
 void setAttribute(pugi::xml_node node, const char* name, const std::string& value)
@@ -131,6 +119,14 @@ void appendCell(pugi::xml_node parent, const ImageMap& map, const PictureCell& c
                      "M" + std::to_string(right - MarkSize) + " " + std::to_string(cell.y) + "H" +
                          std::to_string(right) + "V" + std::to_string(cell.y + MarkSize) + "Z");
         setAttribute(mark, "fill", rgbText(MarkColour));
+    }
+    if (cell.poll) {
+        pugi::xml_node letter = group.append_child("text");
+        setAttribute(letter, "x", cell.x + 3);
+        setAttribute(letter, "y", cell.y + FontPixels);
+        setAttribute(letter, "fill", rgbText(cell.text));
+        setAttribute(letter, "font-weight", "bold");
+        letter.text().set(std::string(PollLetter).c_str());
     }
     pugi::xml_node text = group.append_child("text");
     setAttribute(text, "x", cell.x + CellWidth / 2);
@@ -235,11 +231,18 @@ std::string ownerText(const ImageByteOwner& owner)
     return text + ", byte " + std::to_string(owner.frameByte) + " (row " + std::to_string(owner.frame + 1) + ")";
 }
 
+std::string pollByteText()
+{
+    return "CAN poll byte (" + std::string(settingRowOf(&CommunicationSettings::pollByte).element) + ")";
+}
+
 std::string byteDescription(const ImageByte& byte)
 {
     std::string text = "Byte " + std::to_string(byte.position) + ": " + std::string(stateName(byte.state));
     for (const ImageByteOwner& owner : byte.owners)
         text += "\n" + ownerText(owner);
+    if (byte.poll)
+        text += "\n" + pollByteText();
     return text;
 }
 
@@ -309,9 +312,13 @@ std::string renderCsv(std::span<const ImageMap* const> maps)
                                        std::string(stateName(byte.state)) + ",";
             if (byte.owners.empty())
                 csv += prefix + ",,,\n";
-            for (const ImageByteOwner& owner : byte.owners)
-                csv += prefix + csvField(owner.cobId) + "," + std::to_string(owner.frame + 1) + "," +
-                       std::to_string(owner.frameByte) + "," + csvField(owner.mnemonic) + "\n";
+            for (const ImageByteOwner& owner : byte.owners) {
+                csv += prefix;
+                appendCsvCell(csv, owner.cobId);
+                csv += "," + std::to_string(owner.frame + 1) + "," + std::to_string(owner.frameByte) + ",";
+                appendCsvCell(csv, owner.mnemonic);
+                csv += '\n';
+            }
         }
     }
     return csv;

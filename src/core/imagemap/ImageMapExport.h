@@ -55,7 +55,11 @@ struct PictureCell
     Rgb text;
     bool hatched = false; // beyond the image size
     bool marked = false;  // shared output byte
+    bool poll = false;    // the CAN poll byte, lettered PollLetter in its corner
 };
+
+// The corner letter of the CAN poll byte's cell.
+inline constexpr std::string_view PollLetter = "P";
 
 struct PictureLabel
 {
@@ -82,7 +86,10 @@ std::string imageSummary(const ImageMap& map);
 // "COB ID 0x181, Speed, byte 2" for one owner; the Mnemonic is left out when empty.
 std::string ownerText(const ImageByteOwner& owner);
 
-// The tooltip of a cell: "Byte 5: used" then one line per owner.
+// "CAN poll byte (EtherNetIP_CAN_Polls)": what the poll byte is, where it is described.
+std::string pollByteText();
+
+// The tooltip of a cell: "Byte 5: used", one line per owner, then the poll byte's line when it is that byte.
 std::string byteDescription(const ImageByte& byte);
 
 // An SVG document with the images one below the other; every cell is a group

@@ -1,6 +1,6 @@
 #include "gui/imagemap/ImageMapWindow.h"
 
-#include "core/base/AtomicFile.h"
+#include "core/base/OutputFile.h"
 #include "gui/app/Look.h"
 #include "gui/app/Seams.h"
 #include "gui/imagemap/ImageMapView.h"
@@ -91,7 +91,7 @@ void ImageMapWindow::autoMapEntries()
     if (!m_source.commitPendingEntries())
         return;
     const ByteMapState& state = m_source.imageState();
-    auto mapped = autoMap(m_source.imageSide(), state.imageSize, state.entries);
+    auto mapped = autoMap(m_source.imageSide(), state.imageSize, state.entries, state.pollByte);
     if (!mapped) {
         messageBoxes().showError(this, QString::fromStdString(mapped.error().message()));
         return;
@@ -108,7 +108,7 @@ QString ImageMapWindow::suggestedPath(const QString& suffix) const
 
 bool ImageMapWindow::save(const QString& path, const std::string& bytes)
 {
-    if (auto saved = saveFileAtomically(path.toStdString(), bytes); !saved) {
+    if (auto saved = writeOutputFile(path.toStdString(), bytes); !saved) {
         messageBoxes().showError(this, QString::fromStdString(saved.error().message()));
         return false;
     }

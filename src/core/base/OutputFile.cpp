@@ -1,0 +1,128 @@
+#include "core/base/OutputFile.h"
+
+#include "core/base/AtomicFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmira {
+
+namespace {
+
+std::string cannotSave(const std::filesystem::path& path, std::string_view reason)
+{
+    return "Cannot save " + path.string() + ": " + std::string(reason);
+}
+
+// The standard output or error when `info` describes the very file, pipe or
+// terminal it is; -1 otherwise. Opening such a path again would start a second
+// file position (or replace the file under the shell's redirection).
+int standardDescriptorOf(const struct stat& info)
+{
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat open
+        {
+        };
+        if (::fstat(fd, &open) == 0 && open.st_dev == info.st_dev && open.st_ino == info.st_ino)
+            return fd;
+    }
+    return -1;
+}
+
+Status writeToDescriptor(int fd, const std::filesystem::path& path, std::string_view bytes)
+{
+    if (writeAllBytes(fd, bytes))
+        return {};
+    const std::string reason = std::strerror(errno);
+    if (path == StandardOutputName)
+        return fail("cannot write output: " + reason);
+    return fail(cannotSave(path, reason));
+}
+
+// Devices and pipes take the bytes as they come; nothing is replaced.
+Status writeInto(const std::filesystem::path& path, std::string_view bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(cannotSave(path, std::strerror(errno)));
+    Status written = writeToDescriptor(fd, path, bytes);
+    if (::close(fd) != 0 && written)
+        return fail(cannotSave(path, std::strerror(errno)));
+    return written;
+}
+
+// Where a chain of links that leads nowhere ends: the file a save through it creates.
+std::filesystem::path danglingTarget(std::filesystem::path path)
+{
+    std::error_code error;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, error); ++hops) {
+        const auto link = std::filesystem::read_symlink(path, error);
+        if (error)
+            break;
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    return path;
+}
+
+std::string kindRefused(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "it is a folder, not a file";
+    if (S_ISSOCK(mode))
+        return "it is a socket, not a file";
+    if (S_ISBLK(mode))
+        return "it is a block device, not a file";
+    return "it is not a regular file";
+}
+
+} // namespace
+
+bool writesToStandardOutput(const std::filesystem::path& path)
+{
+    if (path == StandardOutputName)
+        return true;
+    struct stat info
+    {
+    };
+    return ::stat(path.c_str(), &info) == 0 && standardDescriptorOf(info) == STDOUT_FILENO;
+}
+
+Status writeOutputFile(const std::filesystem::path& path, std::string_view bytes)
+{
+    if (path == StandardOutputName)
+        return writeToDescriptor(STDOUT_FILENO, path, bytes);
+
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT)
+            return fail(cannotSave(path, std::strerror(errno)));
+        return saveFileAtomically(danglingTarget(path), bytes);
+    }
+    if (const int fd = standardDescriptorOf(info); fd >= 0)
+        return writeToDescriptor(fd, path, bytes);
+    if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))
+        return writeInto(path, bytes);
+    if (!S_ISREG(info.st_mode))
+        return fail(cannotSave(path, kindRefused(info.st_mode)));
+
+    struct stat entry
+    {
+    };
+    if (::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        // The link stays and leads to the new content.
+        const std::unique_ptr<char, decltype(&std::free)> target(::realpath(path.c_str(), nullptr), &std::free);
+        if (!target)
+            return fail(cannotSave(path, std::strerror(errno)));
+        return saveFileAtomically(target.get(), bytes);
+    }
+    return saveFileAtomically(path, bytes);
+}
+
+} // namespace velmira

@@ -1,0 +1,32 @@
+// Writing what a command produces (tags, a table, a picture) to the path the
+// user names, whatever stands there.
+//
+// "-" is the standard output. A path that leads to the program's own standard
+// output or error (/dev/stdout, /dev/fd/1, the file the shell redirected it
+// to) is written through that descriptor. A character device (/dev/null, a
+// terminal) or a named pipe is written straight into: replacing it would
+// destroy the device or leave the pipe's reader waiting. A regular file, or a
+// path where nothing stands yet, is saved atomically (AtomicFile.h); a
+// symbolic link is followed to the file it ends at, which is then saved
+// atomically, so the link stays. A folder, a socket or a block device is
+// refused. Errors name the path and the reason, a failed write too (a full
+// disk, /dev/full).
+#pragma once
+
+#include "core/base/Error.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace velmira {
+
+// The name that stands for the standard output wherever a file is written.
+inline constexpr std::string_view StandardOutputName = "-";
+
+// Whether writing to `path` writes to the standard output: "-", or a path that
+// leads to the very file, pipe or terminal the standard output is.
+bool writesToStandardOutput(const std::filesystem::path& path);
+
+Status writeOutputFile(const std::filesystem::path& path, std::string_view bytes);
+
+} // namespace velmira
