@@ -86,7 +86,7 @@ Result<std::int32_t> compiledImageSize(XmlElement root, bool present, const Comm
 {
     // The sizes the image compiler gives the device: none without settings, the default for an unusable value.
     if (!present)
-        return 0;
+        return BuiltInDeviceSettings.imageSize;
     const std::int32_t size = compiledNumber(root, setting);
     if (size < setting.range.low || size > setting.range.high)
         return fail({.file = std::string(CommunicationFileName),
