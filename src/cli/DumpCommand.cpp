@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace velmira::cli {
@@ -67,52 +69,40 @@ struct Field
     std::string json;
 };
 
-Field numberField(std::size_t offset, std::string name, std::uint32_t value)
+Field numberField(std::size_t offset, std::string_view name, std::uint32_t value)
 {
-    return {offset, std::move(name), std::to_string(value), std::to_string(value)};
+    return {offset, std::string(name), std::to_string(value), std::to_string(value)};
 }
 
-Field addressField(std::size_t offset, std::string name, const IpBytes& bytes)
+Field addressField(std::size_t offset, std::string_view name, std::span<const std::uint8_t> bytes)
 {
-    std::string dotted = std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) +
-                         "." + std::to_string(bytes[3]);
-    return {offset, std::move(name), dotted, jsonString(dotted)};
+    std::string dotted;
+    for (std::uint8_t byte : bytes)
+        dotted += (dotted.empty() ? "" : ".") + std::to_string(byte);
+    return {offset, std::string(name), dotted, jsonString(dotted)};
 }
 
-template <std::size_t N> Field reservedField(std::size_t offset, const std::array<std::uint8_t, N>& bytes)
+Field reservedField(std::size_t offset, std::string_view name, std::span<const std::uint8_t> bytes)
 {
     auto set = std::count_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; });
-    std::string text =
-        set == 0 ? std::string("zero") : std::to_string(set) + " of " + std::to_string(N) + " bytes not zero";
-    return {offset, "reserved", text, jsonString(text)};
+    std::string text = set == 0 ? std::string("zero")
+                                : std::to_string(set) + " of " + std::to_string(bytes.size()) + " bytes not zero";
+    return {offset, std::string(name), text, jsonString(text)};
 }
 
 std::vector<Field> paramBlockFields(const ParameterBlock& block)
 {
-    return {
-        numberField(0x000, "CanBitRate", block.CanBitRate),
-        reservedField(0x004, block.Reserved004),
-        numberField(0x00C, "Fixed", block.FixedBaud1),
-        reservedField(0x010, block.Reserved010),
-        addressField(0x028, "IpAddress", block.IpAddress),
-        addressField(0x02C, "SubnetMask", block.SubnetMask),
-        addressField(0x030, "Gateway", block.Gateway),
-        numberField(0x034, "Fixed", block.FixedWord),
-        numberField(0x036, "Port", block.Port1),
-        numberField(0x038, "Port", block.Port2),
-        reservedField(0x03A, block.Reserved03A),
-        numberField(0x03C, "Fixed", block.FixedBaud2),
-        reservedField(0x040, block.Reserved040),
-        numberField(0x060, "Fixed", block.FixedByte),
-        reservedField(0x061, block.Reserved061),
-        numberField(0x070, "FrameCount", block.FrameCount),
-        numberField(0x074, "NumByteIn", block.NumByteIn),
-        numberField(0x078, "NumByteOut", block.NumByteOut),
-        reservedField(0x07C, block.Reserved07C),
-        numberField(0x1B4, "CanPolls", block.CanPolls),
-        reservedField(0x1B8, block.Reserved1B8),
-        numberField(0x7FC, "Checksum", block.Checksum),
-    };
+    std::vector<Field> fields;
+    forEachParamField([&]<typename T>(const ParamField<T>& field) {
+        const T& value = block.*field.member;
+        if constexpr (std::is_integral_v<T>)
+            fields.push_back(numberField(field.offset, field.name, value));
+        else if (field.kind == ParamFieldKind::Address)
+            fields.push_back(addressField(field.offset, field.name, value));
+        else
+            fields.push_back(reservedField(field.offset, field.name, value));
+    });
+    return fields;
 }
 
 int dumpParamBlock(const std::string& name, const std::vector<std::uint8_t>& bytes, bool json, std::ostream& out,

@@ -22,8 +22,8 @@ int runExportTags(Arguments args, std::ostream& out, std::ostream& err)
         if (arg == "--format" && hasValue && !format) {
             format = tagFormatOf(args[++i]);
             if (!format) {
-                err << "velmira-cli: export-tags: unknown format '" << args[i]
-                    << "'; one of csv, rockwell-csv, l5x, plcopen\n\n";
+                err << "velmira-cli: export-tags: unknown format '" << args[i] << "'; one of " << tagFormatNames()
+                    << "\n\n";
                 return 2;
             }
         } else if (arg == "--module" && hasValue && !moduleGiven) {

@@ -1,5 +1,6 @@
 #include "CompilerTestSupport.h"
 #include "core/compiler/ImageCompiler.h"
+#include "core/documents/ProjectCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,26 @@ TEST(parameterBlock, WithoutSettingsEveryNonZeroByteIsADefault)
     EXPECT_EQ(firstDifference(block(compiler), expected), "");
     EXPECT_EQ(compiler.parameterBlock().FrameCount, 0u);
     EXPECT_EQ(compiler.bank2Length(), 0u);
+}
+
+TEST(parameterBlock, WithoutSettingsTheCheckNamesWhatTheDeviceReceives)
+{
+    TempProject project;
+    ImageCompiler compiler(project.workspace);
+    ASSERT_TRUE(compiler.compile());
+    const ParameterBlock& compiled = compiler.parameterBlock();
+    ASSERT_EQ(compiled.NumByteIn, compiled.NumByteOut);
+    ASSERT_EQ(compiled.CanBitRate % 1000, 0u);
+    const IpBytes& a = compiled.IpAddress;
+    const std::string settings = "(address " + std::to_string(a[0]) + "." + std::to_string(a[1]) + "." +
+                                 std::to_string(a[2]) + "." + std::to_string(a[3]) + ", image sizes " +
+                                 std::to_string(compiled.NumByteIn) + ", " +
+                                 std::to_string(compiled.CanBitRate / 1000) + " kbit/s)";
+
+    const auto lines = checkCommunicationSettings(project.path().string());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].warning);
+    EXPECT_NE(lines[0].text.find(settings), std::string::npos) << lines[0].text << "\nshould name " << settings;
 }
 
 struct SettingCase

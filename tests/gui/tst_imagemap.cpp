@@ -126,6 +126,7 @@ private slots:
     void autoMapRefusalIsShown();
     void exportsThroughTheChooser();
     void exportsPlcTagsOfTheSavedDocuments();
+    void offersEveryTagFormatWithItsFile();
 };
 
 void TestImageMap::opensFromBothDialogs_data()
@@ -335,6 +336,48 @@ void TestImageMap::exportsPlcTagsOfTheSavedDocuments()
     QVERIFY2(boxes.messages[0].contains(QStringLiteral("Gw1: input 16 bytes, output 8 bytes")) &&
                  boxes.messages[0].contains(QStringLiteral("not yet saved")),
              qPrintable(boxes.messages[0]));
+}
+
+// The dialog lists the formats of the command line in its order, and each
+// export offers its own file name and filter and writes what the command line writes.
+void TestImageMap::offersEveryTagFormatWithItsFile()
+{
+    struct Format
+    {
+        QString item;
+        QString suffix;
+        QString filter;
+        QString golden;
+    };
+    const Format formats[] = {
+        {"csv: image, byte, tag, description", "csv", "CSV table (*.csv)", "Line1.csv"},
+        {"rockwell-csv: tag import of the Logix family", "csv", "Logix tag import (*.csv)", "Line1.rockwell.csv"},
+        {"l5x: user data types of the Logix family", "L5X", "Logix L5X (*.L5X *.l5x)", "Line1.L5X"},
+        {"plcopen: PLCopen TC6 XML data types", "xml", "PLCopen XML (*.xml)", "Line1.plcopen.xml"},
+    };
+    qputenv("SOURCE_DATE_EPOCH", "1765670400");
+    test::RecordingMessageBoxes boxes;
+    test::ScriptedSaveFileChooser chooser;
+    Project project(QStringLiteral("Line1"));
+    ImageMapWindow* window = project.openMap();
+    for (int i = 0; i < int(std::size(formats)); ++i) {
+        const Format& format = formats[i];
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("exportTagsButton")), Qt::LeftButton);
+        gui::TagExportDialog* dialog = window->tagExportDialog();
+        QCOMPARE(dialog->formatBox()->count(), int(std::size(formats)));
+        QCOMPARE(dialog->formatBox()->itemText(i), format.item);
+        dialog->formatBox()->setCurrentIndex(i);
+        const QString file = project.folder() + QStringLiteral("/") + format.golden;
+        chooser.answers = {file};
+        dialog->accept();
+        QVERIFY2(chooser.lastStart.endsWith(QStringLiteral("-tags.") + format.suffix), qPrintable(chooser.lastStart));
+        QCOMPARE(chooser.lastFilters, format.filter);
+        QByteArray expected = test::readFile(QStringLiteral(VELMIRA_TEST_DATA "/tags/") + format.golden);
+        expected.replace("@VERSION@", VELMIRA_VERSION);
+        QCOMPARE(test::readFile(file), expected);
+    }
+    QCOMPARE(boxes.errors, QStringList());
+    qunsetenv("SOURCE_DATE_EPOCH");
 }
 
 QTEST_MAIN(TestImageMap)

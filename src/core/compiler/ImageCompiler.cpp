@@ -196,17 +196,20 @@ Result<std::int32_t> ImageCompiler::compileFrames()
 
 void ImageCompiler::resetParameterBlock()
 {
+    const BuiltInSettings& settings = BuiltInDeviceSettings;
     m_parameterBlock = ParameterBlock{};
-    m_parameterBlock.CanBitRate = 250000;
+    m_parameterBlock.CanBitRate = settings.canBitRate;
     m_parameterBlock.FixedBaud1 = 9600;
-    m_parameterBlock.IpAddress = {192, 168, 2, 205};
-    m_parameterBlock.SubnetMask = {255, 255, 255, 0};
-    m_parameterBlock.Gateway = {255, 255, 255, 255};
+    m_parameterBlock.IpAddress = settings.address;
+    m_parameterBlock.SubnetMask = settings.subnetMask;
+    m_parameterBlock.Gateway = settings.gateway;
     m_parameterBlock.FixedWord = 10000;
     m_parameterBlock.Port1 = 44818;
     m_parameterBlock.Port2 = 44818;
     m_parameterBlock.FixedBaud2 = 9600;
     m_parameterBlock.FixedByte = 128;
+    m_parameterBlock.NumByteIn = static_cast<std::uint32_t>(settings.imageSize);
+    m_parameterBlock.NumByteOut = static_cast<std::uint32_t>(settings.imageSize);
 }
 
 Status ImageCompiler::compileParameterBlock(std::int32_t frameCount)
@@ -245,7 +248,7 @@ Status ImageCompiler::compileParameterBlock(std::int32_t frameCount)
         // The gateway is off only when its switch is missing or "0"; any other text keeps it.
         auto gatewayEnabled = valueText(root, settingRowOf(&CommunicationSettings::gatewayEnabled).element);
         if (!gatewayEnabled || *gatewayEnabled == "0")
-            block.Gateway = {255, 255, 255, 255};
+            block.Gateway = GatewayOff;
 
         block.NumByteIn =
             static_cast<std::uint32_t>(compiledNumber(root, settingRowOf(&CommunicationSettings::inputSize)));

@@ -49,7 +49,8 @@ public:
     // Rebuilds ParamBlock from pargen.xml and the frame count, then seals it into bank1Image.
     Status compileParameterBlock(std::int32_t frameCount);
 
-    // Every field of ParamBlock to its default; FrameCount and Checksum 0.
+    // Every field of ParamBlock to what a project without pargen.xml gives the
+    // device (BuiltInDeviceSettings and the fixed values); FrameCount and Checksum 0.
     void resetParameterBlock();
 
     // Stores the checksum into ParamBlock and copies the 2048 bytes into the

@@ -1,83 +1,60 @@
 #include "core/compiler/ImageLayout.h"
 
+#include <type_traits>
+
 namespace velmira {
 
 namespace {
 
-// Appends values least significant byte first, in field order.
-class ByteWriter
+// A number least significant byte first, or an array of bytes as it is, at `at`.
+template <typename T> void store(std::span<std::uint8_t> out, std::size_t at, const T& value)
 {
-public:
-    explicit ByteWriter(std::span<std::uint8_t> out) : m_out(out) {}
-
-    template <typename T> void put(T value)
-    {
+    if constexpr (std::is_integral_v<T>) {
         for (std::size_t i = 0; i < sizeof(T); ++i)
-            m_out[m_at++] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i));
+            out[at + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i));
+    } else {
+        for (std::size_t i = 0; i < value.size(); ++i)
+            out[at + i] = value[i];
     }
+}
 
-    template <std::size_t N> void put(const std::array<std::uint8_t, N>& bytes)
-    {
-        for (std::uint8_t byte : bytes)
-            m_out[m_at++] = byte;
-    }
-
-private:
-    std::span<std::uint8_t> m_out;
-    std::size_t m_at = 0;
-};
-
-class ByteReader
+template <typename T> void load(std::span<const std::uint8_t> in, std::size_t at, T& value)
 {
-public:
-    explicit ByteReader(std::span<const std::uint8_t> in) : m_in(in) {}
-
-    template <typename T> void get(T& value)
-    {
+    if constexpr (std::is_integral_v<T>) {
         std::uint64_t result = 0;
         for (std::size_t i = 0; i < sizeof(T); ++i)
-            result |= static_cast<std::uint64_t>(m_in[m_at++]) << (8 * i);
+            result |= static_cast<std::uint64_t>(in[at + i]) << (8 * i);
         value = static_cast<T>(result);
+    } else {
+        for (std::size_t i = 0; i < value.size(); ++i)
+            value[i] = in[at + i];
     }
+}
 
-    template <std::size_t N> void get(std::array<std::uint8_t, N>& bytes)
+// Appends or reads values one after another, for the frame records.
+struct Encoder
+{
+    std::span<std::uint8_t> out;
+    std::size_t at = 0;
+    template <typename T> void put_or_get(const T& value)
     {
-        for (std::uint8_t& byte : bytes)
-            byte = m_in[m_at++];
+        store(out, at, value);
+        at += sizeof(T);
     }
+};
 
-private:
-    std::span<const std::uint8_t> m_in;
-    std::size_t m_at = 0;
+struct Decoder
+{
+    std::span<const std::uint8_t> in;
+    std::size_t at = 0;
+    template <typename T> void put_or_get(T& value)
+    {
+        load(in, at, value);
+        at += sizeof(T);
+    }
 };
 
 // One list of the fields in device order serves both directions.
-template <typename Block, typename Io> void visitParamBlock(Block& block, Io& io)
-{
-    io.put_or_get(block.CanBitRate);
-    io.put_or_get(block.Reserved004);
-    io.put_or_get(block.FixedBaud1);
-    io.put_or_get(block.Reserved010);
-    io.put_or_get(block.IpAddress);
-    io.put_or_get(block.SubnetMask);
-    io.put_or_get(block.Gateway);
-    io.put_or_get(block.FixedWord);
-    io.put_or_get(block.Port1);
-    io.put_or_get(block.Port2);
-    io.put_or_get(block.Reserved03A);
-    io.put_or_get(block.FixedBaud2);
-    io.put_or_get(block.Reserved040);
-    io.put_or_get(block.FixedByte);
-    io.put_or_get(block.Reserved061);
-    io.put_or_get(block.FrameCount);
-    io.put_or_get(block.NumByteIn);
-    io.put_or_get(block.NumByteOut);
-    io.put_or_get(block.Reserved07C);
-    io.put_or_get(block.CanPolls);
-    io.put_or_get(block.Reserved1B8);
-    io.put_or_get(block.Checksum);
-}
-
 template <typename Record, typename Io> void visitFrameRecord(Record& record, Io& io)
 {
     io.put_or_get(record.CobId);
@@ -91,33 +68,19 @@ template <typename Record, typename Io> void visitFrameRecord(Record& record, Io
         io.put_or_get(position);
 }
 
-struct Encoder : ByteWriter
-{
-    using ByteWriter::ByteWriter;
-    template <typename T> void put_or_get(const T& value) { put(value); }
-};
-
-struct Decoder : ByteReader
-{
-    using ByteReader::ByteReader;
-    template <typename T> void put_or_get(T& value) { get(value); }
-};
-
 } // namespace
 
 ParameterBlock::Bytes ParameterBlock::toBytes() const
 {
     Bytes bytes{};
-    Encoder encoder(bytes);
-    visitParamBlock(*this, encoder);
+    forEachParamField([&](const auto& field) { store(bytes, field.offset, this->*field.member); });
     return bytes;
 }
 
 ParameterBlock ParameterBlock::fromBytes(std::span<const std::uint8_t, ParamBlockSize> bytes)
 {
     ParameterBlock block;
-    Decoder decoder(bytes);
-    visitParamBlock(block, decoder);
+    forEachParamField([&](const auto& field) { load(bytes, field.offset, block.*field.member); });
     return block;
 }
 
@@ -131,14 +94,14 @@ std::uint32_t paramBlockChecksum(std::span<const std::uint8_t, ParamBlockSize> b
 
 void FrameRecord::writeTo(std::span<std::uint8_t, FrameRecordSize> out) const
 {
-    Encoder encoder(out);
+    Encoder encoder{out};
     visitFrameRecord(*this, encoder);
 }
 
 FrameRecord FrameRecord::fromBytes(std::span<const std::uint8_t, FrameRecordSize> bytes)
 {
     FrameRecord record;
-    Decoder decoder(bytes);
+    Decoder decoder{bytes};
     visitFrameRecord(record, decoder);
     return record;
 }

@@ -3,7 +3,8 @@
 //
 // The records here hold plain values; toBytes()/fromBytes() turn them into the
 // exact little-endian bytes the device reads and back, whatever the host's byte
-// order. Nothing here touches files or reports errors: decoding takes a span of
+// order. The parameter block's layout is the table ParamBlockFields, which
+// `velmira-cli dump` walks too. Nothing here touches files or reports errors: decoding takes a span of
 // exactly the record's size, which the caller checks.
 #pragma once
 
@@ -14,6 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
 
 namespace velmira {
 
@@ -27,9 +31,8 @@ inline constexpr std::uint32_t ExtendedFrameBit = 0x80000000u;
 
 using IpBytes = std::array<std::uint8_t, 4>;
 
-// The parameter block, field by field in device order; the reserved areas are
-// zero in every block the compiler builds. The layout has no padding, so the
-// member offsets are the offsets in bank1.bin.
+// The parameter block's values, one member per field of ParamBlockFields
+// below; the reserved areas are zero in every block the compiler builds.
 struct ParameterBlock
 {
     std::uint32_t CanBitRate = 0;
@@ -62,15 +65,101 @@ struct ParameterBlock
     bool operator==(const ParameterBlock&) const = default;
 };
 
-static_assert(sizeof(ParameterBlock) == ParamBlockSize);
-static_assert(offsetof(ParameterBlock, FixedBaud1) == 0x00C);
-static_assert(offsetof(ParameterBlock, IpAddress) == 0x028);
-static_assert(offsetof(ParameterBlock, FixedWord) == 0x034);
-static_assert(offsetof(ParameterBlock, FixedBaud2) == 0x03C);
-static_assert(offsetof(ParameterBlock, FixedByte) == 0x060);
-static_assert(offsetof(ParameterBlock, FrameCount) == 0x070);
-static_assert(offsetof(ParameterBlock, CanPolls) == 0x1B4);
-static_assert(offsetof(ParameterBlock, Checksum) == ChecksumOffset);
+// How `dump` shows a field: a number, a dotted address, or a reserved area
+// (only whether its bytes are zero).
+enum class ParamFieldKind
+{
+    Number,
+    Address,
+    Reserved,
+};
+
+// One field of the parameter block: its member, its offset in bank1.bin and
+// the name `dump` gives it (several fields share a name). A number is stored
+// least significant byte first; an array byte by byte.
+template <typename T> struct ParamField
+{
+    T ParameterBlock::*member;
+    std::size_t offset;
+    std::string_view name;
+    ParamFieldKind kind;
+};
+
+template <typename T>
+constexpr ParamField<T> paramNumber(T ParameterBlock::*member, std::size_t offset, std::string_view name)
+{
+    return {member, offset, name, ParamFieldKind::Number};
+}
+
+constexpr ParamField<IpBytes> paramAddress(IpBytes ParameterBlock::*member, std::size_t offset, std::string_view name)
+{
+    return {member, offset, name, ParamFieldKind::Address};
+}
+
+template <std::size_t N>
+constexpr ParamField<std::array<std::uint8_t, N>> paramReserved(std::array<std::uint8_t, N> ParameterBlock::*member,
+                                                                std::size_t offset)
+{
+    return {member, offset, "reserved", ParamFieldKind::Reserved};
+}
+
+// The layout of bank1.bin, field by field in device order: the one table that
+// encoding, decoding and `dump` walk. Every byte of the block belongs to
+// exactly one field, which the build checks.
+inline constexpr auto ParamBlockFields = std::tuple{
+    paramNumber(&ParameterBlock::CanBitRate, 0x000, "CanBitRate"),
+    paramReserved(&ParameterBlock::Reserved004, 0x004),
+    paramNumber(&ParameterBlock::FixedBaud1, 0x00C, "Fixed"),
+    paramReserved(&ParameterBlock::Reserved010, 0x010),
+    paramAddress(&ParameterBlock::IpAddress, 0x028, "IpAddress"),
+    paramAddress(&ParameterBlock::SubnetMask, 0x02C, "SubnetMask"),
+    paramAddress(&ParameterBlock::Gateway, 0x030, "Gateway"),
+    paramNumber(&ParameterBlock::FixedWord, 0x034, "Fixed"),
+    paramNumber(&ParameterBlock::Port1, 0x036, "Port"),
+    paramNumber(&ParameterBlock::Port2, 0x038, "Port"),
+    paramReserved(&ParameterBlock::Reserved03A, 0x03A),
+    paramNumber(&ParameterBlock::FixedBaud2, 0x03C, "Fixed"),
+    paramReserved(&ParameterBlock::Reserved040, 0x040),
+    paramNumber(&ParameterBlock::FixedByte, 0x060, "Fixed"),
+    paramReserved(&ParameterBlock::Reserved061, 0x061),
+    paramNumber(&ParameterBlock::FrameCount, 0x070, "FrameCount"),
+    paramNumber(&ParameterBlock::NumByteIn, 0x074, "NumByteIn"),
+    paramNumber(&ParameterBlock::NumByteOut, 0x078, "NumByteOut"),
+    paramReserved(&ParameterBlock::Reserved07C, 0x07C),
+    paramNumber(&ParameterBlock::CanPolls, 0x1B4, "CanPolls"),
+    paramReserved(&ParameterBlock::Reserved1B8, 0x1B8),
+    paramNumber(&ParameterBlock::Checksum, ChecksumOffset, "Checksum"),
+};
+
+// Calls visit(field) for every field of ParamBlockFields in device order.
+template <typename Visit> constexpr void forEachParamField(Visit&& visit)
+{
+    std::apply([&visit](const auto&... field) { (visit(field), ...); }, ParamBlockFields);
+}
+
+// The bytes a field takes in the image.
+template <typename T> constexpr std::size_t paramFieldSize()
+{
+    if constexpr (std::is_integral_v<T>)
+        return sizeof(T);
+    else
+        return std::tuple_size_v<T>;
+}
+
+// Each field starts where the one before it ends, numbers are shown as
+// numbers and arrays never, and the last field, the checksum, ends the block.
+consteval bool paramBlockFieldsAreSound()
+{
+    std::size_t next = 0;
+    bool sound = true;
+    forEachParamField([&]<typename T>(const ParamField<T>& field) {
+        sound = sound && field.offset == next && std::is_integral_v<T> == (field.kind == ParamFieldKind::Number);
+        next = field.offset + paramFieldSize<T>();
+    });
+    constexpr auto& last = std::get<std::tuple_size_v<decltype(ParamBlockFields)> - 1>(ParamBlockFields);
+    return sound && next == ParamBlockSize && last.member == &ParameterBlock::Checksum && last.offset == ChecksumOffset;
+}
+static_assert(paramBlockFieldsAreSound());
 
 // Sum of the bytes 0x000 to 0x7FB, each unsigned.
 std::uint32_t paramBlockChecksum(std::span<const std::uint8_t, ParamBlockSize> bytes);

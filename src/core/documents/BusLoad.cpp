@@ -30,16 +30,6 @@ std::string percent(double share)
     return text;
 }
 
-std::string kbits(std::uint32_t bitRate)
-{
-    char text[32];
-    if (bitRate % 1000 == 0)
-        std::snprintf(text, sizeof text, "%u kbit/s", bitRate / 1000);
-    else
-        std::snprintf(text, sizeof text, "%.1f kbit/s", bitRate / 1000.0);
-    return text;
-}
-
 } // namespace
 
 std::uint32_t canFrameBits(int dlc, bool extended)
@@ -84,7 +74,7 @@ std::optional<CheckLine> checkSendBusLoad(const std::string& projectDir)
 
     std::ranges::stable_sort(
         frames, [](const PeriodicFrame& a, const PeriodicFrame& b) { return a.bitsPerSecond > b.bitsPerSecond; });
-    std::string text = "the periodic frames load the CAN bus to " + percent(share) + " of " + kbits(*bitRate) +
+    std::string text = "the periodic frames load the CAN bus to " + percent(share) + " of " + bitRateText(*bitRate) +
                        " (above " + percent(BusLoadWarningShare) + ", worst case); heaviest:";
     for (std::size_t i = 0; i < std::min<std::size_t>(3, frames.size()); ++i) {
         const PeriodicFrame& frame = frames[i];

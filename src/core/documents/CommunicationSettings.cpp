@@ -6,6 +6,7 @@
 #include "core/base/TextToInt.h"
 #include "core/documents/XmlDocument.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace velmira {
@@ -94,6 +95,26 @@ std::optional<std::string_view> unstorableElement(const CommunicationSettings& s
 }
 
 } // namespace
+
+std::string bitRateText(std::uint32_t bitsPerSecond)
+{
+    char text[32];
+    if (bitsPerSecond % 1000 == 0)
+        std::snprintf(text, sizeof text, "%u kbit/s", bitsPerSecond / 1000);
+    else
+        std::snprintf(text, sizeof text, "%.1f kbit/s", bitsPerSecond / 1000.0);
+    return text;
+}
+
+std::string builtInSettingsText()
+{
+    const BuiltInSettings& device = BuiltInDeviceSettings;
+    std::string address;
+    for (std::uint8_t octet : device.address)
+        address += (address.empty() ? "" : ".") + std::to_string(octet);
+    return "address " + address + ", image sizes " + std::to_string(device.imageSize) + ", " +
+           bitRateText(device.canBitRate);
+}
 
 CommunicationSettings::CommunicationSettings()
 {

@@ -47,6 +47,30 @@ inline constexpr std::int32_t NoBitRate = -1;
 // What the device runs at when the settings name no listed bit rate, or there are no settings.
 inline constexpr std::uint32_t FallbackCanBitRate = 250000;
 
+// "250 kbit/s", "62.5 kbit/s".
+std::string bitRateText(std::uint32_t bitsPerSecond);
+
+// What the image compiler gives the device for a project without pargen.xml.
+// It differs from the rows' defaults below, which the Set Communication dialog
+// shows for a new project.
+struct BuiltInSettings
+{
+    std::array<std::uint8_t, 4> address;
+    std::array<std::uint8_t, 4> subnetMask;
+    std::array<std::uint8_t, 4> gateway;
+    std::int32_t imageSize; // of the input and of the output image
+    std::uint32_t canBitRate;
+};
+
+// The gateway the device is given while the gateway is off.
+inline constexpr std::array<std::uint8_t, 4> GatewayOff{255, 255, 255, 255};
+
+inline constexpr BuiltInSettings BuiltInDeviceSettings{
+    {192, 168, 2, 205}, {255, 255, 255, 0}, GatewayOff, 0, FallbackCanBitRate};
+
+// "address 192.168.2.205, image sizes 0, 250 kbit/s".
+std::string builtInSettingsText();
+
 // The bit rate of a Can_Baud position; positions outside the list give the fallback.
 constexpr std::uint32_t canBitRateOf(std::int32_t position)
 {

@@ -31,9 +31,9 @@ std::vector<CheckLine> checkCommunicationSettings(const std::string& projectDir)
         return {{file, present.error().messageUnder(file), true, false}};
     if (!*present) {
         return {{file,
-                 "the file is missing, so the device will receive the compiler's built-in settings "
-                 "(address 192.168.2.205, image sizes 0, 250 kbit/s), which differ from the defaults the "
-                 "Set Communication dialog shows for a new project",
+                 "the file is missing, so the device will receive the compiler's built-in settings (" +
+                     builtInSettingsText() +
+                     "), which differ from the defaults the Set Communication dialog shows for a new project",
                  false, true}};
     }
     auto settings = loadCommunicationSettings(path);

@@ -89,7 +89,7 @@ Result<std::int32_t> compiledImageSize(XmlElement root, bool present, const Comm
 {
     // The sizes the image compiler gives the device: none without settings, the default for an unusable value.
     if (!present)
-        return 0;
+        return BuiltInDeviceSettings.imageSize;
     const std::int32_t size = compiledNumber(root, setting);
     if (size < setting.range.low || size > setting.range.high)
         return fail({.file = std::string(CommunicationFileName),
@@ -322,15 +322,28 @@ std::string renderPlcOpen(const ProjectTags& tags, const TagExportOptions& optio
 
 std::optional<TagFormat> tagFormatOf(std::string_view name)
 {
-    if (name == "csv")
-        return TagFormat::Csv;
-    if (name == "rockwell-csv")
-        return TagFormat::RockwellCsv;
-    if (name == "l5x")
-        return TagFormat::L5x;
-    if (name == "plcopen")
-        return TagFormat::PlcOpen;
+    for (const TagFormatInfo& info : TagFormats) {
+        if (info.name == name)
+            return info.format;
+    }
     return std::nullopt;
+}
+
+const TagFormatInfo& tagFormatInfo(TagFormat format)
+{
+    for (const TagFormatInfo& info : TagFormats) {
+        if (info.format == format)
+            return info;
+    }
+    return TagFormats[0];
+}
+
+std::string tagFormatNames()
+{
+    std::string names;
+    for (const TagFormatInfo& info : TagFormats)
+        names += (names.empty() ? "" : ", ") + std::string(info.name);
+    return names;
 }
 
 std::string tagName(std::string_view text)

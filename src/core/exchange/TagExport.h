@@ -33,8 +33,31 @@ enum class TagFormat
     PlcOpen
 };
 
-// "csv", "rockwell-csv", "l5x" or "plcopen"; nothing for another name.
+// How a format is named and offered: the command line and the export dialog
+// list these, and the file chooser starts from the suffix and filter.
+struct TagFormatInfo
+{
+    TagFormat format;
+    std::string_view name;       // as --format takes it, e.g. "csv"
+    std::string_view contents;   // what the file holds, e.g. "image, byte, tag, description"
+    std::string_view suffix;     // of the file name offered, e.g. "csv"
+    std::string_view fileFilter; // the kind of file and its name patterns, e.g. "CSV table (*.csv)"
+};
+
+inline constexpr TagFormatInfo TagFormats[] = {
+    {TagFormat::Csv, "csv", "image, byte, tag, description", "csv", "CSV table (*.csv)"},
+    {TagFormat::RockwellCsv, "rockwell-csv", "tag import of the Logix family", "csv", "Logix tag import (*.csv)"},
+    {TagFormat::L5x, "l5x", "user data types of the Logix family", "L5X", "Logix L5X (*.L5X *.l5x)"},
+    {TagFormat::PlcOpen, "plcopen", "PLCopen TC6 XML data types", "xml", "PLCopen XML (*.xml)"},
+};
+
+// The format of that name; nothing for another name.
 std::optional<TagFormat> tagFormatOf(std::string_view name);
+
+const TagFormatInfo& tagFormatInfo(TagFormat format);
+
+// "csv, rockwell-csv, l5x, plcopen".
+std::string tagFormatNames();
 
 inline constexpr std::size_t MaxTagNameLength = 40;
 // The module's type names add "_In" and "_Out" and must keep to the tag rules too.

@@ -2,6 +2,7 @@
 
 #include "core/base/OutputFile.h"
 #include "gui/app/Look.h"
+#include "gui/app/QtText.h"
 #include "gui/app/Seams.h"
 #include "gui/imagemap/ImageMapView.h"
 #include "gui/imagemap/TagExportDialog.h"
@@ -145,31 +146,6 @@ void ImageMapWindow::exportTable()
     save(path, renderCsv(maps));
 }
 
-namespace {
-
-struct TagFile
-{
-    const char* suffix;
-    const char* filters;
-};
-
-TagFile tagFileOf(TagFormat format)
-{
-    switch (format) {
-    case TagFormat::Csv:
-        return {"csv", "CSV table (*.csv)"};
-    case TagFormat::RockwellCsv:
-        return {"csv", "Logix tag import (*.csv)"};
-    case TagFormat::L5x:
-        return {"L5X", "Logix L5X (*.L5X *.l5x)"};
-    case TagFormat::PlcOpen:
-        break;
-    }
-    return {"xml", "PLCopen XML (*.xml)"};
-}
-
-} // namespace
-
 void ImageMapWindow::exportTags()
 {
     delete m_tagDialog;
@@ -196,11 +172,11 @@ void ImageMapWindow::writeTags(TagFormat format, const std::string& module)
         messageBoxes().showError(this, QString::fromStdString(text.error().message()));
         return;
     }
-    const TagFile file = tagFileOf(format);
+    const TagFormatInfo& file = tagFormatInfo(format);
     const QString start = QDir(project).filePath(QString::fromStdString(tags->projectName) + QStringLiteral("-tags.") +
-                                                 QString::fromLatin1(file.suffix));
-    const QString path = saveFileChooser().chooseSaveFile(this, QStringLiteral("Export PLC tags"), start,
-                                                          QString::fromLatin1(file.filters));
+                                                 fromUtf8(file.suffix));
+    const QString path =
+        saveFileChooser().chooseSaveFile(this, QStringLiteral("Export PLC tags"), start, fromUtf8(file.fileFilter));
     if (path.isEmpty() || !save(path, *text))
         return;
 

@@ -1,5 +1,6 @@
 #include "gui/imagemap/TagExportDialog.h"
 
+#include "gui/app/QtText.h"
 #include "gui/app/Seams.h"
 
 #include <QComboBox>
@@ -9,17 +10,6 @@
 
 namespace velmira::gui {
 
-namespace {
-
-constexpr std::pair<const char*, const char*> Formats[] = {
-    {"csv", "csv: image, byte, tag, description"},
-    {"rockwell-csv", "rockwell-csv: tag import of the Logix family"},
-    {"l5x", "l5x: user data types of the Logix family"},
-    {"plcopen", "plcopen: PLCopen TC6 XML data types"},
-};
-
-} // namespace
-
 TagExportDialog::TagExportDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("tagExportDialog"));
@@ -27,8 +17,8 @@ TagExportDialog::TagExportDialog(QWidget* parent) : QDialog(parent)
 
     m_format = new QComboBox(this);
     m_format->setObjectName(QStringLiteral("tagFormat"));
-    for (const auto& [name, text] : Formats)
-        m_format->addItem(QString::fromUtf8(text), QString::fromUtf8(name));
+    for (const TagFormatInfo& info : TagFormats)
+        m_format->addItem(fromUtf8(info.name) + QStringLiteral(": ") + fromUtf8(info.contents), fromUtf8(info.name));
     m_module = new QLineEdit(QString::fromUtf8(DefaultModuleName.data(), qsizetype(DefaultModuleName.size())), this);
     m_module->setObjectName(QStringLiteral("moduleName"));
 
