@@ -62,11 +62,14 @@ Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, 
 
     auto records = childElements(list);
     frames.reserve(records.size());
+    const XmlName cobIdName(**document, CobIdAttribute);
+    const XmlName dimensionName(**document, DimensionAttribute);
+    const XmlName mnemonicName(**document, MnemonicAttribute);
     for (std::size_t k = 0; k < records.size(); ++k) {
-        auto cobId = attributeText(records[k], CobIdAttribute);
+        auto cobId = records[k].attribute(cobIdName);
         if (!cobId)
             return fail(missingAttribute(file, k, CobIdAttribute));
-        auto dimensionText = attributeText(records[k], DimensionAttribute);
+        auto dimensionText = records[k].attribute(dimensionName);
         if (!dimensionText)
             return fail(missingAttribute(file, k, DimensionAttribute));
         auto dimension = textToInt(*dimensionText);
@@ -74,7 +77,7 @@ Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, 
             return fail(attributeNotANumber(file, k, DimensionAttribute, *dimensionText));
         MappedFrame frame;
         frame.cobId = *cobId;
-        if (auto mnemonic = attributeText(records[k], MnemonicAttribute))
+        if (auto mnemonic = records[k].attribute(mnemonicName))
             frame.mnemonic = *mnemonic;
         frame.info.dimension = static_cast<std::uint8_t>(static_cast<std::uint32_t>(*dimension) & 0xFFu);
         frames.push_back(std::move(frame));
@@ -96,6 +99,9 @@ Status readByteMap(const std::string& mapPath, std::vector<ByteMapEntry>& entrie
         return std::unexpected(document.error());
     const std::string file = fileNameOf(mapPath);
     auto rows = childElements(documentRoot(**document));
+    std::vector<XmlName> names;
+    for (std::string_view name : ByteAttributes)
+        names.emplace_back(**document, name);
     const std::size_t count = std::min(rows.size(), entries.size());
     for (std::size_t q = 0; q < count; ++q) {
         ByteMapEntry& entry = entries[q];
@@ -106,7 +112,7 @@ Status readByteMap(const std::string& mapPath, std::vector<ByteMapEntry>& entrie
                 continue;
             }
             const std::string_view name = ByteAttributes[static_cast<std::size_t>(n - 1)];
-            auto text = rows[q].attribute(name);
+            auto text = rows[q].attribute(names[static_cast<std::size_t>(n - 1)]);
             if (!text)
                 return fail(missingAttribute(file, q, name));
             auto value = textToInt(*text);
