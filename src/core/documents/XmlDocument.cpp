@@ -181,7 +181,12 @@ private:
         XmlTree::NameSlot& slot = m_tree->m_nameSlots[XmlTree::nameSlot(name)];
         if (slot.size == name.size() && sameBytes(m_tree->m_strings.data() + slot.offset, name.data(), name.size()))
             return slot.offset;
+        return storeNewName(name, slot);
+    }
 
+    // Out of line, so that the frequent path above keeps few registers to save.
+    [[gnu::noinline]] std::uint32_t storeNewName(std::string_view name, XmlTree::NameSlot& slot)
+    {
         auto found = m_names.find(std::string(name));
         const std::uint32_t offset = found != m_names.end() ? found->second : store(name);
         if (found == m_names.end())
