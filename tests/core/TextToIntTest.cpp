@@ -56,6 +56,11 @@ TEST(TextToInt, ReadsNumbersAndRefusesEverythingElse)
         {"- 5", std::nullopt},
         {"0x-5", std::nullopt},
         {"99999999999999999999", std::nullopt},
+        {"00000000000000000000000000002147483647", 2147483647},
+        {"-00000000000000000000000000002147483648", -2147483647 - 1},
+        {"00000000000000000000000000002147483648", std::nullopt},
+        {"0000000000000000000099999999999", std::nullopt},
+        {"99999999999999999999999x", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(textToInt(c.text), c.expected) << "text \"" << c.text << '"';

@@ -68,6 +68,16 @@ std::optional<std::int32_t> textToInt(std::string_view text)
 
     const std::uint64_t limit = negative ? 2147483648ull : 2147483647ull;
     std::uint64_t value = 0;
+    // Nineteen digits cannot overflow the accumulator, so the limit is checked once after them.
+    const char* const unchecked = end - at > 19 ? at + 19 : end;
+    for (; at != unchecked; ++at) {
+        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*at) - '0');
+        if (digit > 9)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    if (value > limit)
+        return std::nullopt;
     for (; at != end; ++at) {
         const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*at) - '0');
         if (digit > 9)

@@ -27,6 +27,23 @@ std::uint8_t low8(std::int32_t value)
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu);
 }
 
+// The attribute names of a frame document, resolved once for all its rows.
+struct FrameNames
+{
+    explicit FrameNames(const XmlTree& document)
+        : cobId(document, CobIdAttribute), type(document, TypeAttribute), dimension(document, DimensionAttribute),
+          timeOut(document, TimeOutAttribute), timerSend(document, TimerSendAttribute),
+          sendType(document, SendTypeAttribute)
+    {
+    }
+    XmlName cobId;
+    XmlName type;
+    XmlName dimension;
+    XmlName timeOut;
+    XmlName timerSend;
+    XmlName sendType;
+};
+
 // Reads the attributes of one frame row; `row` is 0-based, messages count from 1.
 class RowReader
 {
@@ -35,22 +52,22 @@ public:
     {
     }
 
-    Result<std::string_view> text(std::string_view name) const
+    Result<std::string_view> text(const XmlName& name) const
     {
         auto value = m_element.attribute(name);
         if (!value)
-            return fail(missingAttribute(m_file, m_row, name));
+            return fail(missingAttribute(m_file, m_row, name.text()));
         return *value;
     }
 
-    Result<std::int32_t> number(std::string_view name) const
+    Result<std::int32_t> number(const XmlName& name) const
     {
         auto value = text(name);
         if (!value)
             return std::unexpected(value.error());
         auto number = textToInt(*value);
         if (!number)
-            return fail(attributeNotANumber(m_file, m_row, name, *value));
+            return fail(attributeNotANumber(m_file, m_row, name.text(), *value));
         return *number;
     }
 
@@ -60,26 +77,26 @@ private:
     XmlElement m_element;
 };
 
-Result<FrameRecord> readFrameRow(const ProjectSide& side, std::size_t index, XmlElement element)
+Result<FrameRecord> readFrameRow(const ProjectSide& side, const FrameNames& names, std::size_t index, XmlElement element)
 {
     RowReader row(side.frameFileName, index, element);
     FrameRecord record;
 
-    auto cobId = row.number(CobIdAttribute);
+    auto cobId = row.number(names.cobId);
     if (!cobId)
         return std::unexpected(cobId.error());
     record.CobId = static_cast<std::uint32_t>(*cobId);
     // Only the exact text marks an extended frame; the addition wraps like the device's 32-bit field.
-    if (element.attribute(TypeAttribute) == FrameType29Bits)
+    if (element.attribute(names.type) == FrameType29Bits)
         record.CobId += ExtendedFrameBit;
 
-    auto dimension = row.number(DimensionAttribute);
+    auto dimension = row.number(names.dimension);
     if (!dimension)
         return std::unexpected(dimension.error());
     record.Dimension = low8(*dimension);
 
     if (!side.isSent()) {
-        auto timeOut = row.number(TimeOutAttribute);
+        auto timeOut = row.number(names.timeOut);
         if (!timeOut)
             return std::unexpected(timeOut.error());
         record.TimeOut = static_cast<std::uint32_t>(*timeOut);
@@ -88,11 +105,11 @@ Result<FrameRecord> readFrameRow(const ProjectSide& side, std::size_t index, Xml
     }
 
     // The period is read, and must be a number, whatever the send type says.
-    auto timerSend = row.number(TimerSendAttribute);
+    auto timerSend = row.number(names.timerSend);
     if (!timerSend)
         return std::unexpected(timerSend.error());
     record.TimerSend = static_cast<std::uint32_t>(*timerSend);
-    auto sendType = row.text(SendTypeAttribute);
+    auto sendType = row.text(names.sendType);
     if (!sendType)
         return std::unexpected(sendType.error());
     static const std::string DataChange = toUpperAscii(SendOnDataChange);
@@ -160,8 +177,9 @@ Result<std::int32_t> ImageCompiler::compileFrames()
         if (!frames.present)
             continue;
         const std::size_t first = k;
+        const FrameNames names(*frames.document);
         for (std::size_t q = 0; q < frames.rows.size(); ++q) {
-            auto record = readFrameRow(side, q, frames.rows[q]);
+            auto record = readFrameRow(side, names, q, frames.rows[q]);
             if (!record)
                 return std::unexpected(record.error());
             m_frameRecords[k++] = *record;

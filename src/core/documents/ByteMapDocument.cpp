@@ -53,11 +53,14 @@ Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, 
     const std::string file = fileNameOf(framePath);
     const auto& records = document->rows;
     frames.reserve(records.size());
+    const XmlName cobIdName(**document, CobIdAttribute);
+    const XmlName dimensionName(**document, DimensionAttribute);
+    const XmlName mnemonicName(**document, MnemonicAttribute);
     for (std::size_t k = 0; k < records.size(); ++k) {
-        auto cobId = attributeText(records[k], CobIdAttribute);
+        auto cobId = records[k].attribute(cobIdName);
         if (!cobId)
             return fail(missingAttribute(file, k, CobIdAttribute));
-        auto dimensionText = attributeText(records[k], DimensionAttribute);
+        auto dimensionText = records[k].attribute(dimensionName);
         if (!dimensionText)
             return fail(missingAttribute(file, k, DimensionAttribute));
         auto dimension = textToInt(*dimensionText);
@@ -65,7 +68,7 @@ Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, 
             return fail(attributeNotANumber(file, k, DimensionAttribute, *dimensionText));
         MappedFrame frame;
         frame.cobId = *cobId;
-        if (auto mnemonic = attributeText(records[k], MnemonicAttribute))
+        if (auto mnemonic = records[k].attribute(mnemonicName))
             frame.mnemonic = *mnemonic;
         frame.info.dimension = static_cast<std::uint8_t>(static_cast<std::uint32_t>(*dimension) & 0xFFu);
         frames.push_back(std::move(frame));
@@ -82,6 +85,11 @@ Status readByteMap(const std::string& mapPath, std::vector<ByteMapEntry>& entrie
         return std::unexpected(document.error());
     const std::string file = fileNameOf(mapPath);
     const auto& rows = document->rows;
+    if (!document->present)
+        return {};
+    std::vector<XmlName> names;
+    for (int n = 1; n <= 8; ++n)
+        names.emplace_back(*document->document, byteAttribute(n));
     const std::size_t count = std::min(rows.size(), entries.size());
     for (std::size_t q = 0; q < count; ++q) {
         ByteMapEntry& entry = entries[q];
@@ -92,7 +100,7 @@ Status readByteMap(const std::string& mapPath, std::vector<ByteMapEntry>& entrie
                 continue;
             }
             const std::string_view name = byteAttribute(n);
-            auto text = rows[q].attribute(name);
+            auto text = rows[q].attribute(names[static_cast<std::size_t>(n - 1)]);
             if (!text)
                 return fail(missingAttribute(file, q, name));
             auto value = textToInt(*text);

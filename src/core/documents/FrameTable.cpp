@@ -307,13 +307,15 @@ Result<LoadedFrameTable> loadFrameTable(const std::string& path, const ProjectSi
     const auto& records = document->rows;
     loaded.recordCount = records.size();
     const std::size_t shown = std::min(records.size(), FrameTableRows);
+    std::vector<XmlName> names;
+    for (const FrameColumn& column : side.columns)
+        names.emplace_back(**document, column.attribute);
     for (std::size_t row = 0; row < shown; ++row) {
         for (std::size_t column = 0; column < side.columns.size(); ++column) {
-            const std::string_view name = side.columns[column].attribute;
-            auto text = attributeText(records[row], name);
+            auto text = records[row].attribute(names[column]);
             if (!text)
-                return fail(missingAttribute(file, row, name));
-            loaded.table.setCell(row, column, std::move(*text));
+                return fail(missingAttribute(file, row, side.columns[column].attribute));
+            loaded.table.setCell(row, column, std::string(*text));
         }
     }
     return loaded;

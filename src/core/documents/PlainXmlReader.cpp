@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ enum ByteClass : std::uint8_t
     NameRest = 2,    // NameStart, digits, '.', '-'
     Space = 4,       // ' ', tab, line feed, carriage return
     PlainText = 8,   // taken as it is in character data: printable ASCII but '<', '&', ']', and tab, line feed
-    PlainValue = 16, // taken as it is in an attribute value: printable ASCII but '<', '&', '"', '\''
+    PlainValue = 16, // taken as it is in an attribute value: printable ASCII but '<' and '&'
     Multibyte = 32,  // a byte of a UTF-8 sequence, checked by utf8CharLength
 };
 
@@ -38,7 +39,7 @@ constexpr std::array<std::uint8_t, 256> ByteClasses = [] {
     for (int c = 0x20; c < 0x7F; ++c) {
         if (c != '<' && c != '&' && c != ']')
             classes[static_cast<std::size_t>(c)] |= PlainText;
-        if (c != '<' && c != '&' && c != '"' && c != '\'')
+        if (c != '<' && c != '&')
             classes[static_cast<std::size_t>(c)] |= PlainValue;
     }
     classes['\t'] |= PlainText;
@@ -218,16 +219,18 @@ private:
             return false;
         const char quote = *m_at++;
         const char* start = m_at;
-        // Tabs and line ends in a value would be normalised to spaces; references expanded.
-        while (m_at < m_end && *m_at != quote) {
-            if (is(*m_at, PlainValue) || *m_at == '"' || *m_at == '\'') // the other quote
+        const auto* close = static_cast<const char*>(std::memchr(m_at, quote, static_cast<std::size_t>(m_end - m_at)));
+        if (close == nullptr)
+            return false;
+        // Tabs and line ends in a value would be normalised to spaces; references expanded. A multibyte
+        // character holds no ASCII byte, so it ends before the closing quote.
+        while (m_at < close) {
+            if (is(*m_at, PlainValue))
                 ++m_at;
             else if (!multibyte())
                 return false;
         }
-        if (m_at == m_end)
-            return false;
-        const std::string_view value(start, static_cast<std::size_t>(m_at - start));
+        const std::string_view value(start, static_cast<std::size_t>(close - start));
         ++m_at;
         if (m_attributes.size() == MaxAttributes)
             return false;

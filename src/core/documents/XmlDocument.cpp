@@ -86,6 +86,16 @@ struct ParserDeleter
 };
 using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
 
+bool sameBytes(const char* a, const char* b, std::size_t size)
+{
+    // Names are a few letters long: a plain loop costs less than a call to memcmp.
+    for (std::size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // Builds an XmlTree from a reader's events. Names are stored once each;
@@ -164,9 +174,14 @@ private:
     {
         // A document uses a handful of names thousands of times: the slot finds a repeated one without hashing it.
         XmlTree::NameSlot& slot = m_tree->m_nameSlots[XmlTree::nameSlot(name)];
-        if (slot.size == name.size() && m_tree->string(slot.offset, slot.size) == name)
+        if (slot.size == name.size() && sameBytes(m_tree->m_strings.data() + slot.offset, name.data(), name.size()))
             return slot.offset;
+        return storeNewName(name, slot);
+    }
 
+    // Out of line, so that the frequent path above keeps few registers to save.
+    [[gnu::noinline]] std::uint32_t storeNewName(std::string_view name, XmlTree::NameSlot& slot)
+    {
         auto found = m_names.find(std::string(name));
         const std::uint32_t offset = found != m_names.end() ? found->second : store(name);
         if (found == m_names.end())
@@ -286,48 +301,49 @@ std::vector<XmlAttribute> XmlElement::attributes() const
     return result;
 }
 
-namespace {
-
-bool sameBytes(const char* a, const char* b, std::size_t size)
+XmlName::XmlName(const XmlTree& document, std::string_view name) : m_text(name), m_tree(&document)
 {
-    // Names are a few letters long: a plain loop costs less than a call to memcmp.
-    for (std::size_t i = 0; i < size; ++i) {
-        if (a[i] != b[i])
-            return false;
+    // The slot holds the last name stored with its size and letters; another name there means the
+    // lookups compare letters.
+    const XmlTree::NameSlot& slot = document.m_nameSlots[XmlTree::nameSlot(name)];
+    if (!name.empty() && slot.size == name.size() &&
+        sameBytes(document.m_strings.data() + slot.offset, name.data(), name.size())) {
+        m_offset = slot.offset;
+        m_resolved = true;
     }
-    return true;
 }
 
-} // namespace
-
-std::optional<std::string_view> XmlElement::attribute(std::string_view name) const
+std::optional<std::string_view> XmlElement::attribute(const XmlName& name) const
 {
-    // Readers ask for every attribute of thousands of rows. When the name's slot holds the name, the
-    // attribute is the one stored under that offset, and offsets are compared rather than texts.
-    if (name.empty())
-        return std::nullopt; // no attribute has an empty name
     const XmlTree::Node& node = m_tree->m_nodes[m_index];
     const char* strings = m_tree->m_strings.data();
-    const XmlTree::NameSlot& slot = m_tree->m_nameSlots[XmlTree::nameSlot(name)];
-    const bool interned = slot.size == name.size() && sameBytes(strings + slot.offset, name.data(), name.size());
-    const auto matches = [&](const XmlTree::Attribute& attribute) {
-        if (interned)
-            return attribute.name == slot.offset;
-        return attribute.nameSize == name.size() && sameBytes(strings + attribute.name, name.data(), name.size());
-    };
-    if (const XmlTree::Attribute* run = m_tree->m_attributes.run(node.firstAttribute, node.attributeCount)) {
-        for (const XmlTree::Attribute* attribute = run; attribute != run + node.attributeCount; ++attribute) {
-            if (matches(*attribute))
-                return std::string_view(strings + attribute->value, attribute->valueSize);
+    if (!name.m_resolved || name.m_tree != m_tree) {
+        const std::string_view text = name.m_text;
+        for (std::uint32_t i = 0; i < node.attributeCount; ++i) {
+            const XmlTree::Attribute& attribute = m_tree->m_attributes[node.firstAttribute + i];
+            if (attribute.nameSize == text.size() && sameBytes(strings + attribute.name, text.data(), text.size()))
+                return std::string_view(strings + attribute.value, attribute.valueSize);
         }
         return std::nullopt;
     }
-    for (std::uint32_t i = 0; i < node.attributeCount; ++i) {
-        const XmlTree::Attribute& attribute = m_tree->m_attributes[node.firstAttribute + i];
-        if (matches(attribute))
+    if (name.m_position < node.attributeCount) {
+        const XmlTree::Attribute& attribute = m_tree->m_attributes[node.firstAttribute + name.m_position];
+        if (attribute.name == name.m_offset)
             return std::string_view(strings + attribute.value, attribute.valueSize);
     }
+    for (std::uint32_t i = 0; i < node.attributeCount; ++i) {
+        const XmlTree::Attribute& attribute = m_tree->m_attributes[node.firstAttribute + i];
+        if (attribute.name == name.m_offset) {
+            name.m_position = i;
+            return std::string_view(strings + attribute.value, attribute.valueSize);
+        }
+    }
     return std::nullopt;
+}
+
+std::optional<std::string_view> XmlElement::attribute(std::string_view name) const
+{
+    return attribute(XmlName(*m_tree, name));
 }
 
 namespace {

@@ -41,6 +41,7 @@ namespace velmira {
 inline constexpr std::size_t MaxDocumentBytes = 16u * 1024u * 1024u;
 
 class XmlTree;
+class XmlName;
 
 // An array that grows by fixed chunks: no element is ever moved, and growing
 // never holds the old and the new storage at once. T is trivial, so a new
@@ -54,13 +55,6 @@ public:
     std::size_t size() const { return m_size; }
     T& operator[](std::size_t index) { return m_chunks[index / ChunkSize][index % ChunkSize]; }
     const T& operator[](std::size_t index) const { return m_chunks[index / ChunkSize][index % ChunkSize]; }
-    // The `count` elements from `index` on as one array when they lie in one chunk; nullptr otherwise.
-    const T* run(std::size_t index, std::size_t count) const
-    {
-        if (count == 0 || index % ChunkSize + count > ChunkSize)
-            return nullptr;
-        return &m_chunks[index / ChunkSize][index % ChunkSize];
-    }
     void push_back(const T& value)
     {
         if (m_size % ChunkSize == 0)
@@ -96,6 +90,8 @@ public:
     std::vector<XmlAttribute> attributes() const;
     // The value of the first attribute of that name.
     std::optional<std::string_view> attribute(std::string_view name) const;
+    // The same for a name resolved once in this element's document, which a table's reader asks of every row.
+    std::optional<std::string_view> attribute(const XmlName& name) const;
     // The first child element and the next sibling element, or a null element.
     XmlElement firstChild() const;
     XmlElement nextSibling() const;
@@ -108,6 +104,27 @@ private:
     std::uint32_t m_index = 0;
 };
 
+// An attribute name resolved in one document. Every name is stored once in a
+// document, so where the document holds it, an attribute has that name exactly
+// when it points at the same place, and a lookup compares no letters. It also
+// remembers at which position it last found its attribute, where the rows of a
+// table keep it: an XmlName serves one reader at a time. The text is borrowed
+// and must outlive the XmlName.
+class XmlName
+{
+public:
+    XmlName(const XmlTree& document, std::string_view name);
+    std::string_view text() const { return m_text; }
+
+private:
+    friend class XmlElement;
+    std::string_view m_text;
+    const XmlTree* m_tree;
+    std::uint32_t m_offset = 0;
+    bool m_resolved = false; // m_offset is where m_tree stores the name
+    mutable std::uint32_t m_position = 0;
+};
+
 // A parsed document: every element with its name, attributes and text, kept
 // compactly (a few times the size of the file at most).
 class XmlTree
@@ -117,6 +134,7 @@ public:
 
 private:
     friend class XmlElement;
+    friend class XmlName;
     friend class XmlTreeBuilder;
 
     // Offsets and sizes in m_strings. Without member initialisers, so that a chunk of them is not written
