@@ -40,6 +40,10 @@ Commands:
               [--module NAME] [-o FILE]
                            write one PLC tag per byte of both EtherNet/IP
                            images (module CanGw unless named) to FILE or stdout
+  signals PROJECT_DIR [--csv FILE]
+                           list every signal of every frame with the image
+                           bytes that hold it, from the project's signals.dbc;
+                           --csv writes the table (- for stdout)
 
 Options:
   -h, --help               show this help and exit
@@ -62,7 +66,8 @@ bool writesData(const std::vector<std::string_view>& args)
         return false;
     if (args.front() == "export-tags")
         return true;
-    return args.front() == "map" && std::find(args.begin(), args.end(), "-") != args.end();
+    return (args.front() == "map" || args.front() == "signals") &&
+           std::find(args.begin(), args.end(), "-") != args.end();
 }
 
 // What the command produced, with control characters made visible (a value
@@ -113,6 +118,8 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         status = velmira::cli::runImport(rest, out, err);
     else if (command == "export-tags")
         status = velmira::cli::runExportTags(rest, out, err);
+    else if (command == "signals")
+        status = velmira::cli::runSignals(rest, out, err);
     else
         err << "velmira-cli: unknown command '" << command << "'\n\n";
 

@@ -122,4 +122,162 @@ TEST(SignalsCli, j1939SourceAddress)
     }
 }
 
+// A project with both sides imported from one DBC file and partly mapped by hand.
+class SignalProject : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folder.write("network.dbc", R"(VERSION ""
+BU_: Gw Ecu
+BO_ 384 Status: 4 Ecu
+ SG_ Speed : 0|16@1+ (0.1,0) [0|6553.5] "km/h" Gw
+ SG_ Temp : 23|12@0- (0.0625,-50) [-50|200] "degC, \"raw\"" Gw
+BO_ 2566844926 Paged: 8 Ecu
+ SG_ Page M : 0|8@1+ (1,0) [0|1] "" Gw
+ SG_ Level m0 : 8|32@1- (1,0) [0|0] "" Gw
+ SG_ Volts m1 : 8|32@1+ (0.001,0) [0|0] "V" Gw
+BO_ 512 Command: 2 Gw
+ SG_ Set : 0|8@1+ (1,0) [0|255] "" Ecu
+SIG_VALTYPE_ 2566844926 Level : 1;
+)");
+        for (const char* side : {"--received", "--sent"}) {
+            auto run = runCli({"import", dir(), (m_folder.path() / "network.dbc").string(), side, "--node", "Gw"});
+            ASSERT_EQ(run.status, 0) << run.err;
+        }
+        m_folder.write("Receive_Info.xml", "<Receive_Frames_Info>"
+                                           "<row B1=\"10\" B2=\"11\" B3=\"65535\" B4=\"5\"/>"
+                                           "<row B1=\"12\" B2=\"13\" B3=\"14\" B4=\"65535\" B5=\"15\" B6=\"16\" "
+                                           "B7=\"17\" B8=\"18\"/></Receive_Frames_Info>");
+        m_folder.write("Send_Info.xml", "<Send_Frames_Info><row B1=\"7\" B2=\"65535\"/></Send_Frames_Info>");
+    }
+    std::string dir() const { return m_folder.path().string(); }
+
+    TempFolder m_folder;
+};
+
+TEST_F(SignalProject, csvGivesEverySignalItsImageBytes)
+{
+    const std::string expected =
+        "image,cob_id,frame,signal,mux,start_bit,length,byte_order,type,factor,offset,unit,image_bytes\n"
+        "input,0x180,1,Speed,,0,16,intel,unsigned,0.1,0,km/h,10;11\n"
+        "input,0x180,1,Temp,,23,12,motorola,signed,0.0625,-50,\"degC, \"\"raw\"\"\",-;5\n"
+        "input,0x18FEF1FE,2,Page,M,0,8,intel,unsigned,1,0,,12\n"
+        "input,0x18FEF1FE,2,Level,0,8,32,intel,float,1,0,,13;14;-;15\n"
+        "input,0x18FEF1FE,2,Volts,1,8,32,intel,unsigned,0.001,0,V,13;14;-;15\n"
+        "output,0x200,1,Set,,0,8,intel,unsigned,1,0,,7\n";
+    auto run = runCli({"signals", dir(), "--csv", "-"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+
+    const fs::path file = m_folder.path() / "signals.csv";
+    run = runCli({"signals", dir(), "--csv", file.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(file), expected);
+
+    run = runCli({"signals", dir()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(hasLine(run.out, "input row 1 0x180 (11 bits): message Status, 2 signal(s)")) << run.out;
+    EXPECT_TRUE(hasLine(run.out, "  Temp: 23|12 motorola signed, factor 0.0625, offset -50 degC, \"raw\"; image "
+                                 "bytes -;5"))
+        << run.out;
+
+    // Without a signals file the table is empty and the project works as before.
+    fs::remove(m_folder.path() / "signals.dbc");
+    run = runCli({"signals", dir(), "--csv", "-"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "image,cob_id,frame,signal,mux,start_bit,length,byte_order,type,factor,offset,unit,"
+                       "image_bytes\n");
+    EXPECT_TRUE(hasLine(run.err, dir() + ": no signals.dbc yet; import a DBC file to keep its signals")) << run.err;
+    EXPECT_EQ(runCli({"check", dir()}).status, 0);
+}
+
+TEST_F(SignalProject, checkWarnsWhereSignalsAndFramesDisagree)
+{
+    auto run = runCli({"check", dir()});
+    EXPECT_EQ(run.status, 0) << run.out;
+    for (const char* line : {
+             "signals.dbc: warning: received row 1 Cob_Id 0x180: data byte 3 carries signal Temp but no image byte",
+             "signals.dbc: warning: received row 2 Cob_Id 0x18FEF1FE: data byte 4 carries signals Level, Volts but no "
+             "image byte",
+         })
+        EXPECT_TRUE(hasLine(run.out, line)) << line << "\n" << run.out;
+    EXPECT_EQ(run.out.find("Dimension"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Send_Info.xml: warning"), std::string::npos) << run.out;
+
+    // A Dimension shorter than the message: its length and the signal that no longer fits are named.
+    std::string frames = m_folder.read("Receive_Frame.xml");
+    frames.replace(frames.find("Dimension=\"4\""), 13, "Dimension=\"3\"");
+    m_folder.write("Receive_Frame.xml", frames);
+    run = runCli({"check", dir()});
+    EXPECT_EQ(run.status, 0) << run.out;
+    for (const char* line : {
+             "signals.dbc: warning: received row 1 Cob_Id 0x180: message Status has 4 data bytes, but the frame's "
+             "Dimension is 3",
+             "signals.dbc: warning: received row 1 Cob_Id 0x180: signal Temp needs 4 data bytes, beyond the frame's 3",
+         })
+        EXPECT_TRUE(hasLine(run.out, line)) << line << "\n" << run.out;
+}
+
+// Faults of a whole network that no single document shows.
+TEST_F(SignalProject, checkWarnsOfTwoTransmittersAnUnmappedSentFrameAndAnotherBitRate)
+{
+    m_folder.write("pargen.xml", "<Par_Gen><Can_Baud>6</Can_Baud></Par_Gen>");
+    m_folder.write("signals.dbc", m_folder.read("signals.dbc") + "BA_DEF_ \"Baudrate\" INT 0 1000000;\n"
+                                                                 "BA_ \"Baudrate\" 500000;\n");
+    std::string sent = m_folder.read("Send_Frame.xml");
+    sent.insert(sent.find("</Send_Frames>"), "<row Cob_Id=\"0x180\" Type=\"2.0A (11 bits)\" Dimension=\"2\" "
+                                             "Send_Type=\"On Data Change\" Timer_Send=\"0\" Mnemonic=\"Echo\"/>");
+    m_folder.write("Send_Frame.xml", sent);
+    auto run = runCli({"check", dir()});
+    EXPECT_EQ(run.status, 0) << run.out;
+    for (const char* line : {
+             "signals.dbc: warning: the DBC's Baudrate is 500 kbit/s, but the project's CAN bit rate is 250 kbit/s",
+             "Send_Frame.xml: warning: row 2 Cob_Id 0x180 (11 bits) is also received (Receive_Frame.xml row 1): two "
+             "transmitters of one identifier collide on the bus",
+             "Send_Info.xml: warning: row 2 Cob_Id 0x180: no data byte is mapped, so the PLC sets nothing the frame "
+             "carries",
+         })
+        EXPECT_TRUE(hasLine(run.out, line)) << line << "\n" << run.out;
+    EXPECT_EQ(run.out.find("row 1 Cob_Id 0x200: no data byte"), std::string::npos) << run.out;
+}
+
+// Received frames load the bus too: at the signals file's cycle time, or every third of their TimeOut.
+TEST(SignalsCli, busLoadCountsReceivedFrames)
+{
+    TempFolder project;
+    project.write("pargen.xml", "<Par_Gen><Can_Baud>5</Can_Baud></Par_Gen>");
+    project.write("Send_Frame.xml", "<EtherNetIP_to_Send_CAN><Send_Frames>"
+                                    "<row Cob_Id=\"0x10\" Type=\"2.0B (29 bits)\" Dimension=\"8\" "
+                                    "Send_Type=\"On Timer\" Timer_Send=\"4\" Mnemonic=\"\"/>"
+                                    "</Send_Frames></EtherNetIP_to_Send_CAN>");
+    project.write("Receive_Frame.xml", "<EtherNetIP_to_Receive_CAN><Receive_Frames>"
+                                       "<row Cob_Id=\"0x20\" Type=\"2.0B (29 bits)\" Dimension=\"8\" "
+                                       "TimeOut=\"6\" Mnemonic=\"\"/>"
+                                       "<row Cob_Id=\"0x21\" Type=\"2.0B (29 bits)\" Dimension=\"8\" "
+                                       "TimeOut=\"300\" Mnemonic=\"\"/>"
+                                       "<row Cob_Id=\"0x22\" Type=\"2.0A (11 bits)\" Dimension=\"1\" "
+                                       "TimeOut=\"0\" Mnemonic=\"\"/>"
+                                       "</Receive_Frames></EtherNetIP_to_Receive_CAN>");
+    project.write("signals.dbc", "BO_ 2147483681 Fast: 8 Ecu\n"
+                                 "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 65535;\n"
+                                 "BA_ \"GenMsgCycleTime\" BO_ 2147483681 2;\n");
+    auto run = runCli({"check", project.path().string()});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(hasLine(run.out, "Send_Frame.xml: warning: the periodic frames load the CAN bus to 160.0% of 125 "
+                                 "kbit/s (above 50.0%, worst case); heaviest: received row 1 Cob_Id 0x20 (160 bits "
+                                 "every 2 ms, 64.0%), received row 2 Cob_Id 0x21 (160 bits every 2 ms, 64.0%), sent "
+                                 "row 1 Cob_Id 0x10 (160 bits every 4 ms, 32.0%)"))
+        << run.out;
+
+    // Received frames alone: the line belongs to their table.
+    project.write("Send_Frame.xml", "<EtherNetIP_to_Send_CAN><Send_Frames/></EtherNetIP_to_Send_CAN>");
+    run = runCli({"check", project.path().string()});
+    EXPECT_TRUE(hasLine(run.out, "Receive_Frame.xml: warning: the periodic frames load the CAN bus to 128.0% of 125 "
+                                 "kbit/s (above 50.0%, worst case); heaviest: received row 1 Cob_Id 0x20 (160 bits "
+                                 "every 2 ms, 64.0%), received row 2 Cob_Id 0x21 (160 bits every 2 ms, 64.0%)"))
+        << run.out;
+}
+
 } // namespace

@@ -44,7 +44,7 @@ std::vector<CheckLine> checkCommunicationSettings(const std::string& projectDir)
     return {{file, "ok", false, false}};
 }
 
-std::vector<CheckLine> checkProject(const std::string& projectDir)
+std::vector<CheckLine> checkProject(const std::string& projectDir, const KnownCycleTimes& cycleTimes)
 {
     std::vector<CheckLine> lines;
     append(lines, checkCommunicationSettings(projectDir));
@@ -53,7 +53,7 @@ std::vector<CheckLine> checkProject(const std::string& projectDir)
     // Receive_Frame.xml, Send_Frame.xml, Receive_Info.xml, Send_Info.xml.
     append(lines, checkFrameDocument(projectDir, ReceiveFrameTable));
     append(lines, checkFrameDocument(projectDir, SendFrameTable));
-    if (auto busLoad = checkSendBusLoad(projectDir))
+    if (auto busLoad = checkBusLoad(projectDir, cycleTimes))
         lines.push_back(std::move(*busLoad));
     append(lines, checkByteMapDocument(projectDir, ReceiveByteMap, true));
     append(lines, checkByteMapDocument(projectDir, SendByteMap, false));
