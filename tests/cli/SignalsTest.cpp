@@ -280,4 +280,55 @@ TEST(SignalsCli, busLoadCountsReceivedFrames)
         << run.out;
 }
 
+TEST_F(SignalProject, alignedAutoMapPutsWordsOnEvenAndDoubleWordsOnFourByteBytes)
+{
+    m_folder.write("pargen.xml", "<Par_Gen><Eth_NumByte_IN>40</Eth_NumByte_IN><Eth_NumByte_OUT>40</Eth_NumByte_OUT>"
+                                 "</Par_Gen>");
+    fs::remove(m_folder.path() / "Receive_Info.xml");
+    fs::remove(m_folder.path() / "Send_Info.xml");
+    auto run = runCli({"map", dir(), "--auto", "--align"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Receive_Info.xml: 12 bytes assigned in the input image\n"
+                       "Send_Info.xml: 2 bytes assigned in the output image\n");
+    // Status takes bytes 0 to 3 (Speed even); Paged starts at 7, so its 32-bit values begin at 8.
+    run = runCli({"signals", dir(), "--csv", "-"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* line : {"input,0x180,1,Speed,,0,16,intel,unsigned,0.1,0,km/h,0;1",
+                             "input,0x18FEF1FE,2,Page,M,0,8,intel,unsigned,1,0,,7",
+                             "input,0x18FEF1FE,2,Level,0,8,32,intel,float,1,0,,8;9;10;11",
+                             "output,0x200,1,Set,,0,8,intel,unsigned,1,0,,0"})
+        EXPECT_TRUE(hasLine(run.out, line)) << line << "\n" << run.out;
+
+    auto usage = runCli({"map", dir(), "--align"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_TRUE(usage.err.starts_with("velmira-cli: map --align goes with --auto\n")) << usage.err;
+}
+
+// Without pargen.xml the device gets images of 0 bytes: map, compile and export-tags agree and say so.
+TEST_F(SignalProject, missingImageSizesAreSaidPlainly)
+{
+    const std::string said = "pargen.xml is missing, so the image sizes are missing: the device is compiled with "
+                             "input and output images of 0 bytes; set them with Set Communication";
+    auto map = runCli({"map", dir()});
+    EXPECT_EQ(map.status, 1) << map.out;
+    EXPECT_TRUE(hasLine(map.out, "warning: " + said)) << map.out;
+    EXPECT_TRUE(hasLine(map.out, "Input image: 0 bytes (Eth_NumByte_IN): 0 used, 0 free, 0 shared, 0 collisions, 10 "
+                                 "beyond"))
+        << map.out;
+
+    const std::string before = m_folder.read("Receive_Info.xml");
+    auto automatic = runCli({"map", dir(), "--auto"});
+    EXPECT_EQ(automatic.status, 1);
+    EXPECT_EQ(automatic.err, "velmira-cli: " + said + "; nothing auto-mapped\n");
+    EXPECT_EQ(m_folder.read("Receive_Info.xml"), before);
+
+    auto compiled = runCli({"compile", dir()});
+    EXPECT_EQ(compiled.status, 0) << compiled.err;
+    EXPECT_TRUE(hasLine(compiled.err, "warning: " + said)) << compiled.err;
+    auto tags = runCli({"export-tags", dir(), "--format", "csv"});
+    EXPECT_EQ(tags.status, 0) << tags.err;
+    EXPECT_TRUE(hasLine(tags.err, "velmira-cli: warning: " + said)) << tags.err;
+    EXPECT_EQ(tags.out, "image,byte,tag,description\n");
+}
+
 } // namespace
