@@ -2,6 +2,7 @@
 // and writes, and that the documents and images never depend on them.
 #include "CliTestSupport.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
@@ -329,6 +330,32 @@ TEST_F(SignalProject, missingImageSizesAreSaidPlainly)
     EXPECT_EQ(tags.status, 0) << tags.err;
     EXPECT_TRUE(hasLine(tags.err, "velmira-cli: warning: " + said)) << tags.err;
     EXPECT_EQ(tags.out, "image,byte,tag,description\n");
+}
+
+// An independent reader (Debian's python3-canmatrix, a test tool only) must
+// see the same definitions and byte placement in public DBC files, and read
+// the written signals.dbc back to the same definitions.
+TEST(SignalsCli, agreeWithAnIndependentReader)
+{
+    if (std::system("/usr/bin/python3 -c 'import canmatrix' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-canmatrix is not installed";
+    for (const char* file : {"open_actuator.dbc", "CSS-Electronics-SAE-J1939-DEMO.dbc", "motohawk.dbc",
+                             "floating_point.dbc", "multiplex_choices.dbc"}) {
+        TempFolder work;
+        const std::string command = "/usr/bin/python3 " VELMIRA_TEST_TOOLS "/compare_signals.py " VELMIRA_CLI " '" +
+                                    DbcCases + "/public/" + file + "' '" + work.path().string() + "' 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string differences;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) {
+            const std::string line = buffer;
+            if (!line.ends_with("is not supported\n")) // canmatrix's notes on formats it lacks
+                differences += line;
+        }
+        EXPECT_EQ(::pclose(pipe), 0) << file << "\n" << differences;
+        EXPECT_EQ(differences, "") << file;
+    }
 }
 
 } // namespace

@@ -167,7 +167,9 @@ TEST(SignalLayout, placesBitsInFrameBytes)
 // Written and read back, a file gives the same definitions, and writing them again the same text.
 TEST(SignalFile, roundTripsTheDefinitions)
 {
-    for (const char* file : {"signals.dbc", "vehicle.dbc", "nodes.dbc", "twins.dbc", "multiline-comment.dbc"}) {
+    for (const char* file : {"signals.dbc", "vehicle.dbc", "nodes.dbc", "twins.dbc", "multiline-comment.dbc",
+                             "public/open_actuator.dbc", "public/CSS-Electronics-SAE-J1939-DEMO.dbc",
+                             "public/motohawk.dbc", "public/floating_point.dbc", "public/multiplex_choices.dbc"}) {
         auto first = readSignalText(test::readFile(DbcCases + "/" + file), file);
         ASSERT_TRUE(first) << file << ": " << first.error().message();
         const std::string text = renderSignalFile(first->database);

@@ -610,7 +610,8 @@ private:
         signal.startBit = static_cast<int>(*startBit);
         signal.length = static_cast<int>(*bits);
         signal.byteOrder = order->at(0) == '1' ? ByteOrder::Intel : ByteOrder::Motorola;
-        signal.valueType = order->at(1) == '-' ? SignalValueType::Signed : SignalValueType::Unsigned;
+        signal.signMark = order->at(1) == '-';
+        signal.valueType = signal.signMark ? SignalValueType::Signed : SignalValueType::Unsigned;
         std::optional<double> factor, offset, minimum, maximum;
         if (in.punct('(') && (factor = in.number()) && in.punct(',') && (offset = in.number()) && in.punct(')') &&
             in.punct('[') && (minimum = in.number()) && in.punct('|') && (maximum = in.number()) && in.punct(']')) {

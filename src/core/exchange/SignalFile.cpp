@@ -105,7 +105,7 @@ std::string renderSignalFile(const SignalDatabase& database)
         for (const Signal& signal : message.signals) {
             text += " SG_ " + signal.name + multiplexing(signal) + " : " + std::to_string(signal.startBit) + "|" +
                     std::to_string(signal.length) + "@" + (signal.byteOrder == ByteOrder::Intel ? "1" : "0") +
-                    (signal.valueType == SignalValueType::Signed ? "-" : "+") + " (" + number(signal.factor) + "," +
+                    (signal.signMark ? "-" : "+") + " (" + number(signal.factor) + "," +
                     number(signal.offset) + ") [" + number(signal.minimum) + "|" + number(signal.maximum) + "] " +
                     dbcString(signal.unit) + " " + joined(signal.receivers) + "\n";
         }

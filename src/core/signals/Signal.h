@@ -48,6 +48,7 @@ struct Signal
     int length = 0;                             // bits
     ByteOrder byteOrder = ByteOrder::Intel;
     SignalValueType valueType = SignalValueType::Unsigned;
+    bool signMark = false; // the layout's "-": signed, or for a float or double kept as the file writes it
     double factor = 1;
     double offset = 0;
     double minimum = 0;
