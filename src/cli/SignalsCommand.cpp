@@ -40,10 +40,10 @@ int runSignals(Arguments args, std::ostream& out, std::ostream& err)
     }
     // When the table goes to stdout, notes go to stderr so the table stays clean.
     std::ostream& notes = csv == "-" ? err : out;
-    if (!project->signals)
+    if (!project->signalFile)
         notes << *projectDir << ": no " << SignalFileName << " yet; import a DBC file to keep its signals\n";
     else
-        for (const std::string& warning : project->signals->warnings)
+        for (const std::string& warning : project->signalFile->warnings)
             notes << "warning: " << warning << '\n';
     if (!csv) {
         out << renderSignalList(*project);

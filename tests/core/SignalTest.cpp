@@ -25,7 +25,7 @@ std::string muxText(const Signal& signal)
 const Signal* findSignal(const DbcFile& file, std::string_view message, std::string_view name)
 {
     for (const DbcMessage& m : file.messages) {
-        for (const Signal& signal : m.signals) {
+        for (const Signal& signal : m.signalList) {
             if (m.symbol == message && signal.name == name)
                 return &signal;
         }
@@ -199,8 +199,8 @@ TEST(SignalFile, readsAHandEditedFileAsItStands)
     ASSERT_NE(pump, nullptr);
     EXPECT_EQ(pump->dlc, 3);
     EXPECT_TRUE(pump->transmitter.empty());
-    ASSERT_EQ(pump->signals.size(), 1u);
-    const Signal& flow = pump->signals[0];
+    ASSERT_EQ(pump->signalList.size(), 1u);
+    const Signal& flow = pump->signalList[0];
     EXPECT_EQ(flow.startBit, 8);
     EXPECT_EQ(flow.length, 16);
     EXPECT_EQ(flow.factor, 0.5);
@@ -238,8 +238,8 @@ TEST(SignalFile, importStoresAndUpdatesTheMessages)
     const SignalMessage* extended = kept.find(0x100, true);
     ASSERT_TRUE(standard && extended && kept.find(0x200, false));
     EXPECT_EQ(standard->name, "StdFrame");
-    ASSERT_EQ(extended->signals.size(), 1u);
-    EXPECT_EQ(extended->signals[0].name, "Level");
+    ASSERT_EQ(extended->signalList.size(), 1u);
+    EXPECT_EQ(extended->signalList[0].name, "Level");
 
     // The same file once more changes nothing, so nothing is written.
     const std::string text = project.read("signals.dbc");

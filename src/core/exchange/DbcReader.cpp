@@ -296,7 +296,7 @@ private:
             advance();
             auto tokens = restOfLine(line);
             if (auto signal = readSignal(tokens, line, message.symbol))
-                message.signals.push_back(std::move(*signal));
+                message.signalList.push_back(std::move(*signal));
             auto unit = std::ranges::find_if(tokens, [](const Token& t) { return t.kind == TokenKind::String; });
             if (unit == tokens.end())
                 continue;
@@ -749,7 +749,7 @@ private:
             if (auto format = attribute(pending.rawId, "VFrameFormat"))
                 message.j1939 = enumText("VFrameFormat", *format) == "J1939PG";
             message.j1939 = message.j1939 || m_file.j1939;
-            for (Signal& signal : message.signals) {
+            for (Signal& signal : message.signalList) {
                 const std::pair key{std::uint64_t{pending.rawId}, signal.name};
                 if (auto type = m_signalValueTypes.find(key); type != m_signalValueTypes.end())
                     signal.valueType = type->second;

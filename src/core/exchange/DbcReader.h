@@ -38,8 +38,8 @@ struct DbcMessage
     std::size_t line = 0;                  // 1-based line of its BO_ statement
     std::string symbol;                    // the name its BO_ statement gives
     std::string comment;
-    std::vector<Signal> signals; // in the file's order; a signal that cannot be read is left out with a warning
-    bool j1939 = false;          // its VFrameFormat is J1939PG, or the file's ProtocolType is J1939
+    std::vector<Signal> signalList; // in the file's order; a signal that cannot be read is left out with a warning
+    bool j1939 = false;             // its VFrameFormat is J1939PG, or the file's ProtocolType is J1939
 };
 
 struct DbcFile

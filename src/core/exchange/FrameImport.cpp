@@ -166,7 +166,7 @@ Result<ImportSource> fromDbc(std::string_view bytes, const std::string& fileName
             else if ((message.id & 0xFFu) == J1939NullAddress)
                 nullAddressed += (nullAddressed.empty() ? "" : ", ") + hexId(message.id) + " " + message.name;
         }
-        if (std::ranges::any_of(message.signals,
+        if (std::ranges::any_of(message.signalList,
                                 [](const Signal& signal) { return signal.multiplexor || signal.multiplexPage; }))
             source.notes.push_back(fileName + ": " + hexId(message.id) + " " + message.name +
                                    " is multiplexed: its pages share the same data bytes, so the image holds "

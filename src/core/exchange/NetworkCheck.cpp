@@ -52,7 +52,7 @@ void checkFrameSignals(const FrameSignals& frame, std::vector<CheckLine>& lines)
             SignalFileName, frameLabel(frame) + ": message " + message.name + " has " + std::to_string(message.dlc) +
                                 " data bytes, but the frame's Dimension is " + std::to_string(dimension)));
     std::map<int, std::vector<std::string>> unmapped; // data byte (1-based) -> signals
-    for (const Signal& signal : message.signals) {
+    for (const Signal& signal : message.signalList) {
         const std::vector<int> bytes = signalFrameBytes(signal);
         if (!bytes.empty() && bytes.back() >= dimension)
             lines.push_back(warning(SignalFileName, frameLabel(frame) + ": signal " + signal.name + " needs " +
@@ -94,14 +94,14 @@ std::vector<CheckLine> checkNetwork(const std::string& projectDir)
         return lines;
     attachSignals(*project, signals ? std::move(*signals) : std::nullopt);
 
-    if (project->signals) {
-        for (const std::string& text : project->signals->warnings)
+    if (project->signalFile) {
+        for (const std::string& text : project->signalFile->warnings)
             lines.push_back(warning(SignalFileName, text));
         for (const FrameSignals& frame : project->frames) {
             if (frame.message)
                 checkFrameSignals(frame, lines);
         }
-        const std::uint32_t baudRate = project->signals->database.baudRate;
+        const std::uint32_t baudRate = project->signalFile->database.baudRate;
         auto bitRate = readCompiledCanBitRate(joinPath(projectDir, CommunicationFileName));
         if (baudRate != 0 && bitRate && *bitRate != baudRate)
             lines.push_back(warning(SignalFileName, "the DBC's Baudrate is " + kbits(baudRate) +

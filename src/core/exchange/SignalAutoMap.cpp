@@ -9,7 +9,7 @@ namespace velmira {
 std::vector<AlignmentRequest> alignmentRequests(const SignalMessage& message)
 {
     std::vector<AlignmentRequest> requests;
-    for (const Signal& signal : message.signals) {
+    for (const Signal& signal : message.signalList) {
         if (auto wish = alignmentWish(signal))
             requests.push_back({wish->frameByte, signal.length / 8, wish->alignment, "signal " + signal.name});
     }

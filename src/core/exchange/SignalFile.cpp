@@ -70,7 +70,7 @@ std::vector<std::string> allNodes(const SignalDatabase& database)
     };
     for (const SignalMessage& message : database.messages) {
         add(message.transmitter);
-        for (const Signal& signal : message.signals)
+        for (const Signal& signal : message.signalList)
             std::ranges::for_each(signal.receivers, add);
     }
     return nodes;
@@ -88,7 +88,7 @@ SignalMessage signalMessageOf(const DbcMessage& message)
     kept.transmitter = message.transmitters.empty() ? std::string() : message.transmitters.front();
     kept.cycleTimeMs = message.cycleTimeMs;
     kept.comment = message.comment;
-    kept.signals = message.signals;
+    kept.signalList = message.signalList;
     return kept;
 }
 
@@ -102,12 +102,12 @@ std::string renderSignalFile(const SignalDatabase& database)
     for (const SignalMessage& message : database.messages) {
         text += "BO_ " + rawId(message) + " " + message.name + ": " + std::to_string(message.dlc) + " " +
                 (message.transmitter.empty() ? std::string(NoNode) : message.transmitter) + "\n";
-        for (const Signal& signal : message.signals) {
+        for (const Signal& signal : message.signalList) {
             text += " SG_ " + signal.name + multiplexing(signal) + " : " + std::to_string(signal.startBit) + "|" +
                     std::to_string(signal.length) + "@" + (signal.byteOrder == ByteOrder::Intel ? "1" : "0") +
-                    (signal.signMark ? "-" : "+") + " (" + number(signal.factor) + "," +
-                    number(signal.offset) + ") [" + number(signal.minimum) + "|" + number(signal.maximum) + "] " +
-                    dbcString(signal.unit) + " " + joined(signal.receivers) + "\n";
+                    (signal.signMark ? "-" : "+") + " (" + number(signal.factor) + "," + number(signal.offset) + ") [" +
+                    number(signal.minimum) + "|" + number(signal.maximum) + "] " + dbcString(signal.unit) + " " +
+                    joined(signal.receivers) + "\n";
         }
         text += "\n";
     }
@@ -115,7 +115,7 @@ std::string renderSignalFile(const SignalDatabase& database)
     for (const SignalMessage& message : database.messages) {
         if (!message.comment.empty())
             text += "CM_ BO_ " + rawId(message) + " " + dbcString(message.comment) + ";\n";
-        for (const Signal& signal : message.signals) {
+        for (const Signal& signal : message.signalList) {
             if (!signal.comment.empty())
                 text += "CM_ SG_ " + rawId(message) + " " + signal.name + " " + dbcString(signal.comment) + ";\n";
         }
@@ -133,7 +133,7 @@ std::string renderSignalFile(const SignalDatabase& database)
             text += "BA_ \"GenMsgCycleTime\" BO_ " + rawId(message) + " " + std::to_string(message.cycleTimeMs) + ";\n";
     }
     for (const SignalMessage& message : database.messages) {
-        for (const Signal& signal : message.signals) {
+        for (const Signal& signal : message.signalList) {
             if (signal.values.empty())
                 continue;
             text += "VAL_ " + rawId(message) + " " + signal.name;
@@ -143,7 +143,7 @@ std::string renderSignalFile(const SignalDatabase& database)
         }
     }
     for (const SignalMessage& message : database.messages) {
-        for (const Signal& signal : message.signals) {
+        for (const Signal& signal : message.signalList) {
             if (signal.valueType == SignalValueType::Float || signal.valueType == SignalValueType::Double)
                 text += "SIG_VALTYPE_ " + rawId(message) + " " + signal.name + " : " +
                         (signal.valueType == SignalValueType::Float ? "1" : "2") + ";\n";

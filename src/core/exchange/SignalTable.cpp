@@ -1,7 +1,8 @@
 #include "core/exchange/SignalTable.h"
 
 #include "core/base/ProjectFiles.h"
-#include "core/exchange/FrameImport.h"
+#include "core/base/TextToInt.h"
+#include "core/documents/FrameTable.h"
 #include "core/signals/SignalLayout.h"
 
 #include <charconv>
@@ -73,20 +74,23 @@ Result<ProjectSignals> readProjectFrames(const std::string& projectDir)
             return std::unexpected(state.error());
         const std::size_t rows = std::min(loaded->table.frameRowCount(), state->entries.size());
         for (std::size_t row = 0; row < rows; ++row) {
-            auto key = frameKey(loaded->table, row);
-            if (!key)
+            // The identifier and format as the image compiler gives them to the device.
+            const auto id = textToInt(loaded->table.cell(row, CobIdColumn));
+            if (!id || *id < 0)
                 continue;
-            project.frames.push_back({side, row, key->first, key->second, state->entries[row], nullptr});
+            const bool extended = loaded->table.cell(row, TypeColumn) == FrameType29Bits;
+            project.frames.push_back(
+                {side, row, static_cast<std::uint32_t>(*id), extended, state->entries[row], nullptr});
         }
     }
     return project;
 }
 
-void attachSignals(ProjectSignals& project, std::optional<LoadedSignals> signals)
+void attachSignals(ProjectSignals& project, std::optional<LoadedSignals> loaded)
 {
-    project.signals = std::move(signals);
+    project.signalFile = std::move(loaded);
     for (FrameSignals& frame : project.frames)
-        frame.message = project.signals ? project.signals->database.find(frame.id, frame.extended) : nullptr;
+        frame.message = project.signalFile ? project.signalFile->database.find(frame.id, frame.extended) : nullptr;
 }
 
 Result<ProjectSignals> readFrameSignals(const std::string& projectDir)
@@ -107,7 +111,7 @@ std::string renderSignalCsv(const ProjectSignals& project)
     for (const FrameSignals& frame : project.frames) {
         if (!frame.message)
             continue;
-        for (const Signal& signal : frame.message->signals) {
+        for (const Signal& signal : frame.message->signalList) {
             csv += std::string(frame.image->name) + "," + cobIdText(frame.id) + "," + std::to_string(frame.row + 1) +
                    "," + csvField(signal.name) + "," + muxText(signal) + "," + std::to_string(signal.startBit) + "," +
                    std::to_string(signal.length) + "," + byteOrderName(signal.byteOrder) + "," +
@@ -117,6 +121,52 @@ std::string renderSignalCsv(const ProjectSignals& project)
         }
     }
     return csv;
+}
+
+std::vector<ByteSignals> frameByteSignals(const ProjectSignals& project, const ImageSide& image, std::size_t frames)
+{
+    std::vector<ByteSignals> signals(frames);
+    for (const FrameSignals& frame : project.frames) {
+        if (frame.image != &image || !frame.message || frame.row >= frames)
+            continue;
+        for (const Signal& signal : frame.message->signalList) {
+            for (int byte : signalFrameBytes(signal)) {
+                if (byte < 8)
+                    signals[frame.row][static_cast<std::size_t>(byte)].push_back(signal.name);
+            }
+        }
+    }
+    return signals;
+}
+
+std::vector<ByteSignals> readFrameByteSignals(const std::string& projectDir, const ImageSide& image, std::size_t frames)
+{
+    auto project = readFrameSignals(projectDir);
+    if (!project)
+        return std::vector<ByteSignals>(frames);
+    return frameByteSignals(*project, image, frames);
+}
+
+std::string signalNamesText(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+std::string byteDescriptionWithSignals(const ImageByte& byte, const std::vector<ByteSignals>& byteSignals)
+{
+    std::string text = byteDescription(byte);
+    for (const ImageByteOwner& owner : byte.owners) {
+        if (owner.frame >= byteSignals.size() || owner.frameByte < 1 || owner.frameByte > 8)
+            continue;
+        const auto& names = byteSignals[owner.frame][static_cast<std::size_t>(owner.frameByte - 1)];
+        if (!names.empty())
+            text += "\nSignals of row " + std::to_string(owner.frame + 1) + " byte " + std::to_string(owner.frameByte) +
+                    ": " + signalNamesText(names);
+    }
+    return text;
 }
 
 std::string renderSignalList(const ProjectSignals& project)
@@ -129,9 +179,9 @@ std::string renderSignalList(const ProjectSignals& project)
             text += ": no message in " + std::string(SignalFileName) + "\n";
             continue;
         }
-        text +=
-            ": message " + frame.message->name + ", " + std::to_string(frame.message->signals.size()) + " signal(s)\n";
-        for (const Signal& signal : frame.message->signals) {
+        text += ": message " + frame.message->name + ", " + std::to_string(frame.message->signalList.size()) +
+                " signal(s)\n";
+        for (const Signal& signal : frame.message->signalList) {
             const std::string mux = muxText(signal);
             text += "  " + signal.name + (mux.empty() ? "" : " [" + (mux == "M" ? mux : "page " + mux) + "]") + ": " +
                     std::to_string(signal.startBit) + "|" + std::to_string(signal.length) + " " +

@@ -15,7 +15,9 @@
 #include "core/documents/ByteMapDocument.h"
 #include "core/exchange/SignalFile.h"
 #include "core/imagemap/ImageMap.h"
+#include "core/imagemap/ImageMapExport.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,27 +34,28 @@ struct FrameSignals
     std::uint32_t id = 0;
     bool extended = false;
     ByteMapEntry entry;                     // its data length and image bytes
-    const SignalMessage* message = nullptr; // points into ProjectSignals::signals
+    const SignalMessage* message = nullptr; // points into ProjectSignals::signalFile
 };
 
 struct ProjectSignals
 {
-    std::optional<LoadedSignals> signals; // nothing when the project has no signals file
-    std::vector<FrameSignals> frames;     // input image frames, then output, each in row order
+    std::optional<LoadedSignals> signalFile; // nothing when the project has no signals file
+    std::vector<FrameSignals> frames;        // input image frames, then output, each in row order
 
     ProjectSignals() = default;
-    ProjectSignals(const ProjectSignals&) = delete; // frames point into signals
+    ProjectSignals(const ProjectSignals&) = delete; // frames point into signalFile
     ProjectSignals& operator=(const ProjectSignals&) = delete;
     ProjectSignals(ProjectSignals&&) = default; // moving a vector keeps its elements where they are
     ProjectSignals& operator=(ProjectSignals&&) = default;
 };
 
 // Reads both frame tables and maps of the project in `projectDir`, without
-// signals. Frame rows whose Cob-ID is not a number are left out.
+// signals. A frame's identifier and format are those the image compiler gives
+// the device; frame rows whose Cob-ID is not a number are left out.
 Result<ProjectSignals> readProjectFrames(const std::string& projectDir);
 
 // Gives `project` the signals and every frame its message.
-void attachSignals(ProjectSignals& project, std::optional<LoadedSignals> signals);
+void attachSignals(ProjectSignals& project, std::optional<LoadedSignals> loaded);
 
 // readProjectFrames() and the project's signals file.
 Result<ProjectSignals> readFrameSignals(const std::string& projectDir);
@@ -72,5 +75,21 @@ std::string renderSignalCsv(const ProjectSignals& project);
 
 // The same table for a reader: per frame a line naming it and its message, then one line per signal.
 std::string renderSignalList(const ProjectSignals& project);
+
+// The names of the signals each data byte (1 to 8, at 0 to 7) of a frame carries.
+using ByteSignals = std::array<std::vector<std::string>, 8>;
+
+// ByteSignals for frames 0 to frames - 1 of `image`, as the byte-map editors and the image map show them.
+std::vector<ByteSignals> frameByteSignals(const ProjectSignals& project, const ImageSide& image, std::size_t frames);
+
+// The same from the project in `projectDir`; no signals at all when its documents or signals file cannot be read.
+std::vector<ByteSignals> readFrameByteSignals(const std::string& projectDir, const ImageSide& image,
+                                              std::size_t frames);
+
+// "Speed, Temp".
+std::string signalNamesText(const std::vector<std::string>& names);
+
+// byteDescription() and, per owner, the signals its data byte carries.
+std::string byteDescriptionWithSignals(const ImageByte& byte, const std::vector<ByteSignals>& byteSignals);
 
 } // namespace velmira

@@ -71,7 +71,7 @@ struct SignalMessage
     std::string transmitter;       // empty when the file names none
     std::uint32_t cycleTimeMs = 0; // 0 when the file gives none
     std::string comment;
-    std::vector<Signal> signals; // in the file's order
+    std::vector<Signal> signalList; // in the file's order
 
     bool operator==(const SignalMessage&) const = default;
 };
