@@ -16,6 +16,30 @@ std::vector<AlignmentRequest> alignmentRequests(const SignalMessage& message)
     return requests;
 }
 
+namespace {
+
+std::vector<std::vector<AlignmentRequest>> requestsOf(const ProjectSignals& project, const ImageSide& image,
+                                                      std::size_t frames)
+{
+    std::vector<std::vector<AlignmentRequest>> requests(frames);
+    for (const FrameSignals& frame : project.frames) {
+        if (frame.image == &image && frame.message && frame.row < frames)
+            requests[frame.row] = alignmentRequests(*frame.message);
+    }
+    return requests;
+}
+
+} // namespace
+
+std::vector<std::vector<AlignmentRequest>> readAlignmentRequests(const std::string& projectDir, const ImageSide& image,
+                                                                 std::size_t frames)
+{
+    auto project = readFrameSignals(projectDir);
+    if (!project)
+        return std::vector<std::vector<AlignmentRequest>>(frames);
+    return requestsOf(*project, image, frames);
+}
+
 Result<AlignedProjectAutoMap> alignedAutoMapProject(const std::string& projectDir)
 {
     auto project = readFrameSignals(projectDir);
@@ -28,12 +52,7 @@ Result<AlignedProjectAutoMap> alignedAutoMapProject(const std::string& projectDi
         auto state = openByteMap(paths, *side->maps);
         if (!state)
             return std::unexpected(state.error());
-        std::vector<std::vector<AlignmentRequest>> requests(state->entries.size());
-        for (const FrameSignals& frame : project->frames) {
-            if (frame.image == side && frame.message && frame.row < requests.size())
-                requests[frame.row] = alignmentRequests(*frame.message);
-        }
-        AlignedAutoMap mapped = autoMapAligned(*side, *state, requests);
+        AlignedAutoMap mapped = autoMapAligned(*side, *state, requestsOf(*project, *side, state->entries.size()));
         (side == &InputImage ? counts.input : counts.output) = mapped.assigned;
         for (std::string& note : mapped.notes)
             counts.notes.push_back(std::string(side->maps->mapFileName) + ": " + std::move(note));

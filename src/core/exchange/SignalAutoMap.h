@@ -19,6 +19,11 @@ namespace velmira {
 // The values of a message that want an aligned image byte: its byte-aligned Intel 16-, 32- and 64-bit signals.
 std::vector<AlignmentRequest> alignmentRequests(const SignalMessage& message);
 
+// The requests of frames 0 to frames - 1 of `image` in the project in
+// `projectDir`, from its signals file; none when it cannot be read.
+std::vector<std::vector<AlignmentRequest>> readAlignmentRequests(const std::string& projectDir, const ImageSide& image,
+                                                                 std::size_t frames);
+
 struct AlignedProjectAutoMap
 {
     std::size_t input = 0;          // bytes assigned in the input image

@@ -2,7 +2,8 @@
 
 #include "core/base/ProjectFiles.h"
 #include "core/base/TextToInt.h"
-#include "core/documents/FrameTable.h"
+#include "core/documents/FrameDocuments.h"
+#include "core/documents/XmlDocument.h"
 #include "core/signals/SignalLayout.h"
 
 #include <charconv>
@@ -61,24 +62,45 @@ std::string imageBytesText(const Signal& signal, const ByteMapEntry& entry)
     return text;
 }
 
+namespace {
+
+// The Type text of every record of a frame document, in record order; empty where a record has none.
+Result<std::vector<std::string>> frameTypes(const std::string& framePath, const ByteMapSide& side)
+{
+    std::vector<std::string> types;
+    auto present = documentExists(framePath);
+    if (!present)
+        return std::unexpected(present.error());
+    if (!*present)
+        return types;
+    auto document = loadDocument(framePath);
+    if (!document)
+        return std::unexpected(document.error());
+    for (XmlElement record : childElements(childElement(documentRoot(**document), side.frameList)))
+        types.push_back(attributeText(record, TypeAttribute).value_or(std::string()));
+    return types;
+}
+
+} // namespace
+
 Result<ProjectSignals> readProjectFrames(const std::string& projectDir)
 {
     ProjectSignals project;
     for (const ImageSide* side : {&InputImage, &OutputImage}) {
-        const FrameTableSide& tableSide = side == &InputImage ? ReceiveFrameTable : SendFrameTable;
-        auto loaded = loadFrameTable(joinPath(projectDir, tableSide.fileName), tableSide);
-        if (!loaded)
-            return std::unexpected(loaded.error());
-        auto state = openByteMap(imagePaths(projectDir, *side), *side->maps);
+        // The frames as the byte-map editors and the image compiler read them: every record, in order.
+        const ByteMapPaths paths = imagePaths(projectDir, *side);
+        auto state = openByteMap(paths, *side->maps);
         if (!state)
             return std::unexpected(state.error());
-        const std::size_t rows = std::min(loaded->table.frameRowCount(), state->entries.size());
-        for (std::size_t row = 0; row < rows; ++row) {
-            // The identifier and format as the image compiler gives them to the device.
-            const auto id = textToInt(loaded->table.cell(row, CobIdColumn));
+        auto types = frameTypes(paths.frames, *side->maps);
+        if (!types)
+            return std::unexpected(types.error());
+        for (std::size_t row = 0; row < state->entries.size() && row < state->lines.size(); ++row) {
+            // The identifier and format the image compiler gives the device.
+            const auto id = textToInt(state->lines[row]);
             if (!id || *id < 0)
                 continue;
-            const bool extended = loaded->table.cell(row, TypeColumn) == FrameType29Bits;
+            const bool extended = row < types->size() && (*types)[row] == FrameType29Bits;
             project.frames.push_back(
                 {side, row, static_cast<std::uint32_t>(*id), extended, state->entries[row], nullptr});
         }
