@@ -50,12 +50,14 @@ Result<std::vector<MappedFrame>> readMappedFrames(const std::string& framePath, 
     auto document = openRowDocument(framePath, side.frameList);
     if (!document)
         return std::unexpected(document.error());
+    if (!document->present)
+        return frames;
     const std::string file = fileNameOf(framePath);
     const auto& records = document->rows;
     frames.reserve(records.size());
-    const XmlName cobIdName(**document, CobIdAttribute);
-    const XmlName dimensionName(**document, DimensionAttribute);
-    const XmlName mnemonicName(**document, MnemonicAttribute);
+    const XmlName cobIdName(*document->document, CobIdAttribute);
+    const XmlName dimensionName(*document->document, DimensionAttribute);
+    const XmlName mnemonicName(*document->document, MnemonicAttribute);
     for (std::size_t k = 0; k < records.size(); ++k) {
         auto cobId = records[k].attribute(cobIdName);
         if (!cobId)

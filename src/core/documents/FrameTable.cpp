@@ -304,12 +304,14 @@ Result<LoadedFrameTable> loadFrameTable(const std::string& path, const ProjectSi
     if (!document)
         return std::unexpected(document.error());
     const std::string file = fileNameOf(path);
+    if (!document->present)
+        return loaded;
     const auto& records = document->rows;
     loaded.recordCount = records.size();
     const std::size_t shown = std::min(records.size(), FrameTableRows);
     std::vector<XmlName> names;
     for (const FrameColumn& column : side.columns)
-        names.emplace_back(**document, column.attribute);
+        names.emplace_back(*document->document, column.attribute);
     for (std::size_t row = 0; row < shown; ++row) {
         for (std::size_t column = 0; column < side.columns.size(); ++column) {
             auto text = records[row].attribute(names[column]);
