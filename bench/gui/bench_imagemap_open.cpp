@@ -31,6 +31,7 @@ public:
     explicit FixedSource(ByteMapState state) : m_state(std::move(state)) {}
     const ProjectSide& imageSide() const override { return ReceivedSide; }
     const ByteMapState& imageState() const override { return m_state; }
+    const std::vector<ByteSignals>& frameSignals() const override { return m_signals; }
     QString exportFolder() const override { return {}; }
     QString projectFolder() const override { return {}; }
     bool hasUnsavedEntries() const override { return false; }
@@ -40,6 +41,7 @@ public:
 
 private:
     ByteMapState m_state;
+    std::vector<ByteSignals> m_signals;
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "cli/Commands.h"
-#include "core/documents/ProjectCheck.h"
+#include "core/exchange/NetworkCheck.h"
 
 #include <filesystem>
 #include <ostream>
@@ -20,7 +20,7 @@ int runCheck(Arguments args, std::ostream& out, std::ostream& err)
         return 1;
     }
 
-    const auto lines = checkProject(projectDir);
+    const auto lines = checkProjectAndNetwork(projectDir);
     for (const CheckLine& line : lines)
         out << line.file << ": " << (line.warning ? "warning: " : "") << line.text << '\n';
     return projectPassed(lines) ? 0 : 1;

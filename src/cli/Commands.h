@@ -16,5 +16,6 @@ int runCheck(Arguments args, std::ostream& out, std::ostream& err);
 int runMap(Arguments args, std::ostream& out, std::ostream& err);
 int runImport(Arguments args, std::ostream& out, std::ostream& err);
 int runExportTags(Arguments args, std::ostream& out, std::ostream& err);
+int runSignals(Arguments args, std::ostream& out, std::ostream& err);
 
 } // namespace velmira::cli

@@ -4,6 +4,7 @@
 #include "core/documents/ByteMap.h"
 #include "core/documents/ProjectCheck.h"
 #include "core/documents/XmlDocument.h"
+#include "core/imagemap/ImageSizes.h"
 
 #include <filesystem>
 #include <optional>
@@ -65,6 +66,8 @@ int runCompile(Arguments args, std::ostream& out, std::ostream& err)
         return 1;
     }
 
+    if (auto missing = imageSizesMissing(workspace.projectDir); missing && *missing)
+        err << "warning: " << MissingImageSizesMessage << '\n';
     // The compiler reads what an editor would refuse; say so without stopping, as the device gets it anyway.
     for (const CheckLine& line : checkProject(workspace.projectDir)) {
         if (line.failed)

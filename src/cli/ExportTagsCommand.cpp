@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "core/base/OutputFile.h"
 #include "core/exchange/TagExport.h"
+#include "core/imagemap/ImageSizes.h"
 
 #include <filesystem>
 #include <optional>
@@ -59,6 +60,8 @@ int runExportTags(Arguments args, std::ostream& out, std::ostream& err)
         err << "velmira-cli: " << text.error().message() << '\n';
         return 1;
     }
+    if (auto missing = imageSizesMissing(*projectDir); missing && *missing)
+        err << "velmira-cli: warning: " << MissingImageSizesMessage << '\n';
     for (const std::string& warning : tags->warnings)
         err << "velmira-cli: warning: " << warning << '\n';
 

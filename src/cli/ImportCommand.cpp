@@ -1,5 +1,7 @@
 #include "cli/Commands.h"
+#include "core/base/TextToInt.h"
 #include "core/exchange/FrameImport.h"
+#include "core/exchange/SignalFile.h"
 
 #include <filesystem>
 #include <optional>
@@ -23,6 +25,14 @@ int runImport(Arguments args, std::ostream& out, std::ostream& err)
             side = arg == "--sent" ? &SentSide : &ReceivedSide;
         } else if (arg == "--node" && i + 1 < args.size() && !options.node) {
             options.node = std::string(args[++i]);
+        } else if (arg == "--source-address" && i + 1 < args.size() && !options.sourceAddress) {
+            auto address = textToInt(args[++i]);
+            if (!address || *address < 0 || *address > 0xFD) {
+                err << "velmira-cli: import: --source-address takes a J1939 address from 0x00 to 0xFD, not '" << args[i]
+                    << "'\n\n";
+                return 2;
+            }
+            options.sourceAddress = static_cast<std::uint8_t>(*address);
         } else if (!arg.empty() && arg.front() != '-') {
             positional.emplace_back(arg);
         } else {
@@ -48,6 +58,8 @@ int runImport(Arguments args, std::ostream& out, std::ostream& err)
     }
     for (const std::string& note : report->notes)
         out << note << '\n';
+    if (report->signalsWritten)
+        out << SignalFileName << ": the signals of " << report->signalMessages << " message(s) kept\n";
     for (const std::string& label : report->duplicates)
         out << side->frameFileName << ": skipped, already in the table: " << label << '\n';
     if (report->added == 0) {

@@ -1,7 +1,9 @@
 #include "cli/Commands.h"
 #include "core/base/OutputFile.h"
+#include "core/exchange/SignalAutoMap.h"
 #include "core/imagemap/ImageMap.h"
 #include "core/imagemap/ImageMapExport.h"
+#include "core/imagemap/ImageSizes.h"
 
 #include <array>
 #include <filesystem>
@@ -17,6 +19,7 @@ struct MapOptions
 {
     std::string projectDir;
     bool autoMap = false;
+    bool align = false;             // with autoMap: each frame in one run, its signals aligned
     std::optional<std::string> csv; // "-" for stdout
     std::optional<std::string> svg; // "-" for stdout
 };
@@ -29,6 +32,8 @@ std::optional<MapOptions> parse(Arguments args, std::ostream& err)
         const std::string_view arg = args[i];
         if (arg == "--auto") {
             options.autoMap = true;
+        } else if (arg == "--align") {
+            options.align = true;
         } else if (arg == "--csv" || arg == "--svg") {
             if (i + 1 == args.size() || args[i + 1].empty()) {
                 err << "velmira-cli: map " << arg << " needs a file name\n\n";
@@ -36,7 +41,8 @@ std::optional<MapOptions> parse(Arguments args, std::ostream& err)
             }
             (arg == "--csv" ? options.csv : options.svg) = std::string(args[++i]);
         } else if (arg.starts_with('-') || haveProject || arg.empty()) {
-            err << "velmira-cli: map takes one project folder and the options --auto, --csv FILE, --svg FILE\n\n";
+            err << "velmira-cli: map takes one project folder and the options --auto, --align, --csv FILE, --svg "
+                   "FILE\n\n";
             return std::nullopt;
         } else {
             options.projectDir = std::string(arg);
@@ -45,6 +51,10 @@ std::optional<MapOptions> parse(Arguments args, std::ostream& err)
     }
     if (!haveProject) {
         err << "velmira-cli: map needs the project folder\n\n";
+        return std::nullopt;
+    }
+    if (options.align && !options.autoMap) {
+        err << "velmira-cli: map --align goes with --auto\n\n";
         return std::nullopt;
     }
     if (options.csv == StandardOutputName && options.svg == StandardOutputName) {
@@ -106,8 +116,29 @@ int runMap(Arguments args, std::ostream& out, std::ostream& err)
     const bool dataOnStdout = (options->csv && writesToStandardOutput(*options->csv)) ||
                               (options->svg && writesToStandardOutput(*options->svg));
     std::ostream& text = dataOnStdout ? err : out;
+    auto sizesMissing = imageSizesMissing(options->projectDir);
+    if (!sizesMissing) {
+        err << "velmira-cli: " << sizesMissing.error().message() << '\n';
+        return 1;
+    }
+    if (*sizesMissing && options->autoMap) {
+        err << "velmira-cli: " << MissingImageSizesMessage << "; nothing auto-mapped\n";
+        return 1;
+    }
+    if (*sizesMissing)
+        text << "warning: " << MissingImageSizesMessage << '\n';
 
-    if (options->autoMap) {
+    if (options->autoMap && options->align) {
+        auto assigned = alignedAutoMapProject(options->projectDir);
+        if (!assigned) {
+            err << "velmira-cli: " << assigned.error().message() << '\n';
+            return 1;
+        }
+        text << InputImage.maps->mapFileName << ": " << assigned->input << " bytes assigned in the input image\n"
+             << OutputImage.maps->mapFileName << ": " << assigned->output << " bytes assigned in the output image\n";
+        for (const std::string& note : assigned->notes)
+            text << "warning: " << note << '\n';
+    } else if (options->autoMap) {
         auto assigned = autoMapProject(options->projectDir);
         if (!assigned) {
             err << "velmira-cli: " << assigned.error().message() << '\n';
@@ -120,7 +151,7 @@ int runMap(Arguments args, std::ostream& out, std::ostream& err)
 
     std::array<ImageMap, 2> maps;
     for (std::size_t i = 0; const ProjectSide* side : ProjectSides) {
-        auto map = readImageMap(options->projectDir, *side);
+        auto map = readCompiledImageMap(options->projectDir, *side);
         if (!map) {
             err << "velmira-cli: " << map.error().message() << '\n';
             return 1;

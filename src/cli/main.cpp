@@ -24,23 +24,33 @@ Commands:
   check PROJECT_DIR        validate every document of the project as its
                            editor does when OK is pressed; writes nothing
   dump [--json] FILE       decode a bank1.bin or bank2.bin image
-  map PROJECT_DIR [--auto] [--csv FILE] [--svg FILE]
+  map PROJECT_DIR [--auto [--align]] [--csv FILE] [--svg FILE]
                            show which frame bytes fill the input image and
                            read the output image; exit 1 on a collision or a
                            byte beyond the image size. --auto gives every
                            unmapped frame byte the lowest free image byte and
-                           saves both maps; --csv writes the table, --svg
-                           the picture (FILE - is stdout)
+                           saves both maps; with --align each frame's bytes
+                           go together, its 16-bit signals on even and 32-
+                           and 64-bit ones on 4-byte image bytes; --csv
+                           writes the table, --svg the picture (FILE - is
+                           stdout)
   import PROJECT_DIR FILE --received|--sent [--node NAME]
+         [--source-address ADDRESS]
                            append the frames of a DBC file, a candump -l log
                            or a CSV of a frame table to the received or sent
-                           frames, with a byte-map row of none each; --node
-                           keeps a DBC node's sent or received messages
+                           frames, with a byte-map row of none each, and keep
+                           a DBC file's signals in signals.dbc; --node keeps a
+                           DBC node's sent or received messages;
+                           --source-address sets a J1939 file's source address
   export-tags PROJECT_DIR --format csv|rockwell-csv|l5x|plcopen
               [--module NAME] [-o FILE]
                            write one PLC tag per byte of both EtherNet/IP
                            images (module CanGw unless named) to FILE, or to
                            stdout without -o or with -o -
+  signals PROJECT_DIR [--csv FILE]
+                           list every signal of every frame with the image
+                           bytes that hold it, from the project's signals.dbc;
+                           --csv writes the table (- for stdout)
 
 Options:
   -h, --help               show this help and exit
@@ -104,6 +114,8 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         status = velmira::cli::runImport(rest, out, err);
     else if (command == "export-tags")
         status = velmira::cli::runExportTags(rest, out, err);
+    else if (command == "signals")
+        status = velmira::cli::runSignals(rest, out, err);
     else
         err << "velmira-cli: unknown command '" << command << "'\n\n";
 

@@ -187,6 +187,8 @@ private slots:
     void withoutFramesSavesAnEmptyMap();
     void bytesBeyondTheLengthAreNotInUse_data() { sideColumn(); }
     void bytesBeyondTheLengthAreNotInUse();
+    void mappedByteShowsItsSignals_data() { sideColumn(); }
+    void mappedByteShowsItsSignals();
     void framesAndMapRowsMatchByPosition_data() { sideColumn(); }
     void framesAndMapRowsMatchByPosition();
     void noneEntries_data();
@@ -300,6 +302,34 @@ void TestByteMaps::bytesBeyondTheLengthAreNotInUse()
     }
     QTest::mouseClick(project.ok(), Qt::LeftButton);
     QCOMPARE(project.savedMap(), (std::vector<Positions>{{1, 2, 3, N, N, N, N, N}}));
+    QCOMPARE(boxes.errors, QStringList());
+}
+
+// Each data byte names the signals of the project's signals.dbc it carries; a frame finds them by identifier.
+void TestByteMaps::mappedByteShowsItsSignals()
+{
+    QFETCH(Side, side);
+    test::RecordingMessageBoxes boxes;
+    Project project(side);
+    project.frames({{"0x181", "4"}, {"0x182", "2"}});
+    project.map({{"1", "2", "3", "4"}, {"5", "6"}});
+    test::writeFile(project.dialog().projectFolder() + QStringLiteral("/signals.dbc"),
+                    "BO_ 385 Engine: 4 Ecu\n"
+                    " SG_ EngineSpeed : 0|16@1+ (0.125,0) [0|8000] \"rpm\" Gw\n"
+                    " SG_ Torque : 12|12@1- (1,0) [0|0] \"Nm\" Gw\n"
+                    "BO_ 2147484034 Other: 2 Ecu\n"
+                    " SG_ Elsewhere : 0|8@1+ (1,0) [0|0] \"\" Gw\n");
+    project.open();
+    const QStringList expected{QStringLiteral("EngineSpeed"), QStringLiteral("EngineSpeed, Torque"),
+                               QStringLiteral("Torque"), QString()};
+    for (int n = 1; n <= 4; ++n) {
+        auto* names = project.dialog().findChild<QLabel*>(QStringLiteral("Signals%1").arg(n));
+        QVERIFY(names);
+        QCOMPARE(names->text(), expected[n - 1]);
+    }
+    // The extended 0x182 of the signals file is not this standard frame.
+    project.list()->setCurrentRow(1);
+    QCOMPARE(project.dialog().findChild<QLabel*>(QStringLiteral("Signals1"))->text(), QString());
     QCOMPARE(boxes.errors, QStringList());
 }
 

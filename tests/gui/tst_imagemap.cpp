@@ -7,8 +7,10 @@
 #include "gui/imagemap/ImageMapView.h"
 #include "gui/imagemap/ImageMapWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -121,6 +123,8 @@ private slots:
     void collisionIsRed();
     void sharedOutputByteIsMarkedNotAnError();
     void clickSelectsTheFrameAndByte();
+    void mappedByteShowsItsSignal();
+    void alignedAutoMapPlacesEachFrameInOneRun();
     void followsTheEntries();
     void autoMapFillsTheDialogUntilOk();
     void autoMapRefusalIsShown();
@@ -128,6 +132,45 @@ private slots:
     void exportsPlcTagsOfTheSavedDocuments();
     void offersEveryTagFormatWithItsFile();
 };
+
+// A used byte names, on hover, the signal its frame byte carries; the legend lists each frame's signals.
+void TestImageMap::mappedByteShowsItsSignal()
+{
+    Project project(true, 20, {"0x181", "0x182"}, {{"3", "4"}, {"10"}});
+    test::writeFile(project.projectDir() + QStringLiteral("/signals.dbc"),
+                    "BO_ 385 Engine: 8 Ecu\n SG_ EngineSpeed : 0|16@1+ (0.125,0) [0|8000] \"rpm\" Gw\n");
+    project.dialog().hide();
+    project.dialog().show(); // reads the documents and the signals again
+    QCoreApplication::processEvents();
+    ImageMapWindow* window = project.openMap();
+    QVERIFY(window && window->isVisible());
+    const QString used = window->view()->cellToolTip(4);
+    QVERIFY2(used.contains(QStringLiteral("Signals of row 1 byte 2: EngineSpeed")), qPrintable(used));
+    QVERIFY(!window->view()->cellToolTip(10).contains(QStringLiteral("Signals")));
+    QVERIFY(window->legend()->isVisible());
+    QVERIFY2(window->legend()->text().contains(QStringLiteral("row 1 COB ID 0x181: EngineSpeed")),
+             qPrintable(window->legend()->text()));
+    QVERIFY(!window->legend()->text().contains(QStringLiteral("0x182")));
+}
+
+// With "Align" ticked, the second frame skips the free byte 0 and the odd start 9 for its 16-bit signal.
+void TestImageMap::alignedAutoMapPlacesEachFrameInOneRun()
+{
+    Project project(true, 20, {"0x181", "0x182"}, {{"65535", "1"}, {}});
+    test::writeFile(project.projectDir() + QStringLiteral("/signals.dbc"),
+                    "BO_ 386 Pump: 8 Ecu\n SG_ Flow : 0|16@1+ (1,0) [0|0] \"\" Gw\n");
+    project.dialog().hide();
+    project.dialog().show();
+    QCoreApplication::processEvents();
+    ImageMapWindow* window = project.openMap();
+    auto* align = window->findChild<QCheckBox*>(QStringLiteral("alignCheck"));
+    QVERIFY(align);
+    align->setChecked(true);
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("autoMapButton")), Qt::LeftButton);
+    const auto& entries = project.dialog().state().entries;
+    QCOMPARE(entries.at(0).positions, (std::array<std::uint16_t, 8>{2, 1, 3, 4, 5, 6, 7, 8}));
+    QCOMPARE(entries.at(1).positions, (std::array<std::uint16_t, 8>{10, 11, 12, 13, 14, 15, 16, 17}));
+}
 
 void TestImageMap::opensFromBothDialogs_data()
 {

@@ -19,9 +19,21 @@ struct PeriodicFrame
     std::size_t row = 0;
     std::string cobId;
     std::uint32_t bits = 0;
-    std::int32_t periodMs = 0;
+    double periodMs = 0;
     double bitsPerSecond = 0;
+    bool sent = true;
 };
+
+// Whole milliseconds as a number, a third of a TimeOut to one decimal.
+std::string milliseconds(double value)
+{
+    char text[32];
+    if (value == static_cast<double>(static_cast<std::int64_t>(value)))
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+    else
+        std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
 
 std::string percent(double share)
 {
@@ -42,31 +54,43 @@ std::uint32_t canFrameBits(int dlc, bool extended)
     return (extended ? 67u : 47u) + 8u * bytes + (stuffed - 1u) / 4u;
 }
 
-std::optional<CheckLine> checkSendBusLoad(const std::string& projectDir)
+std::optional<CheckLine> checkBusLoad(const std::string& projectDir, const KnownCycleTimes& cycleTimes)
 {
     auto bitRate = readCompiledCanBitRate(joinPath(projectDir, CommunicationFileName));
-    auto loaded = loadFrameTable(joinPath(projectDir, SentSide.frameFileName), SentSide);
-    if (!bitRate || !loaded || *bitRate == 0)
+    auto sent = loadFrameTable(joinPath(projectDir, SentSide.frameFileName), SentSide);
+    auto received = loadFrameTable(joinPath(projectDir, ReceivedSide.frameFileName), ReceivedSide);
+    if (!bitRate || !sent || !received || *bitRate == 0)
         return std::nullopt;
 
-    const FrameTable& table = loaded->table;
-    const std::size_t timerColumn = table.side().timeColumn;
-    constexpr std::size_t SendTypeColumn = 3;
     std::vector<PeriodicFrame> frames;
     double total = 0;
-    const std::size_t rows = table.frameRowCount();
-    for (std::size_t row = 0; row < rows; ++row) {
-        if (toUpperAscii(table.cell(row, SendTypeColumn)) == toUpperAscii(SendOnDataChange))
-            continue;
-        const auto period = textToInt(table.cell(row, timerColumn));
-        const auto dimension = textToInt(table.cell(row, DimensionColumn));
-        if (!period || *period <= 0 || !dimension)
-            continue;
-        const bool extended = table.cell(row, TypeColumn) == FrameType29Bits;
-        PeriodicFrame frame{row, table.cell(row, CobIdColumn), canFrameBits(*dimension & 0xFF, extended), *period, 0};
-        frame.bitsPerSecond = frame.bits * 1000.0 / frame.periodMs;
-        total += frame.bitsPerSecond;
-        frames.push_back(std::move(frame));
+    bool anySent = false;
+    bool anyReceived = false;
+    for (const FrameTable* table : {&sent->table, &received->table}) {
+        const bool isSent = table == &sent->table;
+        const std::size_t timeColumn = table->side().timeColumn;
+        constexpr std::size_t SendTypeColumn = 3;
+        for (std::size_t row = 0; row < table->frameRowCount(); ++row) {
+            if (isSent && toUpperAscii(table->cell(row, SendTypeColumn)) == toUpperAscii(SendOnDataChange))
+                continue;
+            const auto time = textToInt(table->cell(row, timeColumn));
+            const auto dimension = textToInt(table->cell(row, DimensionColumn));
+            const bool extended = table->cell(row, TypeColumn) == FrameType29Bits;
+            double periodMs = time ? *time : 0;
+            if (!isSent) {
+                const auto id = textToInt(table->cell(row, CobIdColumn));
+                auto known = id ? cycleTimes.find({static_cast<std::uint32_t>(*id), extended}) : cycleTimes.end();
+                periodMs = known != cycleTimes.end() ? known->second : periodMs / 3.0;
+            }
+            if (periodMs <= 0 || !dimension)
+                continue;
+            PeriodicFrame frame{
+                row, table->cell(row, CobIdColumn), canFrameBits(*dimension & 0xFF, extended), periodMs, 0, isSent};
+            frame.bitsPerSecond = frame.bits * 1000.0 / frame.periodMs;
+            total += frame.bitsPerSecond;
+            (isSent ? anySent : anyReceived) = true;
+            frames.push_back(std::move(frame));
+        }
     }
     const double share = total / *bitRate;
     if (share <= BusLoadWarningShare)
@@ -78,11 +102,12 @@ std::optional<CheckLine> checkSendBusLoad(const std::string& projectDir)
                        " (above " + percent(BusLoadWarningShare) + ", worst case); heaviest:";
     for (std::size_t i = 0; i < std::min<std::size_t>(3, frames.size()); ++i) {
         const PeriodicFrame& frame = frames[i];
-        text += (i ? ", row " : " row ") + std::to_string(frame.row + 1) + " Cob_Id " + frame.cobId + " (" +
-                std::to_string(frame.bits) + " bits every " + std::to_string(frame.periodMs) + " ms, " +
+        const std::string side = !anyReceived ? "" : frame.sent ? "sent " : "received ";
+        text += (i ? ", " : " ") + side + "row " + std::to_string(frame.row + 1) + " Cob_Id " + frame.cobId + " (" +
+                std::to_string(frame.bits) + " bits every " + milliseconds(frame.periodMs) + " ms, " +
                 percent(frame.bitsPerSecond / *bitRate) + ")";
     }
-    return CheckLine{std::string(SendFrameFileName), text, false, true};
+    return CheckLine{std::string(anySent ? SendFrameFileName : ReceiveFrameFileName), text, false, true};
 }
 
 } // namespace velmira

@@ -44,15 +44,15 @@ std::vector<CheckLine> checkCommunicationSettings(const std::string& projectDir)
     return {{file, "ok", false, false}};
 }
 
-std::vector<CheckLine> checkProject(const std::string& projectDir)
+std::vector<CheckLine> checkProject(const std::string& projectDir, const KnownCycleTimes& cycleTimes)
 {
     std::vector<CheckLine> lines;
     append(lines, checkCommunicationSettings(projectDir));
 
-    // The frame documents, the sent frames' bus load, then the byte maps, each side in ProjectSides order.
+    // The frame documents, the bus load, then the byte maps, each side in ProjectSides order.
     for (const ProjectSide* side : ProjectSides)
         append(lines, checkFrameDocument(projectDir, *side));
-    if (auto busLoad = checkSendBusLoad(projectDir))
+    if (auto busLoad = checkBusLoad(projectDir, cycleTimes))
         lines.push_back(std::move(*busLoad));
     for (const ProjectSide* side : ProjectSides)
         append(lines, checkByteMapDocument(projectDir, *side));

@@ -7,7 +7,10 @@
 // the check fail). The caller owns the returned lines; nothing here prints.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmira {
@@ -23,8 +26,12 @@ struct CheckLine
 // The lines for the communication settings of the project in `projectDir`.
 std::vector<CheckLine> checkCommunicationSettings(const std::string& projectDir);
 
-// The lines for every document of the project, in a fixed document order.
-std::vector<CheckLine> checkProject(const std::string& projectDir);
+// Cycle times in ms known from outside the documents (the signals file), by identifier and extended format.
+using KnownCycleTimes = std::map<std::pair<std::uint32_t, bool>, std::uint32_t>;
+
+// The lines for every document of the project, in a fixed document order;
+// the bus load counts received frames at `cycleTimes` where it names them.
+std::vector<CheckLine> checkProject(const std::string& projectDir, const KnownCycleTimes& cycleTimes = {});
 
 // True when no line reports a failure.
 bool projectPassed(const std::vector<CheckLine>& lines);

@@ -229,6 +229,8 @@ public:
                 continue;
             }
             const std::string keyword = m_token.text;
+            if (readSignalStatement(keyword))
+                continue;
             if (keyword == "NS_")
                 skipNewSymbols();
             else if (keyword == "BU_")
@@ -251,6 +253,7 @@ public:
         }
         if (m_lexer.error())
             return fail(*m_lexer.error());
+        attachSignalDetails();
         return finish();
     }
 
@@ -336,6 +339,7 @@ private:
         Pending message;
         message.rawId = static_cast<std::uint32_t>(*rawId);
         message.message.name = words[1];
+        message.message.symbol = words[1];
         message.message.dlc = static_cast<int>(std::min<std::uint64_t>(*dlc, 1000));
         message.message.line = line;
         if (words.size() >= 4 && words[3] != "Vector__XXX")
@@ -361,6 +365,8 @@ private:
             const std::size_t line = m_token.line;
             advance();
             auto tokens = restOfLine(line);
+            if (auto signal = readSignal(tokens, line, message.symbol))
+                message.signalList.push_back(std::move(*signal));
             auto unit = std::ranges::find_if(tokens, [](const Token& t) { return t.kind == TokenKind::String; });
             if (unit == tokens.end())
                 continue;
@@ -554,6 +560,282 @@ private:
         return std::move(m_file);
     }
 
+    // The statements that describe signals, and the network attributes.
+    // Returns false, having read nothing, for a statement that is not one of them.
+    bool readSignalStatement(const std::string& keyword)
+    {
+        if (keyword == "CM_") {
+            Lexer ahead = m_lexer;
+            const Token object = ahead.next();
+            if (object.kind != TokenKind::Word || (object.text != "SG_" && object.text != "BO_"))
+                return false;
+            readObjectComment();
+        } else if (keyword == "VAL_") {
+            readValueDescriptions();
+        } else if (keyword == "SIG_VALTYPE_") {
+            readSignalValueType();
+        } else if (keyword == "SG_MUL_VAL_") {
+            readExtendedMultiplexing();
+        } else if (keyword == "BA_") {
+            Lexer ahead = m_lexer;
+            const Token name = ahead.next();
+            const Token object = ahead.next();
+            if (name.kind != TokenKind::String ||
+                (object.kind == TokenKind::Word &&
+                 (object.text == "BU_" || object.text == "BO_" || object.text == "SG_" || object.text == "EV_")))
+                return false;
+            readNetworkAttribute();
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // The words and marks of an SG_ line after the keyword, read in order.
+    class SignalTokens
+    {
+    public:
+        explicit SignalTokens(const std::vector<Token>& tokens) : m_tokens(tokens) {}
+
+        bool atEnd() const { return m_at >= m_tokens.size(); }
+        const Token* peek() const { return atEnd() ? nullptr : &m_tokens[m_at]; }
+        std::optional<std::string> word()
+        {
+            if (atEnd() || m_tokens[m_at].kind != TokenKind::Word)
+                return std::nullopt;
+            return m_tokens[m_at++].text;
+        }
+        bool punct(char c)
+        {
+            if (atEnd() || m_tokens[m_at].kind != TokenKind::Punct || m_tokens[m_at].text[0] != c)
+                return false;
+            ++m_at;
+            return true;
+        }
+        std::optional<double> number()
+        {
+            auto text = word();
+            return text ? realNumber(*text) : std::nullopt;
+        }
+        std::size_t position() const { return m_at; }
+
+    private:
+        const std::vector<Token>& m_tokens;
+        std::size_t m_at = 0;
+    };
+
+    // "M", "mN" or "mNM" after a signal's name.
+    static bool readMultiplexing(std::string_view text, Signal& signal)
+    {
+        if (text == "M") {
+            signal.multiplexor = true;
+            return true;
+        }
+        if (text.size() < 2 || text[0] != 'm')
+            return false;
+        text.remove_prefix(1);
+        if (text.ends_with('M')) {
+            signal.multiplexor = true;
+            text.remove_suffix(1);
+        }
+        auto page = unsignedNumber(text);
+        if (!page || *page > 0xFFFFFFFFu)
+            return false;
+        signal.multiplexPage = static_cast<std::uint32_t>(*page);
+        return true;
+    }
+
+    // <name> [mux] : <start>|<length>@<order><sign> (<factor>,<offset>) [<min>|<max>] "<unit>" <receivers>
+    std::optional<Signal> readSignal(const std::vector<Token>& tokens, std::size_t line, const std::string& message)
+    {
+        Signal signal;
+        SignalTokens in(tokens);
+        auto name = in.word();
+        auto refuse = [&](const std::string& why) -> std::optional<Signal> {
+            m_file.warnings.push_back(m_fileName + ": line " + std::to_string(line) + ": message " + message +
+                                      ": signal " + (name ? *name : std::string("?")) + " " + why + ": skipped");
+            return std::nullopt;
+        };
+        if (!name)
+            return refuse("has no name");
+        signal.name = *name;
+        if (auto mux = in.word(); mux && !readMultiplexing(*mux, signal))
+            return refuse("has a multiplexing mark \"" + *mux + "\" that cannot be read");
+        auto start = in.punct(':') ? in.word() : std::nullopt;
+        auto length = in.punct('|') ? in.word() : std::nullopt;
+        auto order = in.punct('@') ? in.word() : std::nullopt;
+        // "1+" is one word; "1 +" two.
+        if (order && order->size() == 1) {
+            if (auto sign = in.word())
+                *order += *sign;
+        }
+        auto startBit = start ? unsignedNumber(*start) : std::nullopt;
+        auto bits = length ? unsignedNumber(*length) : std::nullopt;
+        if (!startBit || !bits || !order || order->size() != 2 || (order->at(0) != '0' && order->at(0) != '1') ||
+            (order->at(1) != '+' && order->at(1) != '-'))
+            return refuse("has a layout that cannot be read");
+        if (*bits < 1 || *bits > 64 || *startBit > 511)
+            return refuse("has " + std::to_string(*bits) + " bits from bit " + std::to_string(*startBit) +
+                          " (1 to 64 bits from bit 0 to 511 can be kept)");
+        signal.startBit = static_cast<int>(*startBit);
+        signal.length = static_cast<int>(*bits);
+        signal.byteOrder = order->at(0) == '1' ? ByteOrder::Intel : ByteOrder::Motorola;
+        signal.signMark = order->at(1) == '-';
+        signal.valueType = signal.signMark ? SignalValueType::Signed : SignalValueType::Unsigned;
+        std::optional<double> factor, offset, minimum, maximum;
+        if (in.punct('(') && (factor = in.number()) && in.punct(',') && (offset = in.number()) && in.punct(')') &&
+            in.punct('[') && (minimum = in.number()) && in.punct('|') && (maximum = in.number()) && in.punct(']')) {
+            signal.factor = *factor;
+            signal.offset = *offset;
+            signal.minimum = *minimum;
+            signal.maximum = *maximum;
+        } else {
+            return refuse("has a scaling or range that cannot be read");
+        }
+        if (const Token* unit = in.peek(); unit && unit->kind == TokenKind::String) {
+            signal.unit = unit->text;
+            for (std::size_t at = in.position() + 1; at < tokens.size(); ++at) {
+                const Token& token = tokens[at];
+                if (token.kind == TokenKind::Word && token.text != "Vector__XXX" &&
+                    std::ranges::find(signal.receivers, token.text) == signal.receivers.end())
+                    signal.receivers.push_back(token.text);
+            }
+        }
+        return signal;
+    }
+
+    // The message identifier and signal name that open CM_ SG_, VAL_, SIG_VALTYPE_ and SG_MUL_VAL_.
+    std::optional<std::pair<std::uint64_t, std::string>> signalKey()
+    {
+        auto id = m_token.kind == TokenKind::Word ? unsignedNumber(m_token.text) : std::nullopt;
+        if (!id)
+            return std::nullopt;
+        advance();
+        if (m_token.kind != TokenKind::Word)
+            return std::nullopt;
+        std::string name = m_token.text;
+        advance();
+        return std::pair{*id, std::move(name)};
+    }
+
+    // CM_ SG_ <id> <signal> "<text>" ;   CM_ BO_ <id> "<text>" ;
+    void readObjectComment()
+    {
+        advance();
+        const bool ofSignal = m_token.text == "SG_";
+        advance();
+        if (ofSignal) {
+            auto key = signalKey();
+            if (key && m_token.kind == TokenKind::String)
+                m_signalComments[*key] = m_token.text;
+        } else if (auto id = m_token.kind == TokenKind::Word ? unsignedNumber(m_token.text) : std::nullopt) {
+            advance();
+            if (m_token.kind == TokenKind::String)
+                m_messageComments[*id] = m_token.text;
+        }
+        skipRest();
+    }
+
+    // VAL_ <id> <signal> <value> "<text>" ... ;  (VAL_ of an environment variable has no identifier)
+    void readValueDescriptions()
+    {
+        advance();
+        auto key = signalKey();
+        if (!key) {
+            skipRest();
+            return;
+        }
+        std::vector<SignalValueText> values;
+        while (!atStatementStart() && !atPunct(';')) {
+            auto value = m_token.kind == TokenKind::Word ? realNumber(m_token.text) : std::nullopt;
+            advance();
+            if (value && m_token.kind == TokenKind::String) {
+                values.push_back({*value, m_token.text});
+                advance();
+            }
+        }
+        m_signalValues[*key] = std::move(values);
+        skipRest();
+    }
+
+    // SIG_VALTYPE_ <id> <signal> : <1 float | 2 double> ;
+    void readSignalValueType()
+    {
+        advance();
+        auto key = signalKey();
+        if (key && atPunct(':'))
+            advance();
+        if (key && m_token.kind == TokenKind::Word) {
+            if (m_token.text == "1")
+                m_signalValueTypes[*key] = SignalValueType::Float;
+            else if (m_token.text == "2")
+                m_signalValueTypes[*key] = SignalValueType::Double;
+        }
+        skipRest();
+    }
+
+    // SG_MUL_VAL_ <id> <signal> <multiplexor> <from>-<to>, ... ;
+    void readExtendedMultiplexing()
+    {
+        const std::size_t line = m_token.line;
+        advance();
+        if (auto key = signalKey(); key && !m_extendedMultiplexing.contains(key->first))
+            m_extendedMultiplexing[key->first] = line;
+        skipRest();
+    }
+
+    // BA_ "<name>" <value> ;  an attribute of the whole network.
+    void readNetworkAttribute()
+    {
+        if (auto name = attributeName()) {
+            if (auto value = takeValue())
+                m_networkAttributes[*name] = std::move(*value);
+            skipRest();
+        }
+    }
+
+    std::optional<AttributeValue> networkAttribute(const std::string& name) const
+    {
+        if (auto found = m_networkAttributes.find(name); found != m_networkAttributes.end())
+            return found->second;
+        if (auto definition = m_definitions.find(name); definition != m_definitions.end())
+            return definition->second.defaultValue;
+        return std::nullopt;
+    }
+
+    // Puts what later statements say about signals and messages into the messages read.
+    void attachSignalDetails()
+    {
+        if (auto protocol = networkAttribute("ProtocolType"))
+            m_file.j1939 = enumText("ProtocolType", *protocol) == "J1939";
+        if (auto baudRate = networkAttribute("Baudrate")) {
+            if (auto value = realNumber(baudRate->text); value && *value > 0 && *value < 4.0e9)
+                m_file.baudRate = static_cast<std::uint32_t>(std::lround(*value));
+        }
+        for (Pending& pending : m_pending) {
+            DbcMessage& message = pending.message;
+            if (auto comment = m_messageComments.find(pending.rawId); comment != m_messageComments.end())
+                message.comment = comment->second;
+            if (auto format = attribute(pending.rawId, "VFrameFormat"))
+                message.j1939 = enumText("VFrameFormat", *format) == "J1939PG";
+            message.j1939 = message.j1939 || m_file.j1939;
+            for (Signal& signal : message.signalList) {
+                const std::pair key{std::uint64_t{pending.rawId}, signal.name};
+                if (auto type = m_signalValueTypes.find(key); type != m_signalValueTypes.end())
+                    signal.valueType = type->second;
+                if (auto comment = m_signalComments.find(key); comment != m_signalComments.end())
+                    signal.comment = comment->second;
+                if (auto values = m_signalValues.find(key); values != m_signalValues.end())
+                    signal.values = values->second;
+            }
+            if (auto extended = m_extendedMultiplexing.find(pending.rawId); extended != m_extendedMultiplexing.end())
+                m_file.warnings.push_back(m_fileName + ": line " + std::to_string(extended->second) + ": message " +
+                                          message.symbol +
+                                          ": extended multiplexing (SG_MUL_VAL_) is not kept; its signals read as "
+                                          "simple multiplexing");
+        }
+    }
+
     struct Pending
     {
         std::uint32_t rawId = 0;
@@ -569,6 +851,12 @@ private:
     std::map<std::string, AttributeDefinition> m_definitions;
     std::map<std::pair<std::uint64_t, std::string>, AttributeValue> m_messageAttributes;
     std::map<std::uint64_t, std::vector<std::string>> m_extraTransmitters;
+    std::map<std::pair<std::uint64_t, std::string>, std::string> m_signalComments;
+    std::map<std::pair<std::uint64_t, std::string>, std::vector<SignalValueText>> m_signalValues;
+    std::map<std::pair<std::uint64_t, std::string>, SignalValueType> m_signalValueTypes;
+    std::map<std::uint64_t, std::string> m_messageComments;
+    std::map<std::uint64_t, std::size_t> m_extendedMultiplexing; // the line of the first SG_MUL_VAL_ per message
+    std::map<std::string, AttributeValue> m_networkAttributes;
 };
 
 } // namespace

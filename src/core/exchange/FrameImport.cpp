@@ -12,6 +12,7 @@
 #include "core/documents/XmlDocument.h"
 #include "core/exchange/CandumpReader.h"
 #include "core/exchange/DbcReader.h"
+#include "core/exchange/SignalFile.h"
 #include "core/exchange/TextEncoding.h"
 
 #include <algorithm>
@@ -143,15 +144,45 @@ Result<ImportSource> fromDbc(std::string_view bytes, const std::string& fileName
             list += (list.empty() ? "" : ", ") + node;
         return fail({.file = fileName, .text = "no node " + *options.node + "; its nodes are " + list});
     }
+    const bool sent = side.isSent();
+    const auto isJ1939 = [](const DbcMessage& message) { return message.j1939 && message.extended; };
+    if (options.sourceAddress && std::ranges::none_of(dbc->messages, isJ1939))
+        return fail({.file = fileName,
+                     .text = "a source address can be set only in a DBC file that declares J1939 (ProtocolType "
+                             "J1939 or VFrameFormat J1939PG)"});
+    source.nodes = dbc->nodes;
+    source.baudRate = dbc->baudRate;
+    std::string nullAddressed;
+    std::set<std::pair<std::uint32_t, bool>> kept;
     for (DbcMessage& message : dbc->messages) {
         if (options.node) {
             const auto& nodes = side.isSent() ? message.transmitters : message.receivers;
             if (std::ranges::find(nodes, *options.node) == nodes.end())
                 continue;
         }
+        if (isJ1939(message)) {
+            if (options.sourceAddress)
+                message.id = (message.id & ~0xFFu) | *options.sourceAddress;
+            else if ((message.id & 0xFFu) == J1939NullAddress)
+                nullAddressed += (nullAddressed.empty() ? "" : ", ") + hexId(message.id) + " " + message.name;
+        }
+        if (std::ranges::any_of(message.signalList,
+                                [](const Signal& signal) { return signal.multiplexor || signal.multiplexPage; }))
+            source.notes.push_back(fileName + ": " + hexId(message.id) + " " + message.name +
+                                   " is multiplexed: its pages share the same data bytes, so the image holds "
+                                   "whichever page came last");
+        if (kept.insert({message.id, message.extended}).second)
+            source.signalMessages.push_back(signalMessageOf(message));
         source.frames.push_back(makeCandidate(side, message.id, message.extended, message.dlc, message.cycleTimeMs,
                                               std::move(message.name), source.notes));
     }
+    if (!nullAddressed.empty() && sent)
+        return fail({.file = fileName,
+                     .text = "source address 0xFE, the J1939 null address, in " + nullAddressed +
+                             ": a gateway must not transmit from it; give the converter's source address"});
+    if (!nullAddressed.empty())
+        source.notes.push_back(fileName + ": source address 0xFE, the J1939 null address, in " + nullAddressed +
+                               ": the ECU sends from its own address; give it as the source address");
     return source;
 }
 
@@ -412,16 +443,45 @@ Result<ImportReport> importFrames(const std::string& projectDir, const std::stri
     }
     report.firstRow = framesBefore + 1;
     report.added = fresh.size();
+    if (!fresh.empty()) {
+        if (Status checked = checkNewFrames(table, fresh, fileNameOf(path)); !checked)
+            return std::unexpected(checked.error());
+    }
+    // The signals go first: a signal whose frame is missing is never looked up.
+    auto stored = storeImportedSignals(projectDir, *source);
+    if (!stored)
+        return std::unexpected(stored.error());
+    report.signalMessages = source->signalMessages.size();
+    report.signalsWritten = *stored;
     if (fresh.empty())
         return report;
 
-    if (Status checked = checkNewFrames(table, fresh, fileNameOf(path)); !checked)
-        return std::unexpected(checked.error());
     if (Status appended = appendCandidates(table, fresh); !appended)
         return std::unexpected(appended.error());
 if (Status saved = saveFramesWithMap(table, tablePath, *map, mapPath, *lock); !saved)
         return std::unexpected(saved.error());
     return report;
+}
+
+Result<bool> storeImportedSignals(const std::string& projectDir, const ImportSource& source)
+{
+    if (source.kind != ImportKind::Dbc || source.signalMessages.empty())
+        return false;
+    auto held = loadProjectSignals(projectDir);
+    if (!held)
+        return fail({.file = std::string(SignalFileName),
+                     .text = held.error().messageUnder(SignalFileName) + "; correct or remove it first"});
+    SignalDatabase database = *held ? (*held)->database : SignalDatabase{};
+    const std::string before = *held ? renderSignalFile(database) : std::string();
+    database.update(source.signalMessages, source.nodes);
+    if (source.baudRate != 0)
+        database.baudRate = source.baudRate;
+    const std::string after = renderSignalFile(database);
+    if (*held && after == before)
+        return false;
+    if (Status saved = saveFileLocked(joinPath(projectDir, SignalFileName), after); !saved)
+        return std::unexpected(saved.error());
+    return true;
 }
 
 } // namespace velmira

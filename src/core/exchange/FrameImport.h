@@ -9,13 +9,17 @@
 // Send_Type) and the name as Mnemonic. markDuplicates() flags candidates whose
 // identifier and format a table holds already. importFrames() appends the
 // chosen rows to the project's table and a byte-map row of none per new frame
-// to the side's map, saving both documents as a pair (FrameMapLink).
+// to the side's map, saving both documents as a pair (FrameMapLink); from a
+// DBC file it also keeps the signals of every message it reads in the
+// project's signals file (SignalFile.h), in place of what that file held for
+// the same identifier and format.
 //
 // Errors name the file and, where known, its line; a refused import writes nothing.
 #pragma once
 
 #include "core/base/Error.h"
 #include "core/documents/FrameTable.h"
+#include "core/signals/Signal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,16 +52,26 @@ struct ImportSource
     ImportKind kind = ImportKind::Dbc;
     std::vector<ImportCandidate> frames;
     std::vector<std::string> notes; // frames left out, measured bus load
+    // DBC only: the messages of the candidates, with their signals, identifiers as the candidates have them.
+    std::vector<SignalMessage> signalMessages;
+    std::vector<std::string> nodes;
+    std::uint32_t baudRate = 0;
 };
 
 struct ImportOptions
 {
     std::optional<std::string> node; // DBC only: the messages this node sends (sent side) or receives
     std::uint32_t bitRate = 0;       // for the bus load of a log; 0 leaves it out
+    // DBC only, for a file that declares J1939: the source address put into every identifier read.
+    std::optional<std::uint8_t> sourceAddress;
 };
 
 // A DBC file or a CSV larger than this is refused before it is read; a log is read line by line whatever its size.
 inline constexpr std::size_t MaxImportBytes = std::size_t{64} << 20;
+
+// The J1939 null address, which DBC files carry as a placeholder for the ECU's own.
+inline constexpr std::uint8_t J1939NullAddress = 0xFE;
+
 
 // Reads the file at `path` into candidates for `side`; duplicates are not yet
 // marked. Anything but a regular file is refused, naming what it is.
@@ -97,7 +111,14 @@ struct ImportReport
     std::size_t added = 0;
     std::vector<std::string> duplicates; // labels of the candidates skipped
     std::vector<std::string> notes;
+    std::size_t signalMessages = 0; // messages whose signals were stored
+    bool signalsWritten = false;    // the signals file changed
 };
+
+// Keeps the signals of the source's messages in the project's signals file,
+// in place of those of the same identifier and format; writes the file only
+// when its text changes. Returns whether it was written.
+Result<bool> storeImportedSignals(const std::string& projectDir, const ImportSource& source);
 
 // The whole import into the project in `projectDir`: reads the file, skips
 // duplicates, checks the new rows as the editor would, appends and saves.

@@ -120,7 +120,11 @@ void ByteMapDialog::buildWindow()
         row.marker = new QLabel(QStringLiteral("Not in use"), row.panel);
         row.marker->setObjectName(QStringLiteral("Label%1").arg(18 + n));
         line->addWidget(row.marker);
-        line->addStretch();
+        row.signalNames = new QLabel(row.panel);
+        row.signalNames->setObjectName(QStringLiteral("Signals%1").arg(n));
+        // Takes the room left and never widens the row; the whole list is in the tooltip.
+        row.signalNames->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        line->addWidget(row.signalNames, 1);
         bytes->addWidget(row.panel);
 
         if (m_config.commit == EntryCommit::OnChange) {
@@ -195,6 +199,7 @@ void ByteMapDialog::prepareToShow()
         return;
     }
     m_state = std::move(*opened);
+    m_signals = readFrameByteSignals(m_workspace.projectDir, *m_config.image, m_state.entries.size());
     if (m_state.entries.empty()) {
         showNoFrames();
         emit entriesChanged();
@@ -216,6 +221,8 @@ void ByteMapDialog::showNoFrames()
         row.edit->setText(QStringLiteral("none"));
         row.marker->setVisible(false);
         row.panel->setEnabled(false);
+        row.signalNames->clear();
+        row.signalNames->setToolTip(QString());
         row.pending = false;
     }
 }
@@ -240,6 +247,12 @@ void ByteMapDialog::frameSelected()
             row.panel->setEnabled(false);
             row.edit->setText(QStringLiteral("none"));
         }
+        const QString names =
+            static_cast<std::size_t>(k) < m_signals.size()
+                ? fromUtf8(signalNamesText(m_signals[static_cast<std::size_t>(k)][static_cast<std::size_t>(n - 1)]))
+                : QString();
+        row.signalNames->setText(names);
+        row.signalNames->setToolTip(names);
         row.pending = false;
     }
 }

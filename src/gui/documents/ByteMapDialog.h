@@ -85,6 +85,7 @@ public:
     // ImageMapSource, for the image map window.
     const ProjectSide& imageSide() const override { return *m_config.side; }
     const ByteMapState& imageState() const override { return m_state; }
+    const std::vector<ByteSignals>& frameSignals() const override { return m_signals; }
     QString exportFolder() const override;
     QString projectFolder() const override;
     bool hasUnsavedEntries() const override;
@@ -110,7 +111,8 @@ private:
         QFrame* panel = nullptr;
         QLineEdit* edit = nullptr;
         QLabel* marker = nullptr;
-        bool pending = false; // typed since it was last shown or committed
+        QLabel* signalNames = nullptr; // the signals the data byte carries
+        bool pending = false;          // typed since it was last shown or committed
     };
 
     void buildWindow();
@@ -123,6 +125,7 @@ private:
     ByteMapDialogConfig m_config;
     ByteMapPaths m_paths;
     ByteMapState m_state;
+    std::vector<ByteSignals> m_signals; // from the project's signals file, per frame
     std::optional<QString> m_openError;
     int m_shownFrame = -1; // the frame the byte rows show and commit to
     bool m_showing = false;

@@ -1,8 +1,10 @@
 // What the image map window needs from the editor it belongs to: the side,
-// the entries being edited, the project folder, a way to select a frame byte, and a way to hand
+// the entries being edited, the signals of each frame byte, the project
+// folder, a way to select a frame byte, and a way to hand
 // back entries (the auto-map) that the user still confirms in the editor.
 #pragma once
 
+#include "core/exchange/SignalTable.h"
 #include "core/imagemap/ImageMap.h"
 
 #include <QString>
@@ -19,6 +21,8 @@ public:
     virtual const ProjectSide& imageSide() const = 0;
     // The editor's current state: image size, frames and entries, edits included.
     virtual const ByteMapState& imageState() const = 0;
+    // The signals each data byte of frame k carries, at k; as many as there are frames, or none.
+    virtual const std::vector<ByteSignals>& frameSignals() const = 0;
     // The folder exports are offered in first.
     virtual QString exportFolder() const = 0;
     // The project folder, whose saved documents the PLC tags are made from.

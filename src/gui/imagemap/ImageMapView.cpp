@@ -29,9 +29,10 @@ ImageMapView::ImageMapView(QWidget* parent) : QWidget(parent)
     setFont(font);
 }
 
-void ImageMapView::setMap(ImageMap map)
+void ImageMapView::setMap(ImageMap map, std::vector<ByteSignals> byteSignals)
 {
     m_map = std::move(map);
+    m_signals = std::move(byteSignals);
     m_picture = layoutPicture(m_map);
     setFixedSize(m_picture.width, m_picture.height);
     update();
@@ -53,6 +54,13 @@ QRect ImageMapView::cellRect(std::size_t index) const
         return {};
     const PictureCell& cell = m_picture.cells[index];
     return {cell.x, cell.y, CellWidth, CellHeight};
+}
+
+QString ImageMapView::cellToolTip(std::size_t index) const
+{
+    if (index >= m_map.bytes.size())
+        return {};
+    return QString::fromStdString(byteDescriptionWithSignals(m_map.bytes[index], m_signals));
 }
 
 QByteArray ImageMapView::png()
@@ -110,8 +118,7 @@ bool ImageMapView::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (auto index = cellAt(help->pos()))
-            QToolTip::showText(help->globalPos(), QString::fromStdString(byteDescription(m_map.bytes[*index])), this,
-                               cellRect(*index));
+            QToolTip::showText(help->globalPos(), cellToolTip(*index), this, cellRect(*index));
         else
             QToolTip::hideText();
         return true;

@@ -3,6 +3,7 @@
 // byte owns reports the cell; hovering shows who owns it.
 #pragma once
 
+#include "core/exchange/SignalTable.h"
 #include "core/imagemap/ImageMapExport.h"
 
 #include <QWidget>
@@ -17,12 +18,15 @@ class ImageMapView : public QWidget
 public:
     explicit ImageMapView(QWidget* parent);
 
-    void setMap(ImageMap map);
+    // The map and the signals of each frame's data bytes, for the tooltips.
+    void setMap(ImageMap map, std::vector<ByteSignals> byteSignals = {});
     const ImageMap& map() const { return m_map; }
 
     // The cell (index into map().bytes) under a point of the widget.
     std::optional<std::size_t> cellAt(QPoint point) const;
     QRect cellRect(std::size_t index) const;
+    // What hovering the cell shows: its state, owners and their signals.
+    QString cellToolTip(std::size_t index) const;
     // The picture as a PNG file's bytes.
     QByteArray png();
 
@@ -36,6 +40,7 @@ protected:
 
 private:
     ImageMap m_map;
+    std::vector<ByteSignals> m_signals;
     ImagePicture m_picture;
 };
 

@@ -1,20 +1,24 @@
 #include "gui/imagemap/ImageMapWindow.h"
 
 #include "core/base/OutputFile.h"
+#include "core/exchange/SignalAutoMap.h"
 #include "gui/app/Look.h"
 #include "gui/app/QtText.h"
 #include "gui/app/Seams.h"
 #include "gui/imagemap/ImageMapView.h"
 #include "gui/imagemap/TagExportDialog.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velmira::gui {
 
@@ -34,29 +38,44 @@ ImageMapWindow::ImageMapWindow(ImageMapSource& source, QWidget* parent) : QDialo
 
     m_autoMap = new QPushButton(QStringLiteral("Auto map"), this);
     m_autoMap->setObjectName(QStringLiteral("autoMapButton"));
+    m_align = new QCheckBox(QStringLiteral("Align"), this);
+    m_align->setObjectName(QStringLiteral("alignCheck"));
+    m_align->setToolTip(QStringLiteral("Auto map each frame in one run, its 16-bit signals on even and its 32- and "
+                                       "64-bit signals on 4-byte image bytes"));
     m_exportPicture = new QPushButton(QStringLiteral("Export picture..."), this);
     m_exportPicture->setObjectName(QStringLiteral("exportPictureButton"));
     m_exportTable = new QPushButton(QStringLiteral("Export table..."), this);
     m_exportTable->setObjectName(QStringLiteral("exportTableButton"));
+    m_exportSignals = new QPushButton(QStringLiteral("Export signals..."), this);
+    m_exportSignals->setObjectName(QStringLiteral("exportSignalsButton"));
     m_exportTags = new QPushButton(QStringLiteral("Export PLC tags…"), this);
     m_exportTags->setObjectName(QStringLiteral("exportTagsButton"));
     m_close = new QPushButton(QStringLiteral("Close"), this);
     m_close->setObjectName(QStringLiteral("closeButton"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_autoMap);
+    buttons->addWidget(m_align);
     buttons->addWidget(m_exportPicture);
     buttons->addWidget(m_exportTable);
+    buttons->addWidget(m_exportSignals);
     buttons->addWidget(m_exportTags);
     buttons->addStretch();
     buttons->addWidget(m_close);
 
+    m_legend = new QLabel(this);
+    m_legend->setObjectName(QStringLiteral("signalLegend"));
+    m_legend->setTextFormat(Qt::RichText);
+    m_legend->setWordWrap(true);
+
     auto* window = new QVBoxLayout(this);
     window->addWidget(m_scroll, 1);
+    window->addWidget(m_legend);
     window->addLayout(buttons);
 
     connect(m_autoMap, &QPushButton::clicked, this, &ImageMapWindow::autoMapEntries);
     connect(m_exportPicture, &QPushButton::clicked, this, &ImageMapWindow::exportPicture);
     connect(m_exportTable, &QPushButton::clicked, this, &ImageMapWindow::exportTable);
+    connect(m_exportSignals, &QPushButton::clicked, this, &ImageMapWindow::exportSignals);
     connect(m_exportTags, &QPushButton::clicked, this, &ImageMapWindow::exportTags);
     connect(m_close, &QPushButton::clicked, this, &ImageMapWindow::close);
 
@@ -77,7 +96,33 @@ void ImageMapWindow::refresh()
 {
     if (!isVisible())
         return;
-    m_view->setMap(buildImageMap(m_source.imageSide(), m_source.imageState()));
+    const ByteMapState& state = m_source.imageState();
+    const std::vector<ByteSignals>& byteSignals = m_source.frameSignals();
+    m_view->setMap(buildImageMap(m_source.imageSide(), state), byteSignals);
+    // One line per frame that carries signals: its colour in the grid, its row and Cob-ID, its signals.
+    QStringList lines;
+    for (std::size_t k = 0; k < byteSignals.size() && k < state.lines.size(); ++k) {
+        std::vector<std::string> names;
+        for (const auto& onByte : byteSignals[k]) {
+            for (const std::string& name : onByte) {
+                if (std::find(names.begin(), names.end(), name) == names.end())
+                    names.push_back(name);
+            }
+        }
+        if (names.empty())
+            continue;
+        const Rgb colour = frameColour(k);
+        lines << QStringLiteral("<span style=\"background-color: rgb(%1,%2,%3)\">&nbsp;&nbsp;&nbsp;&nbsp;</span> "
+                                "row %4 COB ID %5: %6")
+                     .arg(colour.r)
+                     .arg(colour.g)
+                     .arg(colour.b)
+                     .arg(k + 1)
+                     .arg(QString::fromStdString(state.lines[k]).toHtmlEscaped(),
+                          QString::fromStdString(signalNamesText(names)).toHtmlEscaped());
+    }
+    m_legend->setText(lines.join(QStringLiteral("<br>")));
+    m_legend->setVisible(!lines.isEmpty());
 }
 
 void ImageMapWindow::selectCell(std::size_t index)
@@ -92,6 +137,18 @@ void ImageMapWindow::autoMapEntries()
     if (!m_source.commitPendingEntries())
         return;
     const ByteMapState& state = m_source.imageState();
+    if (m_align->isChecked()) {
+        AlignedAutoMap aligned = autoMapAligned(
+            m_source.imageSide(), state,
+            readAlignmentRequests(m_source.projectFolder().toStdString(), m_source.imageSide(), state.entries.size()));
+        m_source.replaceEntries(std::move(aligned.entries));
+        QStringList notes;
+        for (const std::string& note : aligned.notes)
+            notes << QString::fromStdString(note);
+        if (!notes.isEmpty())
+            messageBoxes().showMessage(this, notes.join(QLatin1Char('\n')));
+        return;
+    }
     auto mapped = autoMap(m_source.imageSide(), state.imageSize, state.entries, state.pollByte);
     if (!mapped) {
         messageBoxes().showError(this, QString::fromStdString(mapped.error().message()));
@@ -144,6 +201,21 @@ void ImageMapWindow::exportTable()
         return;
     const ImageMap* maps[] = {&m_view->map()};
     save(path, renderCsv(maps));
+}
+
+void ImageMapWindow::exportSignals()
+{
+    const QString project = m_source.projectFolder();
+    auto signalTable = readFrameSignals(project.toStdString());
+    if (!signalTable) {
+        messageBoxes().showError(this, QString::fromStdString(signalTable.error().message()));
+        return;
+    }
+    const QString path = saveFileChooser().chooseSaveFile(this, QStringLiteral("Export signals"),
+                                                          QDir(project).filePath(QStringLiteral("signals.csv")),
+                                                          QStringLiteral("CSV table (*.csv)"));
+    if (!path.isEmpty())
+        save(path, renderSignalCsv(*signalTable));
 }
 
 void ImageMapWindow::exportTags()

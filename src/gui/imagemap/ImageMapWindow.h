@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <string>
 
+class QCheckBox;
+class QLabel;
 class QPushButton;
 class QScrollArea;
 
@@ -35,11 +37,15 @@ public:
 
     // Rebuilds the map from the editor's current entries (while shown).
     void refresh();
-    // Applies the auto-map to the editor's entries, or shows its refusal.
+    // Applies the auto-map to the editor's entries, or shows its refusal. With
+    // "Align" ticked, each frame lands in one run with its signals aligned (as
+    // map --auto --align), and what could not be placed or aligned is shown.
     void autoMapEntries();
     // Ask for a file and write the picture (PNG, or SVG by the name's suffix) or the table (CSV).
     void exportPicture();
     void exportTable();
+    // Ask for a file and write the signal table of the saved documents (CSV), as `velmira-cli signals --csv`.
+    void exportSignals();
     // "Export PLC tags…": asks format and module name (window-modal, it does
     // not block), then writeTags().
     void exportTags();
@@ -50,6 +56,8 @@ public:
     TagExportDialog* tagExportDialog() const { return m_tagDialog; }
 
     ImageMapView* view() const { return m_view; }
+    // Which colour stands for which frame and the signals each frame carries.
+    QLabel* legend() const { return m_legend; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -62,7 +70,10 @@ private:
     ImageMapSource& m_source;
     ImageMapView* m_view = nullptr;
     QScrollArea* m_scroll = nullptr;
+    QLabel* m_legend = nullptr;
+    QPushButton* m_exportSignals = nullptr;
     QPushButton* m_autoMap = nullptr;
+    QCheckBox* m_align = nullptr;
     QPushButton* m_exportPicture = nullptr;
     QPushButton* m_exportTable = nullptr;
     QPushButton* m_exportTags = nullptr;

@@ -1,0 +1,36 @@
+#include "core/signals/SignalLayout.h"
+
+#include <algorithm>
+
+namespace velmira {
+
+std::vector<int> signalFrameBytes(const Signal& signal)
+{
+    std::vector<int> bytes;
+    int bit = signal.startBit;
+    for (int i = 0; i < signal.length; ++i) {
+        const int byte = bit / 8;
+        if (bytes.empty() || bytes.back() != byte)
+            bytes.push_back(byte);
+        if (signal.byteOrder == ByteOrder::Intel)
+            ++bit;
+        else
+            bit = bit % 8 == 0 ? bit + 15 : bit - 1;
+    }
+    std::ranges::sort(bytes);
+    bytes.erase(std::unique(bytes.begin(), bytes.end()), bytes.end());
+    return bytes;
+}
+
+std::optional<AlignmentWish> alignmentWish(const Signal& signal)
+{
+    if (signal.byteOrder != ByteOrder::Intel || signal.startBit % 8 != 0)
+        return std::nullopt;
+    if (signal.length == 16)
+        return AlignmentWish{signal.startBit / 8, 2};
+    if (signal.length == 32 || signal.length == 64)
+        return AlignmentWish{signal.startBit / 8, 4};
+    return std::nullopt;
+}
+
+} // namespace velmira
