@@ -134,8 +134,8 @@ int runMap(Arguments args, std::ostream& out, std::ostream& err)
             err << "velmira-cli: " << assigned.error().message() << '\n';
             return 1;
         }
-        text << InputImage.maps->mapFileName << ": " << assigned->input << " bytes assigned in the input image\n"
-             << OutputImage.maps->mapFileName << ": " << assigned->output << " bytes assigned in the output image\n";
+        text << ReceivedSide.mapFileName << ": " << assigned->input << " bytes assigned in the input image\n"
+             << SentSide.mapFileName << ": " << assigned->output << " bytes assigned in the output image\n";
         for (const std::string& note : assigned->notes)
             text << "warning: " << note << '\n';
     } else if (options->autoMap) {

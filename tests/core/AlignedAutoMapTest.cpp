@@ -72,13 +72,13 @@ TEST(AlignedAutoMap, placesEachFrameInOneAlignedRun)
             state.entries.push_back(entry);
             requests.push_back(frame.requests);
         }
-        const AlignedAutoMap mapped = autoMapAligned(InputImage, state, requests);
+        const AlignedAutoMap mapped = autoMapAligned(ReceivedSide, state, requests);
         EXPECT_EQ(positions(mapped.entries), c.expected) << c.name;
         EXPECT_EQ(mapped.notes, c.notes) << c.name;
 
         // A second run finds nothing left to place.
         state.entries = mapped.entries;
-        const AlignedAutoMap again = autoMapAligned(InputImage, state, requests);
+        const AlignedAutoMap again = autoMapAligned(ReceivedSide, state, requests);
         EXPECT_EQ(positions(again.entries), c.expected) << c.name;
         EXPECT_EQ(again.assigned, 0u) << c.name;
     }

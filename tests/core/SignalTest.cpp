@@ -217,7 +217,7 @@ TEST(SignalFile, importStoresAndUpdatesTheMessages)
 {
     TempFolder project;
     const std::string dir = project.path().string();
-    auto first = importFrames(dir, DbcCases + "/twins.dbc", ReceiveFrameTable, {});
+    auto first = importFrames(dir, DbcCases + "/twins.dbc", ReceivedSide, {});
     ASSERT_TRUE(first) << first.error().message();
     EXPECT_TRUE(first->signalsWritten);
     EXPECT_EQ(first->signalMessages, 2u);
@@ -225,7 +225,7 @@ TEST(SignalFile, importStoresAndUpdatesTheMessages)
     project.write("update.dbc", "VERSION \"\"\nBU_: A\n"
                                 "BO_ 2147483904 ExtFrame: 6 A\n SG_ Level : 8|8@1+ (2,0) [0|510] \"%\" A\n"
                                 "BO_ 512 Other: 1 A\n SG_ Flag : 0|1@1+ (1,0) [0|1] \"\" A\n");
-    auto again = importFrames(dir, dir + "/update.dbc", ReceiveFrameTable, {});
+    auto again = importFrames(dir, dir + "/update.dbc", ReceivedSide, {});
     ASSERT_TRUE(again) << again.error().message();
     EXPECT_TRUE(again->signalsWritten);
     EXPECT_EQ(again->duplicates.size(), 1u);
@@ -243,7 +243,7 @@ TEST(SignalFile, importStoresAndUpdatesTheMessages)
 
     // The same file once more changes nothing, so nothing is written.
     const std::string text = project.read("signals.dbc");
-    auto same = importFrames(dir, dir + "/update.dbc", ReceiveFrameTable, {});
+    auto same = importFrames(dir, dir + "/update.dbc", ReceivedSide, {});
     ASSERT_TRUE(same);
     EXPECT_FALSE(same->signalsWritten);
     EXPECT_EQ(project.read("signals.dbc"), text);

@@ -25,7 +25,7 @@ std::string kbits(std::uint32_t bitRate)
 
 std::string frameLabel(const FrameSignals& frame)
 {
-    return std::string(frame.image == &InputImage ? "received" : "sent") + " row " + std::to_string(frame.row + 1) +
+    return std::string(!frame.image->isSent() ? "received" : "sent") + " row " + std::to_string(frame.row + 1) +
            " Cob_Id " + cobIdText(frame.id);
 }
 
@@ -110,7 +110,7 @@ std::vector<CheckLine> checkNetwork(const std::string& projectDir)
 
     std::map<std::pair<std::uint32_t, bool>, const FrameSignals*> received;
     for (const FrameSignals& frame : project->frames) {
-        if (frame.image == &InputImage) {
+        if (!frame.image->isSent()) {
             received.emplace(std::pair{frame.id, frame.extended}, &frame);
             continue;
         }
@@ -123,7 +123,7 @@ std::vector<CheckLine> checkNetwork(const std::string& projectDir)
                                                            "): two transmitters of one identifier collide on the bus"));
     }
     for (const FrameSignals& frame : project->frames) {
-        if (frame.image != &OutputImage || frame.entry.dimension == 0)
+        if (!frame.image->isSent() || frame.entry.dimension == 0)
             continue;
         bool mapped = false;
         for (int n = 1; n <= 8; ++n)

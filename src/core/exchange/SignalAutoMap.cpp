@@ -18,7 +18,7 @@ std::vector<AlignmentRequest> alignmentRequests(const SignalMessage& message)
 
 namespace {
 
-std::vector<std::vector<AlignmentRequest>> requestsOf(const ProjectSignals& project, const ImageSide& image,
+std::vector<std::vector<AlignmentRequest>> requestsOf(const ProjectSignals& project, const ProjectSide& image,
                                                       std::size_t frames)
 {
     std::vector<std::vector<AlignmentRequest>> requests(frames);
@@ -31,7 +31,7 @@ std::vector<std::vector<AlignmentRequest>> requestsOf(const ProjectSignals& proj
 
 } // namespace
 
-std::vector<std::vector<AlignmentRequest>> readAlignmentRequests(const std::string& projectDir, const ImageSide& image,
+std::vector<std::vector<AlignmentRequest>> readAlignmentRequests(const std::string& projectDir, const ProjectSide& image,
                                                                  std::size_t frames)
 {
     auto project = readFrameSignals(projectDir);
@@ -47,16 +47,16 @@ Result<AlignedProjectAutoMap> alignedAutoMapProject(const std::string& projectDi
         return std::unexpected(project.error());
     AlignedProjectAutoMap counts;
     std::vector<std::pair<std::string, std::string>> documents;
-    for (const ImageSide* side : {&InputImage, &OutputImage}) {
-        ByteMapPaths paths = imagePaths(projectDir, *side);
-        auto state = openByteMap(paths, *side->maps);
+    for (const ProjectSide* side : {&ReceivedSide, &SentSide}) {
+        ByteMapPaths paths = byteMapPaths(projectDir, *side);
+        auto state = openByteMap(paths, *side);
         if (!state)
             return std::unexpected(state.error());
         AlignedAutoMap mapped = autoMapAligned(*side, *state, requestsOf(*project, *side, state->entries.size()));
-        (side == &InputImage ? counts.input : counts.output) = mapped.assigned;
+        (side->isSent() ? counts.output : counts.input) = mapped.assigned;
         for (std::string& note : mapped.notes)
-            counts.notes.push_back(std::string(side->maps->mapFileName) + ": " + std::move(note));
-        documents.emplace_back(paths.map, renderByteMap(*side->maps, mapped.entries));
+            counts.notes.push_back(std::string(side->mapFileName) + ": " + std::move(note));
+        documents.emplace_back(paths.map, renderByteMap(*side, mapped.entries));
     }
     std::vector<FileContent> files;
     for (const auto& [path, text] : documents)

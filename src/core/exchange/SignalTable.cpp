@@ -65,7 +65,7 @@ std::string imageBytesText(const Signal& signal, const ByteMapEntry& entry)
 namespace {
 
 // The Type text of every record of a frame document, in record order; empty where a record has none.
-Result<std::vector<std::string>> frameTypes(const std::string& framePath, const ByteMapSide& side)
+Result<std::vector<std::string>> frameTypes(const std::string& framePath, const ProjectSide& side)
 {
     std::vector<std::string> types;
     auto present = documentExists(framePath);
@@ -86,13 +86,13 @@ Result<std::vector<std::string>> frameTypes(const std::string& framePath, const 
 Result<ProjectSignals> readProjectFrames(const std::string& projectDir)
 {
     ProjectSignals project;
-    for (const ImageSide* side : {&InputImage, &OutputImage}) {
+    for (const ProjectSide* side : {&ReceivedSide, &SentSide}) {
         // The frames as the byte-map editors and the image compiler read them: every record, in order.
-        const ByteMapPaths paths = imagePaths(projectDir, *side);
-        auto state = openByteMap(paths, *side->maps);
+        const ByteMapPaths paths = byteMapPaths(projectDir, *side);
+        auto state = openByteMap(paths, *side);
         if (!state)
             return std::unexpected(state.error());
-        auto types = frameTypes(paths.frames, *side->maps);
+        auto types = frameTypes(paths.frames, *side);
         if (!types)
             return std::unexpected(types.error());
         for (std::size_t row = 0; row < state->entries.size() && row < state->lines.size(); ++row) {
@@ -134,7 +134,7 @@ std::string renderSignalCsv(const ProjectSignals& project)
         if (!frame.message)
             continue;
         for (const Signal& signal : frame.message->signalList) {
-            csv += std::string(frame.image->name) + "," + cobIdText(frame.id) + "," + std::to_string(frame.row + 1) +
+            csv += std::string(frame.image->imageName) + "," + cobIdText(frame.id) + "," + std::to_string(frame.row + 1) +
                    "," + csvField(signal.name) + "," + muxText(signal) + "," + std::to_string(signal.startBit) + "," +
                    std::to_string(signal.length) + "," + byteOrderName(signal.byteOrder) + "," +
                    valueTypeName(signal.valueType) + "," + shortestDecimal(signal.factor) + "," +
@@ -145,7 +145,7 @@ std::string renderSignalCsv(const ProjectSignals& project)
     return csv;
 }
 
-std::vector<ByteSignals> frameByteSignals(const ProjectSignals& project, const ImageSide& image, std::size_t frames)
+std::vector<ByteSignals> frameByteSignals(const ProjectSignals& project, const ProjectSide& image, std::size_t frames)
 {
     std::vector<ByteSignals> signals(frames);
     for (const FrameSignals& frame : project.frames) {
@@ -161,7 +161,7 @@ std::vector<ByteSignals> frameByteSignals(const ProjectSignals& project, const I
     return signals;
 }
 
-std::vector<ByteSignals> readFrameByteSignals(const std::string& projectDir, const ImageSide& image, std::size_t frames)
+std::vector<ByteSignals> readFrameByteSignals(const std::string& projectDir, const ProjectSide& image, std::size_t frames)
 {
     auto project = readFrameSignals(projectDir);
     if (!project)
@@ -195,7 +195,7 @@ std::string renderSignalList(const ProjectSignals& project)
 {
     std::string text;
     for (const FrameSignals& frame : project.frames) {
-        text += std::string(frame.image->name) + " row " + std::to_string(frame.row + 1) + " " + cobIdText(frame.id) +
+        text += std::string(frame.image->imageName) + " row " + std::to_string(frame.row + 1) + " " + cobIdText(frame.id) +
                 (frame.extended ? " (29 bits)" : " (11 bits)");
         if (!frame.message) {
             text += ": no message in " + std::string(SignalFileName) + "\n";

@@ -29,7 +29,7 @@ namespace velmira {
 // A frame row of either table with its map entry and, when the signals file has it, its message.
 struct FrameSignals
 {
-    const ImageSide* image = nullptr;
+    const ProjectSide* image = nullptr;
     std::size_t row = 0; // 0-based frame row of its table
     std::uint32_t id = 0;
     bool extended = false;
@@ -80,10 +80,10 @@ std::string renderSignalList(const ProjectSignals& project);
 using ByteSignals = std::array<std::vector<std::string>, 8>;
 
 // ByteSignals for frames 0 to frames - 1 of `image`, as the byte-map editors and the image map show them.
-std::vector<ByteSignals> frameByteSignals(const ProjectSignals& project, const ImageSide& image, std::size_t frames);
+std::vector<ByteSignals> frameByteSignals(const ProjectSignals& project, const ProjectSide& image, std::size_t frames);
 
 // The same from the project in `projectDir`; no signals at all when its documents or signals file cannot be read.
-std::vector<ByteSignals> readFrameByteSignals(const std::string& projectDir, const ImageSide& image,
+std::vector<ByteSignals> readFrameByteSignals(const std::string& projectDir, const ProjectSide& image,
                                               std::size_t frames);
 
 // "Speed, Temp".

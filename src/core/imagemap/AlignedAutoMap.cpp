@@ -47,7 +47,7 @@ std::size_t alignedCount(const FrameRun& run, std::size_t start)
 
 } // namespace
 
-AlignedAutoMap autoMapAligned(const ImageSide& side, const ByteMapState& state,
+AlignedAutoMap autoMapAligned(const ProjectSide& side, const ByteMapState& state,
                               const std::vector<std::vector<AlignmentRequest>>& requests)
 {
     const std::size_t size = imageSize(state.imageSize);
@@ -58,6 +58,9 @@ AlignedAutoMap autoMapAligned(const ImageSide& side, const ByteMapState& state,
                 taken[position] = true;
         }
     }
+    // The device reads its CAN polls from the poll byte: no frame byte is placed there.
+    if (state.pollByte && *state.pollByte < size)
+        taken[*state.pollByte] = true;
     AlignedAutoMap result{state.entries, 0, {}};
     static const std::vector<AlignmentRequest> none;
     for (std::size_t k = 0; k < result.entries.size(); ++k) {
@@ -87,7 +90,7 @@ AlignedAutoMap autoMapAligned(const ImageSide& side, const ByteMapState& state,
         }
         if (!best) {
             result.notes.push_back(label + ": no free run of " + std::to_string(length) + " bytes left in the " +
-                                   std::string(side.name) + " image; left unmapped");
+                                   std::string(side.imageName) + " image; left unmapped");
             continue;
         }
         for (std::size_t i = 0; i < length; ++i) {

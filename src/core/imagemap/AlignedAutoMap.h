@@ -36,7 +36,7 @@ struct AlignedAutoMap
 
 // Auto-maps the frames of `state` (one side's editing state); requests[k]
 // belongs to frame k and may be shorter than the frame list.
-AlignedAutoMap autoMapAligned(const ImageSide& side, const ByteMapState& state,
+AlignedAutoMap autoMapAligned(const ProjectSide& side, const ByteMapState& state,
                               const std::vector<std::vector<AlignmentRequest>>& requests);
 
 } // namespace velmira

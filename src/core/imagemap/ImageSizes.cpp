@@ -13,12 +13,12 @@ Result<bool> imageSizesMissing(const std::string& projectDir)
     return !*present;
 }
 
-Result<ImageMap> readCompiledImageMap(const std::string& projectDir, const ImageSide& side)
+Result<ImageMap> readCompiledImageMap(const std::string& projectDir, const ProjectSide& side)
 {
     auto missing = imageSizesMissing(projectDir);
     if (!missing)
         return std::unexpected(missing.error());
-    auto state = openByteMap(imagePaths(projectDir, side), *side.maps);
+    auto state = openByteMap(byteMapPaths(projectDir, side), side);
     if (!state)
         return std::unexpected(state.error());
     if (*missing)

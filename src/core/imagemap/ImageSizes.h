@@ -22,6 +22,6 @@ inline constexpr std::string_view MissingImageSizesMessage =
 Result<bool> imageSizesMissing(const std::string& projectDir);
 
 // readImageMap(), but at 0 bytes when the project has no pargen.xml.
-Result<ImageMap> readCompiledImageMap(const std::string& projectDir, const ImageSide& side);
+Result<ImageMap> readCompiledImageMap(const std::string& projectDir, const ProjectSide& side);
 
 } // namespace velmira
