@@ -84,5 +84,19 @@ TEST(AlignedAutoMap, placesEachFrameInOneAlignedRun)
     }
 }
 
+TEST(AlignedAutoMap, neverPlacesAFrameByteOnThePollByte)
+{
+    ByteMapState state;
+    state.imageSize = 6;
+    state.pollByte = 1;
+    ByteMapEntry entry;
+    entry.dimension = 3;
+    state.lines.push_back("0x201");
+    state.entries.push_back(entry);
+    const AlignedAutoMap mapped = autoMapAligned(SentSide, state, {{}});
+    EXPECT_EQ(positions(mapped.entries), "2 3 4");
+    EXPECT_TRUE(mapped.notes.empty());
+}
+
 } // namespace
 } // namespace velmira

@@ -133,7 +133,7 @@ TEST(CandumpReader, readsAFileLineByLineWithPeriodsOfAnyLength)
         const auto& cells = source->frames[1].cells;
         EXPECT_EQ(cells[side == &SentSide ? 4 : 3], "10000000");
         EXPECT_EQ(source->notes.back(), side == &SentSide ? "0x18FEF100: period 4294967396 ms cut to 10000000"
-                                                                : "0x18FEF100: TimeOut 12884902188 ms cut to 10000000");
+                                                          : "0x18FEF100: TimeOut 12884902188 ms cut to 10000000");
     }
 }
 

@@ -77,7 +77,8 @@ private:
     XmlElement m_element;
 };
 
-Result<FrameRecord> readFrameRow(const ProjectSide& side, const FrameNames& names, std::size_t index, XmlElement element)
+Result<FrameRecord> readFrameRow(const ProjectSide& side, const FrameNames& names, std::size_t index,
+                                 XmlElement element)
 {
     RowReader row(side.frameFileName, index, element);
     FrameRecord record;

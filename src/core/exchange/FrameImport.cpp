@@ -53,8 +53,8 @@ void setCell(std::vector<std::string>& cells, const ProjectSide& side, std::stri
 }
 
 // One frame as a row of the side's table.
-ImportCandidate makeCandidate(const ProjectSide& side, std::uint32_t id, bool extended, int dlc,
-                              std::uint64_t periodMs, std::string name, std::vector<std::string>& notes)
+ImportCandidate makeCandidate(const ProjectSide& side, std::uint32_t id, bool extended, int dlc, std::uint64_t periodMs,
+                              std::string name, std::vector<std::string>& notes)
 {
     ImportCandidate candidate;
     candidate.id = id;
@@ -458,7 +458,7 @@ Result<ImportReport> importFrames(const std::string& projectDir, const std::stri
 
     if (Status appended = appendCandidates(table, fresh); !appended)
         return std::unexpected(appended.error());
-if (Status saved = saveFramesWithMap(table, tablePath, *map, mapPath, *lock); !saved)
+    if (Status saved = saveFramesWithMap(table, tablePath, *map, mapPath, *lock); !saved)
         return std::unexpected(saved.error());
     return report;
 }

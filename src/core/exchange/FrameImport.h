@@ -72,7 +72,6 @@ inline constexpr std::size_t MaxImportBytes = std::size_t{64} << 20;
 // The J1939 null address, which DBC files carry as a placeholder for the ECU's own.
 inline constexpr std::uint8_t J1939NullAddress = 0xFE;
 
-
 // Reads the file at `path` into candidates for `side`; duplicates are not yet
 // marked. Anything but a regular file is refused, naming what it is.
 Result<ImportSource> readImportFile(const std::string& path, const ProjectSide& side, const ImportOptions& options);

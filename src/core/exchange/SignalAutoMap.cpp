@@ -31,8 +31,8 @@ std::vector<std::vector<AlignmentRequest>> requestsOf(const ProjectSignals& proj
 
 } // namespace
 
-std::vector<std::vector<AlignmentRequest>> readAlignmentRequests(const std::string& projectDir, const ProjectSide& image,
-                                                                 std::size_t frames)
+std::vector<std::vector<AlignmentRequest>> readAlignmentRequests(const std::string& projectDir,
+                                                                 const ProjectSide& image, std::size_t frames)
 {
     auto project = readFrameSignals(projectDir);
     if (!project)

@@ -21,8 +21,8 @@ std::vector<AlignmentRequest> alignmentRequests(const SignalMessage& message);
 
 // The requests of frames 0 to frames - 1 of `image` in the project in
 // `projectDir`, from its signals file; none when it cannot be read.
-std::vector<std::vector<AlignmentRequest>> readAlignmentRequests(const std::string& projectDir, const ProjectSide& image,
-                                                                 std::size_t frames);
+std::vector<std::vector<AlignmentRequest>> readAlignmentRequests(const std::string& projectDir,
+                                                                 const ProjectSide& image, std::size_t frames);
 
 struct AlignedProjectAutoMap
 {

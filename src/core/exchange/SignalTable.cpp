@@ -134,12 +134,12 @@ std::string renderSignalCsv(const ProjectSignals& project)
         if (!frame.message)
             continue;
         for (const Signal& signal : frame.message->signalList) {
-            csv += std::string(frame.image->imageName) + "," + cobIdText(frame.id) + "," + std::to_string(frame.row + 1) +
-                   "," + csvField(signal.name) + "," + muxText(signal) + "," + std::to_string(signal.startBit) + "," +
-                   std::to_string(signal.length) + "," + byteOrderName(signal.byteOrder) + "," +
-                   valueTypeName(signal.valueType) + "," + shortestDecimal(signal.factor) + "," +
-                   shortestDecimal(signal.offset) + "," + csvField(signal.unit) + "," +
-                   imageBytesText(signal, frame.entry) + "\n";
+            csv += std::string(frame.image->imageName) + "," + cobIdText(frame.id) + "," +
+                   std::to_string(frame.row + 1) + "," + csvField(signal.name) + "," + muxText(signal) + "," +
+                   std::to_string(signal.startBit) + "," + std::to_string(signal.length) + "," +
+                   byteOrderName(signal.byteOrder) + "," + valueTypeName(signal.valueType) + "," +
+                   shortestDecimal(signal.factor) + "," + shortestDecimal(signal.offset) + "," + csvField(signal.unit) +
+                   "," + imageBytesText(signal, frame.entry) + "\n";
         }
     }
     return csv;
@@ -161,7 +161,8 @@ std::vector<ByteSignals> frameByteSignals(const ProjectSignals& project, const P
     return signals;
 }
 
-std::vector<ByteSignals> readFrameByteSignals(const std::string& projectDir, const ProjectSide& image, std::size_t frames)
+std::vector<ByteSignals> readFrameByteSignals(const std::string& projectDir, const ProjectSide& image,
+                                              std::size_t frames)
 {
     auto project = readFrameSignals(projectDir);
     if (!project)
@@ -195,8 +196,8 @@ std::string renderSignalList(const ProjectSignals& project)
 {
     std::string text;
     for (const FrameSignals& frame : project.frames) {
-        text += std::string(frame.image->imageName) + " row " + std::to_string(frame.row + 1) + " " + cobIdText(frame.id) +
-                (frame.extended ? " (29 bits)" : " (11 bits)");
+        text += std::string(frame.image->imageName) + " row " + std::to_string(frame.row + 1) + " " +
+                cobIdText(frame.id) + (frame.extended ? " (29 bits)" : " (11 bits)");
         if (!frame.message) {
             text += ": no message in " + std::string(SignalFileName) + "\n";
             continue;

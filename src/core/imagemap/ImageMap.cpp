@@ -89,8 +89,8 @@ Result<ImageMap> readImageMap(const std::string& projectDir, const ProjectSide& 
     return buildImageMap(side, *state);
 }
 
-Result<AutoMapResult> autoMap(const ProjectSide& side, std::int32_t numByteMax, const std::vector<ByteMapEntry>& entries,
-                              std::optional<std::uint16_t> pollByte)
+Result<AutoMapResult> autoMap(const ProjectSide& side, std::int32_t numByteMax,
+                              const std::vector<ByteMapEntry>& entries, std::optional<std::uint16_t> pollByte)
 {
     const std::size_t size = imageSize(numByteMax);
     std::vector<bool> taken(size, false);

@@ -98,7 +98,8 @@ struct AutoMapResult
 // free bytes than there are bytes to map, nothing is assigned and the error
 // gives both counts, e.g. "Receive_Info.xml: 37 bytes to map, but only 12 free
 // bytes in the input image of 20 bytes (Eth_NumByte_IN)".
-Result<AutoMapResult> autoMap(const ProjectSide& side, std::int32_t numByteMax, const std::vector<ByteMapEntry>& entries,
+Result<AutoMapResult> autoMap(const ProjectSide& side, std::int32_t numByteMax,
+                              const std::vector<ByteMapEntry>& entries,
                               std::optional<std::uint16_t> pollByte = std::nullopt);
 
 // Bytes assigned by autoMapProject on each side.

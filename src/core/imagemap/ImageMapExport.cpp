@@ -1,7 +1,7 @@
 #include "core/imagemap/ImageMapExport.h"
 
-#include "core/base/Text.h"
 #include "core/base/DelimitedText.h"
+#include "core/base/Text.h"
 #include "core/documents/CommunicationSettings.h"
 #include "core/documents/XmlDocument.h"
 
