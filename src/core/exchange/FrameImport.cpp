@@ -479,7 +479,7 @@ Result<bool> storeImportedSignals(const std::string& projectDir, const ImportSou
     const std::string after = renderSignalFile(database);
     if (*held && after == before)
         return false;
-    if (Status saved = saveFileLocked(joinPath(projectDir, SignalFileName), after); !saved)
+    if (Status saved = saveFileAtomically(joinPath(projectDir, SignalFileName), after); !saved)
         return std::unexpected(saved.error());
     return true;
 }

@@ -116,7 +116,8 @@ struct ImportReport
 
 // Keeps the signals of the source's messages in the project's signals file,
 // in place of those of the same identifier and format; writes the file only
-// when its text changes. Returns whether it was written.
+// when its text changes. Returns whether it was written. The caller holds the
+// lock of the project folder.
 Result<bool> storeImportedSignals(const std::string& projectDir, const ImportSource& source);
 
 // The whole import into the project in `projectDir`: reads the file, skips

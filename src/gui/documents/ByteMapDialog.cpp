@@ -199,7 +199,7 @@ void ByteMapDialog::prepareToShow()
         return;
     }
     m_state = std::move(*opened);
-    m_signals = readFrameByteSignals(m_workspace.projectDir, *m_config.image, m_state.entries.size());
+    m_signals = readFrameByteSignals(m_workspace.projectDir, *m_config.side, m_state.entries.size());
     if (m_state.entries.empty()) {
         showNoFrames();
         emit entriesChanged();
