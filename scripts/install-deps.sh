@@ -13,6 +13,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core fonts-dejavu-extra
     time
+    ccache             # build only: every preset compiles through it
+    file               # cpack inspects the programs with it
     python3-canmatrix  # tests only: an independent DBC reader to compare with
     libxml2-utils      # tests only: xmllint checks the PLCopen export against its schema
 )

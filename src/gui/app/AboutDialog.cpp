@@ -1,7 +1,7 @@
 #include "gui/app/AboutDialog.h"
 
 #include "core/workspace/WorkspaceRules.h"
-#include "gui/app/Look.h"
+#include "gui/base/Look.h"
 
 #include <QDesktopServices>
 #include <QPushButton>

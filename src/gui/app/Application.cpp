@@ -1,6 +1,6 @@
 #include "gui/app/Application.h"
 
-#include "gui/app/Seams.h"
+#include "gui/base/Seams.h"
 
 #include <exception>
 

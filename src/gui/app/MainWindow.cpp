@@ -5,10 +5,10 @@
 #include "core/documents/ByteMap.h"
 #include "core/workspace/WorkspaceRules.h"
 #include "gui/app/AboutDialog.h"
-#include "gui/app/Look.h"
 #include "gui/app/NewProjectDialog.h"
-#include "gui/app/QtText.h"
-#include "gui/app/Seams.h"
+#include "gui/base/Look.h"
+#include "gui/base/QtText.h"
+#include "gui/base/Seams.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>

@@ -2,8 +2,8 @@
 
 #include "core/base/Workspace.h"
 #include "core/workspace/WorkspaceRules.h"
-#include "gui/app/Look.h"
-#include "gui/app/Seams.h"
+#include "gui/base/Look.h"
+#include "gui/base/Seams.h"
 
 #include <QLabel>
 #include <QLineEdit>

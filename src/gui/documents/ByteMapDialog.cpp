@@ -1,8 +1,8 @@
 #include "gui/documents/ByteMapDialog.h"
 
-#include "gui/app/Look.h"
-#include "gui/app/QtText.h"
-#include "gui/app/Seams.h"
+#include "gui/base/Look.h"
+#include "gui/base/QtText.h"
+#include "gui/base/Seams.h"
 #include "gui/imagemap/ImageMapWindow.h"
 
 #include <QApplication>

@@ -14,7 +14,7 @@
 
 #include "core/base/Workspace.h"
 #include "core/documents/ByteMap.h"
-#include "gui/imagemap/ImageMapSource.h"
+#include "gui/base/ImageMapSource.h"
 
 #include <QDialog>
 #include <QSize>

@@ -1,9 +1,9 @@
 #include "gui/documents/CommunicationDialog.h"
 
 #include "core/base/Workspace.h"
-#include "gui/app/Look.h"
-#include "gui/app/QtText.h"
-#include "gui/app/Seams.h"
+#include "gui/base/Look.h"
+#include "gui/base/QtText.h"
+#include "gui/base/Seams.h"
 
 #include <QCheckBox>
 #include <QComboBox>

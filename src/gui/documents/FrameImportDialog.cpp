@@ -1,6 +1,6 @@
 #include "gui/documents/FrameImportDialog.h"
 
-#include "gui/app/QtText.h"
+#include "gui/base/QtText.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "gui/documents/FrameTableDialog.h"
 
 #include "core/documents/CommunicationSettings.h"
-#include "gui/app/Look.h"
-#include "gui/app/QtText.h"
-#include "gui/app/Seams.h"
+#include "gui/base/Look.h"
+#include "gui/base/QtText.h"
+#include "gui/base/Seams.h"
 #include "gui/documents/FrameImportDialog.h"
 #include "gui/documents/FrameTableView.h"
 

@@ -1,6 +1,6 @@
 #include "gui/documents/FrameTableModel.h"
 
-#include "gui/app/QtText.h"
+#include "gui/base/QtText.h"
 
 #include <QUndoStack>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "gui/documents/FrameTableView.h"
 
 #include "core/base/MessageText.h"
-#include "gui/app/Look.h"
-#include "gui/app/Seams.h"
+#include "gui/base/Look.h"
+#include "gui/base/Seams.h"
 #include "gui/documents/FrameTableModel.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "gui/imagemap/ImageMapView.h"
 
-#include "gui/app/Look.h"
+#include "gui/base/Look.h"
 
 #include <QBuffer>
 #include <QHelpEvent>

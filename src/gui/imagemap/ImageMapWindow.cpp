@@ -2,9 +2,9 @@
 
 #include "core/base/OutputFile.h"
 #include "core/exchange/SignalAutoMap.h"
-#include "gui/app/Look.h"
-#include "gui/app/QtText.h"
-#include "gui/app/Seams.h"
+#include "gui/base/Look.h"
+#include "gui/base/QtText.h"
+#include "gui/base/Seams.h"
 #include "gui/imagemap/ImageMapView.h"
 #include "gui/imagemap/TagExportDialog.h"
 

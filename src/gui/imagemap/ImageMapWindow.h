@@ -12,7 +12,7 @@
 #pragma once
 
 #include "core/exchange/TagExport.h"
-#include "gui/imagemap/ImageMapSource.h"
+#include "gui/base/ImageMapSource.h"
 #include "gui/imagemap/TagExportDialog.h"
 
 #include <QDialog>

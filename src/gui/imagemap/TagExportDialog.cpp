@@ -1,7 +1,7 @@
 #include "gui/imagemap/TagExportDialog.h"
 
-#include "gui/app/QtText.h"
-#include "gui/app/Seams.h"
+#include "gui/base/QtText.h"
+#include "gui/base/Seams.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

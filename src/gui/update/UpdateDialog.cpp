@@ -3,8 +3,8 @@
 #include "core/base/Workspace.h"
 #include "core/update/DeviceUpdaterCommand.h"
 #include "core/update/ValidIp.h"
-#include "gui/app/Look.h"
-#include "gui/app/Seams.h"
+#include "gui/base/Look.h"
+#include "gui/base/Seams.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // Fakes for the GUI seams and small helpers shared by the QtTest suites.
 #pragma once
 
-#include "gui/app/Seams.h"
+#include "gui/base/Seams.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "gui/app/Look.h"
+#include "gui/base/Look.h"
 
 #include <QAbstractButton>
 #include <QFontMetrics>

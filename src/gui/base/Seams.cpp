@@ -1,4 +1,4 @@
-#include "gui/app/Seams.h"
+#include "gui/base/Seams.h"
 
 #include "core/base/MessageText.h"
 
