@@ -39,31 +39,4 @@ for i in range(500):
 open(sys.argv[1], 'w').write('\n'.join(lines) + '\n')
 PY
 
-# Wall time is what the user waits for; user + system time is the process's
-# own work, which a loaded machine does not inflate. `cat` of the same file is
-# the floor of starting a process and reading the file.
-python3 - "$cli" "$dbc" "$work/Project" "$repetitions" <<'PY'
-import os, resource, shutil, subprocess, sys, time
-cli, dbc, project, repetitions = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
-
-def timed(command):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    start = time.perf_counter()
-    subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
-    wall = time.perf_counter() - start
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-
-imports, cats = [], []
-for _ in range(repetitions):
-    shutil.rmtree(project, ignore_errors=True)
-    os.mkdir(project)
-    imports.append(timed([cli, "import", project, dbc, "--received"]))
-    cats.append(timed(["cat", dbc]))
-rows = open(os.path.join(project, "Receive_Frame.xml")).read().count("<row ")
-ms = lambda seconds: "%.1f ms" % (seconds * 1000)
-print("import of a 500-message DBC (%d bytes, %d rows written), best of %d runs: wall %s, user+system %s; "
-      "cat of the file: wall %s, user+system %s (target: import under 50 ms)"
-      % (os.path.getsize(dbc), rows, repetitions, ms(min(w for w, _ in imports)), ms(min(c for _, c in imports)),
-         ms(min(w for w, _ in cats)), ms(min(c for _, c in cats))))
-PY
+python3 "$here/time_import.py" "$cli" "$dbc" "$work/Project" "$repetitions" "a 500-message DBC"

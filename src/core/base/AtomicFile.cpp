@@ -333,4 +333,16 @@ Status saveFilesAtomically(const std::vector<FileContent>& files)
     return {};
 }
 
+std::filesystem::path symbolicLinkTarget(std::filesystem::path path)
+{
+    std::error_code error;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, error); ++hops) {
+        const auto link = std::filesystem::read_symlink(path, error);
+        if (error)
+            break;
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    return path;
+}
+
 } // namespace velmira

@@ -81,4 +81,9 @@ void setStorage(Storage* replacement);
 // signals; false with errno set when it fails or the disk takes no more.
 bool writeAllBytes(int fd, std::string_view bytes);
 
+// The file a chain of symbolic links ends at (or where a dangling chain points),
+// so that a save through a link replaces its file and keeps the link. Gives up
+// after as many hops as the system would.
+std::filesystem::path symbolicLinkTarget(std::filesystem::path path);
+
 } // namespace velmira

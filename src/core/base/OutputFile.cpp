@@ -56,19 +56,6 @@ Status writeInto(const std::filesystem::path& path, std::string_view bytes)
     return written;
 }
 
-// Where a chain of links that leads nowhere ends: the file a save through it creates.
-std::filesystem::path danglingTarget(std::filesystem::path path)
-{
-    std::error_code error;
-    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, error); ++hops) {
-        const auto link = std::filesystem::read_symlink(path, error);
-        if (error)
-            break;
-        path = link.is_absolute() ? link : path.parent_path() / link;
-    }
-    return path;
-}
-
 std::string kindRefused(mode_t mode)
 {
     if (S_ISDIR(mode))
@@ -103,7 +90,7 @@ Status writeOutputFile(const std::filesystem::path& path, std::string_view bytes
     if (::stat(path.c_str(), &info) != 0) {
         if (errno != ENOENT)
             return fail(cannotSave(path, std::strerror(errno)));
-        return saveFileAtomically(danglingTarget(path), bytes);
+        return saveFileAtomically(symbolicLinkTarget(path), bytes);
     }
     if (const int fd = standardDescriptorOf(info); fd >= 0)
         return writeToDescriptor(fd, path, bytes);

@@ -192,20 +192,6 @@ std::string IniFile::render() const
 
 namespace {
 
-// The file a chain of symbolic links ends at, so that saving through a link
-// keeps the link. Gives up after as many hops as the system would.
-std::filesystem::path linkTarget(std::filesystem::path path)
-{
-    std::error_code error;
-    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, error); ++hops) {
-        const auto link = std::filesystem::read_symlink(path, error);
-        if (error)
-            break;
-        path = link.is_absolute() ? link : path.parent_path() / link;
-    }
-    return path;
-}
-
 // A file the user may write in a folder where no temporary can be created.
 bool writableOnlyInPlace(const std::filesystem::path& path)
 {
@@ -219,7 +205,7 @@ bool writableOnlyInPlace(const std::filesystem::path& path)
 
 Status IniFile::save(const std::filesystem::path& path) const
 {
-    const auto target = linkTarget(path);
+    const auto target = symbolicLinkTarget(path);
     if (writableOnlyInPlace(target))
         return overwriteFileLocked(target, render());
     return saveFileLocked(target, render());
