@@ -57,8 +57,8 @@ TEST(ReportCliTest, PdfTextCanBeExtracted)
     const std::string bank2 = readFile(project.path / "bin" / "bank2.bin");
     for (const std::string fact :
          {"Commissioning report: Line1", "Date: 2027-01-03T08:00:00Z", "192.168.1.100", "Data - SINT", "0x181",
-          "0x18FF0001", "On Timer", "Cmd", "COB ID 0x18FF0001, Cmd, byte 3 (row 1)", "No findings",
-          "bin/bank1.bin", "2048", "Page 1 of", "Input image: 16 bytes (Eth_NumByte_IN)",
+          "0x18FF0001", "On Timer", "Cmd", "COB ID 0x18FF0001, Cmd, byte 3 (row 1)", "No findings", "bin/bank1.bin",
+          "2048", "Page 1 of", "Input image: 16 bytes (Eth_NumByte_IN)",
           // Latin-1 and the encoding's euro stay, other characters become '?'; parentheses survive escaping.
           "Größe€?(1)"})
         EXPECT_THAT(*text, HasSubstr(fact));

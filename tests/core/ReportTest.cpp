@@ -5,9 +5,8 @@
 #include "core/report/ProjectReport.h"
 #include "core/report/ReportHtml.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace velmira {
@@ -72,24 +71,24 @@ TEST(ReportTest, HtmlHoldsEachSectionAndEscapesTheProjectsTexts)
     ASSERT_TRUE(report) << report.error().message();
     const std::string html = renderReportHtml(*report);
 
-    const std::string facts[] = {
-        "Commissioning report: Line1", "2027-01-03T08:00:00Z", std::string("Program version: ") + VELMIRA_VERSION,
-        // settings
-        "192.168.1.100", "255.255.255.0", "192.168.1.1, on", "44818", "16 bytes", "8 bytes", "on, output byte 3",
-        "500 kbit/s (500K)",
-        // the connection sheet
-        "Data - SINT", "<td>Input size</td><td>16 (SINT)</td>", "<td>Output size</td><td>8 (SINT)</td>",
-        "<td>Configuration size</td><td>0</td>",
-        // frames with their byte maps, and the signal
-        "0x181", "2.0A (11 bits)", "<td>1000</td>", "0x18FF0001", "On Timer", "<td>Cmd</td>", "VehicleSpeed",
-        "start 0, 16 bits, intel", "<td>0.1</td>", "km/h",
-        // the image map and its tables
-        "<svg", "data-byte=\"15\"", "COB ID 0x18FF0001, Cmd, byte 1 (row 1)", "CAN poll byte (EtherNetIP_CAN_Polls)",
-        "Free bytes: 0-2, 7",
-        // findings and the images (never compiled)
-        "<h2>Findings</h2>", "bin/bank1.bin is missing", "bin/bank2.bin is missing",
-        // print layout
-        "@page { size: A4", "thead { display: table-header-group; }", "break-before: page"};
+    const std::string facts[] = {"Commissioning report: Line1", "2027-01-03T08:00:00Z",
+                                 std::string("Program version: ") + VELMIRA_VERSION,
+                                 // settings
+                                 "192.168.1.100", "255.255.255.0", "192.168.1.1, on", "44818", "16 bytes", "8 bytes",
+                                 "on, output byte 3", "500 kbit/s (500K)",
+                                 // the connection sheet
+                                 "Data - SINT", "<td>Input size</td><td>16 (SINT)</td>",
+                                 "<td>Output size</td><td>8 (SINT)</td>", "<td>Configuration size</td><td>0</td>",
+                                 // frames with their byte maps, and the signal
+                                 "0x181", "2.0A (11 bits)", "<td>1000</td>", "0x18FF0001", "On Timer", "<td>Cmd</td>",
+                                 "VehicleSpeed", "start 0, 16 bits, intel", "<td>0.1</td>", "km/h",
+                                 // the image map and its tables
+                                 "<svg", "data-byte=\"15\"", "COB ID 0x18FF0001, Cmd, byte 1 (row 1)",
+                                 "CAN poll byte (EtherNetIP_CAN_Polls)", "Free bytes: 0-2, 7",
+                                 // findings and the images (never compiled)
+                                 "<h2>Findings</h2>", "bin/bank1.bin is missing", "bin/bank2.bin is missing",
+                                 // print layout
+                                 "@page { size: A4", "thead { display: table-header-group; }", "break-before: page"};
     for (const std::string& fact : facts)
         EXPECT_NE(html.find(fact), std::string::npos) << fact;
 

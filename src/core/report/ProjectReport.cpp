@@ -1,4 +1,5 @@
 #include "core/report/ProjectReport.h"
+
 #include "core/base/AtomicFile.h"
 #include "core/base/InputFile.h"
 #include "core/base/OutputFile.h"
@@ -60,17 +61,19 @@ ReportTable settingsTable(const CommunicationSettings& s)
     ReportTable table{{"Setting", "Value", "Stored as"}, {}, {false, false, false}};
     table.rows.push_back({"IP address", dotted(s.address1, s.address2, s.address3, s.address4),
                           elements(settingRowOf(&S::address1), settingRowOf(&S::address4))});
-    table.rows.push_back(
-        {"Subnet mask", dotted(s.mask1, s.mask2, s.mask3, s.mask4), elements(settingRowOf(&S::mask1), settingRowOf(&S::mask4))});
+    table.rows.push_back({"Subnet mask", dotted(s.mask1, s.mask2, s.mask3, s.mask4),
+                          elements(settingRowOf(&S::mask1), settingRowOf(&S::mask4))});
     const std::string gateway = dotted(s.gateway1, s.gateway2, s.gateway3, s.gateway4);
-    table.rows.push_back({"Gateway", s.gatewayEnabled ? gateway + ", on" : gateway + ", off (the device gets 255.255.255.255)",
+    table.rows.push_back({"Gateway",
+                          s.gatewayEnabled ? gateway + ", on" : gateway + ", off (the device gets 255.255.255.255)",
                           elements(settingRowOf(&S::gateway1), settingRowOf(&S::gateway4)) + ", " +
                               std::string(settingRowOf(&S::gatewayEnabled).element)});
     table.rows.push_back({"Port", s.port, element(settingRowOf(&S::port))});
     table.rows.push_back({"Input image size", s.inputSize + " bytes", element(settingRowOf(&S::inputSize))});
     table.rows.push_back({"Output image size", s.outputSize + " bytes", element(settingRowOf(&S::outputSize))});
-    table.rows.push_back({"CAN poll byte", s.pollEnabled ? "on, output byte " + s.pollByte : "off",
-                          std::string(settingRowOf(&S::pollEnabled).element) + ", " + element(settingRowOf(&S::pollByte))});
+    table.rows.push_back(
+        {"CAN poll byte", s.pollEnabled ? "on, output byte " + s.pollByte : "off",
+         std::string(settingRowOf(&S::pollEnabled).element) + ", " + element(settingRowOf(&S::pollByte))});
     std::string bitRate;
     if (s.bitRateIndex >= 0 && static_cast<std::size_t>(s.bitRateIndex) < CanBitRates.size())
         bitRate = bitRateText(canBitRateOf(s.bitRateIndex)) + " (" +
@@ -199,8 +202,7 @@ std::string capitalised(std::string_view text)
     return result;
 }
 
-Result<ReportSection> sideSection(const std::string& projectDir, const ProjectSide& side,
-                                  const ProjectSignals* signals)
+Result<ReportSection> sideSection(const std::string& projectDir, const ProjectSide& side, const ProjectSignals* signals)
 {
     ReportSection section;
     section.title = capitalised(side.isSent() ? "sent frames" : "received frames");
@@ -211,10 +213,10 @@ Result<ReportSection> sideSection(const std::string& projectDir, const ProjectSi
     if (!state)
         return std::unexpected(state.error());
     const std::size_t frames = loaded->table.frameRowCount();
-    section.blocks.push_back(ReportParagraph{
-        std::to_string(frames) + (frames == 1 ? " frame" : " frames") + " in " + std::string(side.frameFileName) +
-        "; B1 to B8 give the " + std::string(side.imageName) + " image byte of each data byte, from " +
-        std::string(side.mapFileName) + " (- for none)."});
+    section.blocks.push_back(ReportParagraph{std::to_string(frames) + (frames == 1 ? " frame" : " frames") + " in " +
+                                             std::string(side.frameFileName) + "; B1 to B8 give the " +
+                                             std::string(side.imageName) + " image byte of each data byte, from " +
+                                             std::string(side.mapFileName) + " (- for none)."});
     if (frames != 0)
         section.blocks.push_back(frameTable(loaded->table, state->entries));
     if (signals && signals->signalFile) {
@@ -222,7 +224,8 @@ Result<ReportSection> sideSection(const std::string& projectDir, const ProjectSi
         if (auto table = signalTable(*signals, side))
             section.blocks.push_back(std::move(*table));
         else
-            section.blocks.push_back(ReportParagraph{"No signals of these frames in " + std::string(SignalFileName) + "."});
+            section.blocks.push_back(
+                ReportParagraph{"No signals of these frames in " + std::string(SignalFileName) + "."});
     }
     return section;
 }

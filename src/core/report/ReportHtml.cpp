@@ -1,4 +1,5 @@
 #include "core/report/ReportHtml.h"
+
 #include "core/exchange/TextEncoding.h"
 #include "core/imagemap/ImageMapExport.h"
 

@@ -1,4 +1,5 @@
 #include "core/report/ReportPdf.h"
+
 #include "core/base/Utf8.h"
 #include "core/imagemap/ImageMapExport.h"
 #include "core/report/PdfWriter.h"
@@ -82,8 +83,8 @@ std::vector<std::string> wrap(std::string_view text, PdfFont font, double size, 
     return lines;
 }
 
-// Column widths that fill the line: each column gets its widest text when all fit (the last one the rest); otherwise the
-// narrow columns keep theirs and the wide ones share the rest by their widths.
+// Column widths that fill the line: each column gets its widest text when all fit (the last one the rest); otherwise
+// the narrow columns keep theirs and the wide ones share the rest by their widths.
 std::vector<double> columnWidths(const ReportTable& table, const std::vector<PdfFont>& fonts)
 {
     const std::size_t columns = table.headers.size();
@@ -156,8 +157,8 @@ public:
             m_pdf.line(Left, footY - 10, Right, footY - 10, 0.4, RuleColour);
             m_pdf.text(Left, footY, m_report.title, PdfFont::Regular, FootSize, FootColour);
             const std::string number = "Page " + std::to_string(page + 1) + " of " + std::to_string(pages);
-            m_pdf.text(Right - textWidth(number, PdfFont::Regular, FootSize), footY, number, PdfFont::Regular,
-                       FootSize, FootColour);
+            m_pdf.text(Right - textWidth(number, PdfFont::Regular, FootSize), footY, number, PdfFont::Regular, FootSize,
+                       FootColour);
         }
         return m_pdf.finish(m_report.title, "velmira " + m_report.version, m_report.date);
     }
@@ -318,8 +319,8 @@ private:
 
         m_pdf.fillRect(x0, y0, layout.width * scale, layout.height * scale, PictureBackground);
         for (const PictureLabel& label : layout.labels) {
-            const double left = label.alignRight ? x(label.x) - textWidth(label.text, PdfFont::Regular, font)
-                                                 : x(label.x);
+            const double left =
+                label.alignRight ? x(label.x) - textWidth(label.text, PdfFont::Regular, font) : x(label.x);
             m_pdf.text(left, y(label.y), label.text, PdfFont::Regular, font, PictureTextColour);
         }
         const double cellWidth = CellWidth * scale;
@@ -332,15 +333,14 @@ private:
                 m_pdf.hatchRect(x(cell.x), y(cell.y), cellWidth, cellHeight, 6 * scale, MarkColour);
             if (cell.marked) {
                 const double right = x(cell.x + CellWidth);
-                m_pdf.fillTriangle(right - MarkSize * scale, y(cell.y), right, y(cell.y), right,
-                                   y(cell.y + MarkSize), MarkColour);
+                m_pdf.fillTriangle(right - MarkSize * scale, y(cell.y), right, y(cell.y), right, y(cell.y + MarkSize),
+                                   MarkColour);
             }
             if (cell.poll)
                 m_pdf.text(x(cell.x + 3), y(cell.y + FontPixels), PollLetter, PdfFont::Bold, font, cell.text);
             const std::string number = std::to_string(byte.position);
             m_pdf.text(x(cell.x + CellWidth / 2.0) - textWidth(number, PdfFont::Regular, font) / 2,
-                       y(cell.y + CellHeight / 2.0 + FontPixels / 2.0 - 1), number, PdfFont::Regular, font,
-                       cell.text);
+                       y(cell.y + CellHeight / 2.0 + FontPixels / 2.0 - 1), number, PdfFont::Regular, font, cell.text);
         }
         m_y += layout.height * scale + 8;
     }
