@@ -66,6 +66,13 @@ void appendPicture(std::string& html, const ImageMap& map)
         const std::size_t end = svg.find("?>");
         svg.erase(0, end == std::string::npos ? 0 : end + 2);
     }
+    // Each picture defines its hatching; one HTML document needs one name per picture.
+    const std::string hatch = "hatch-" + std::string(map.side->imageName);
+    for (const std::string_view name : {std::string_view("id=\"hatch\""), std::string_view("url(#hatch)")}) {
+        const std::string renamed = name.front() == 'i' ? "id=\"" + hatch + "\"" : "url(#" + hatch + ")";
+        for (std::size_t at = svg.find(name); at != std::string::npos; at = svg.find(name, at + renamed.size()))
+            svg.replace(at, name.size(), renamed);
+    }
     html += "<figure>";
     html += svg;
     html += "</figure>\n";
