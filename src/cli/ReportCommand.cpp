@@ -47,7 +47,7 @@ int runReport(Arguments args, std::ostream& out, std::ostream& err)
         err << "velmira-cli: " << written.error().message() << '\n';
         return 1;
     }
-    out << "report of " << fileNameOf(*projectDir) << " written to " << *output << '\n';
+    out << "report written to " << *output << '\n';
     return 0;
 }
 

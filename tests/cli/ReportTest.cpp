@@ -48,7 +48,7 @@ TEST(ReportCliTest, PdfTextCanBeExtracted)
                                     " -o " + shellQuoted(pdf.string()),
                                 project.folder.path());
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "report of Line1 written to " + pdf.string() + "\n");
+    EXPECT_EQ(run.out, "report written to " + pdf.string() + "\n");
     EXPECT_TRUE(readFile(pdf).starts_with("%PDF-1.4"));
 
     const auto text = pdfText(pdf, project.folder.path());
