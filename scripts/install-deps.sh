@@ -17,6 +17,7 @@ packages=(
     file               # cpack inspects the programs with it
     python3-canmatrix  # tests only: an independent DBC reader to compare with
     libxml2-utils      # tests only: xmllint checks the PLCopen export against its schema
+    poppler-utils      # tests only: pdftotext reads the commissioning report back
 )
 
 for argument in "$@"; do

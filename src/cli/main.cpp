@@ -51,6 +51,12 @@ Commands:
                            list every signal of every frame with the image
                            bytes that hold it, from the project's signals.dbc;
                            --csv writes the table (- for stdout)
+  report PROJECT_DIR -o FILE.html|FILE.pdf
+                           write the commissioning report: the settings, the
+                           PLC module's connection, the frames with their byte
+                           maps and signals, the image map, the check's
+                           findings and the size and SHA-256 of the images in
+                           bin; one HTML file or a PDF, by FILE's suffix
 
 Options:
   -h, --help               show this help and exit
@@ -116,6 +122,8 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         status = velmira::cli::runExportTags(rest, out, err);
     else if (command == "signals")
         status = velmira::cli::runSignals(rest, out, err);
+    else if (command == "report")
+        status = velmira::cli::runReport(rest, out, err);
     else
         err << "velmira-cli: unknown command '" << command << "'\n\n";
 

@@ -6,6 +6,7 @@
 #include "core/workspace/WorkspaceRules.h"
 #include "gui/app/AboutDialog.h"
 #include "gui/app/NewProjectDialog.h"
+#include "gui/app/ReportCommand.h"
 #include "gui/base/Look.h"
 #include "gui/base/QtText.h"
 #include "gui/base/Seams.h"
@@ -68,6 +69,8 @@ MainWindow::MainWindow(Workspace& workspace, QWidget* parent)
     stepLabel(this, QStringLiteral("Label6"), QStringLiteral("Step 5"), 16, 223);
     auto* createBin = addCommand(QStringLiteral("CreateBin"), QStringLiteral("Update Device"), 80, 212);
     createBin->setIcon(look->standardIcon(QStyle::SP_DriveNetIcon));
+    auto* report = addCommand(QStringLiteral("Report"), QStringLiteral("Report\u2026"), 232, 212);
+    report->setIcon(look->standardIcon(QStyle::SP_FileDialogContentsView));
 
     auto* about = new QPushButton(this);
     about->setObjectName(QStringLiteral("about"));
@@ -95,6 +98,7 @@ MainWindow::MainWindow(Workspace& workspace, QWidget* parent)
     connect(newButton, &QPushButton::clicked, this, &MainWindow::newProjectClicked);
     connect(openButton, &QPushButton::clicked, this, &MainWindow::openProjectClicked);
     connect(createBin, &QPushButton::clicked, this, &MainWindow::updateDeviceClicked);
+    connect(report, &QPushButton::clicked, this, [this] { saveProjectReport(this, m_workspace); });
     connect(about, &QPushButton::clicked, this, &MainWindow::aboutClicked);
     connect(closeButton, &QPushButton::clicked, this, &MainWindow::closeClicked);
     connect(link, &ClickLabel::clicked, this, &MainWindow::webLinkClicked);
