@@ -44,7 +44,8 @@ std::string frameText(const FrameName& frame)
 std::string rowText(const FrameChange& change)
 {
     if (change.moved)
-        return "row " + std::to_string(*change.rowBefore + 1) + std::string(Arrow) + std::to_string(*change.rowAfter + 1);
+        return "row " + std::to_string(*change.rowBefore + 1) + std::string(Arrow) +
+               std::to_string(*change.rowAfter + 1);
     return "row " + std::to_string((change.rowAfter ? *change.rowAfter : *change.rowBefore) + 1);
 }
 
@@ -61,8 +62,8 @@ std::string frameLine(const FrameChange& change, bool inWords)
     const auto value = [inWords](const std::optional<std::string>& text) {
         return inWords ? wordsText(text) : imageText(text);
     };
-    std::string line = std::string(frameChangeName(change.kind)) + ": " + frameText(change.frame) + ", " +
-                       rowText(change);
+    std::string line =
+        std::string(frameChangeName(change.kind)) + ": " + frameText(change.frame) + ", " + rowText(change);
     std::string fields;
     for (const ValueChange& field : change.fields) {
         if (change.kind == FrameChangeKind::Added || change.kind == FrameChangeKind::Removed) {
@@ -134,8 +135,8 @@ std::string jsonOwners(const std::vector<ImageByteOwner>& owners, const ProjectS
     std::string text = "[";
     for (std::size_t i = 0; i < owners.size(); ++i) {
         const ImageByteOwner& owner = owners[i];
-        text += (i ? ", " : "") + std::string("{\"side\": ") + jsonSideName(side) + ", \"id\": " +
-                jsonString(owner.cobId) + ", \"mnemonic\": " + jsonString(owner.mnemonic) +
+        text += (i ? ", " : "") + std::string("{\"side\": ") + jsonSideName(side) +
+                ", \"id\": " + jsonString(owner.cobId) + ", \"mnemonic\": " + jsonString(owner.mnemonic) +
                 ", \"row\": " + std::to_string(owner.frame + 1) + ", \"byte\": " + std::to_string(owner.frameByte) +
                 "}";
     }
@@ -172,8 +173,8 @@ std::vector<DiffLine> diffLines(const FolderDiff& diff)
     if (!diff.settings.empty()) {
         heading("Settings (" + std::string(CommunicationFileName) + "):");
         for (const ValueChange& setting : diff.settings)
-            change(false, setting.name + ": " + wordsText(setting.before) + std::string(Arrow) +
-                              wordsText(setting.after));
+            change(false,
+                   setting.name + ": " + wordsText(setting.before) + std::string(Arrow) + wordsText(setting.after));
         if (diff.parameterBlock.empty())
             change(false, "(the parameter block stays the same)");
     }
@@ -254,18 +255,22 @@ std::string renderDiffJson(const FolderDiff& diff)
                        ", \"mnemonic\": " + jsonString(frame.frame.mnemonic) +
                        ", \"old_row\": " + jsonRow(frame.rowBefore) + ", \"new_row\": " + jsonRow(frame.rowAfter) +
                        ", \"moved\": " + jsonBool(frame.moved) + ", \"device\": " + jsonBool(frame.device) +
-                       ", \"fields\": " + jsonList(frame.fields, [](const ValueChange& field) {
-                           return "{\"name\": " + jsonString(field.name) + ", \"old\": " + jsonOptional(field.before) +
-                                  ", \"new\": " + jsonOptional(field.after) + ", \"device\": " +
-                                  jsonBool(field.device) + "}";
-                       }) +
+                       ", \"fields\": " +
+                       jsonList(frame.fields,
+                                [](const ValueChange& field) {
+                                    return "{\"name\": " + jsonString(field.name) +
+                                           ", \"old\": " + jsonOptional(field.before) +
+                                           ", \"new\": " + jsonOptional(field.after) +
+                                           ", \"device\": " + jsonBool(field.device) + "}";
+                                }) +
                        ", \"positions\": " + positions + "}";
             });
     json += ", \"mapping\": " + jsonList(diff.mappings, [](const MappingChange& mapping) {
-                return "{\"side\": " + jsonSideName(mapping.frame.side) + ", \"id\": " + jsonString(mapping.frame.id()) +
+                return "{\"side\": " + jsonSideName(mapping.frame.side) +
+                       ", \"id\": " + jsonString(mapping.frame.id()) +
                        ", \"format\": " + jsonString(mapping.frame.format()) +
-                       ", \"byte\": " + std::to_string(mapping.frameByte) + ", \"old\": " + jsonPosition(mapping.before) +
-                       ", \"new\": " + jsonPosition(mapping.after) + "}";
+                       ", \"byte\": " + std::to_string(mapping.frameByte) +
+                       ", \"old\": " + jsonPosition(mapping.before) + ", \"new\": " + jsonPosition(mapping.after) + "}";
             });
     json += ", \"owners\": " + jsonList(diff.owners, [](const OwnerChange& owner) {
                 return "{\"image\": " + jsonString(owner.side->imageName) +

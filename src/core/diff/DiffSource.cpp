@@ -145,9 +145,9 @@ Result<DiffSource> readImageSource(const std::string& folder)
     if (!records)
         return fail(inFolder(folder, records.error()));
     if (records->size() % FrameRecordSize != 0)
-        return fail(folder + ": " + std::string(Bank2FileName) + ": wrong size for a frame tables image: " +
-                    std::to_string(records->size()) + " bytes is not a whole number of " +
-                    std::to_string(FrameRecordSize) + "-byte records");
+        return fail(folder + ": " + std::string(Bank2FileName) +
+                    ": wrong size for a frame tables image: " + std::to_string(records->size()) +
+                    " bytes is not a whole number of " + std::to_string(FrameRecordSize) + "-byte records");
     source.bank1 = std::move(*block);
     source.bank2 = std::move(*records);
     source.block = ParameterBlock::fromBytes(std::span<const std::uint8_t, ParamBlockSize>(source.bank1));

@@ -225,8 +225,8 @@ std::vector<ValueChange> changedFields(const DiffFrame& a, const DiffFrame& b)
             if (a.texts[c] == b.texts[c])
                 continue;
             const std::string_view attribute = a.side->columns[c].attribute;
-            fields.push_back({std::string(attribute), a.texts[c], b.texts[c],
-                              columnReachesDevice(attribute, a.record, b.record)});
+            fields.push_back(
+                {std::string(attribute), a.texts[c], b.texts[c], columnReachesDevice(attribute, a.record, b.record)});
         }
         return fields;
     }
@@ -368,8 +368,8 @@ FolderDiff diffSources(const DiffSource& a, const DiffSource& b)
     if (inWords) {
         for (std::size_t i = 0; i < CommunicationSettingRows.size(); ++i) {
             if (a.settings[i] != b.settings[i])
-                diff.settings.push_back({std::string(CommunicationSettingRows[i].element), a.settings[i],
-                                         b.settings[i], false});
+                diff.settings.push_back(
+                    {std::string(CommunicationSettingRows[i].element), a.settings[i], b.settings[i], false});
         }
     }
     diff.parameterBlock = diffParameterBlocks(a.block, b.block);
