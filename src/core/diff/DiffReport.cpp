@@ -172,8 +172,9 @@ std::vector<DiffLine> diffLines(const FolderDiff& diff)
 
     if (!diff.settings.empty()) {
         heading("Settings (" + std::string(CommunicationFileName) + "):");
+        // The settings reach the device through the parameter block, compared field by field below.
         for (const ValueChange& setting : diff.settings)
-            change(false,
+            change(!diff.parameterBlock.empty(),
                    setting.name + ": " + wordsText(setting.before) + std::string(Arrow) + wordsText(setting.after));
         if (diff.parameterBlock.empty())
             change(false, "(the parameter block stays the same)");
