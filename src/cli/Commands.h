@@ -18,5 +18,8 @@ int runImport(Arguments args, std::ostream& out, std::ostream& err);
 int runExportTags(Arguments args, std::ostream& out, std::ostream& err);
 int runSignals(Arguments args, std::ostream& out, std::ostream& err);
 int runReport(Arguments args, std::ostream& out, std::ostream& err);
+// 0 nothing changes on the device, 1 something does, 2 a usage error or a
+// folder that cannot be read; prints its own usage.
+int runDiff(Arguments args, std::ostream& out, std::ostream& err);
 
 } // namespace velmira::cli

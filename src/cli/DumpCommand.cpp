@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/InputFile.h"
+#include "core/base/JsonText.h"
 #include "core/base/MessageText.h"
 #include "core/base/Workspace.h"
 #include "core/compiler/ImageLayout.h"
@@ -24,40 +25,6 @@ std::string hex(std::uint32_t value, int digits)
     char text[16];
     std::snprintf(text, sizeof text, "0x%0*X", digits, value);
     return text;
-}
-
-// A JSON string of any bytes: control characters (C0, DEL, C1) as \u escapes,
-// and every byte that is not part of valid UTF-8 (a file name may hold any)
-// as the replacement character, so the output always parses.
-std::string jsonString(std::string_view text)
-{
-    std::string quoted = "\"";
-    char escaped[8];
-    for (std::size_t at = 0; at < text.size();) {
-        const auto c = static_cast<unsigned char>(text[at]);
-        const std::size_t length = utf8SequenceLength(text, at);
-        if (length == 0) {
-            quoted += "\\uFFFD";
-            ++at;
-            continue;
-        }
-        unsigned control = 0x100;
-        if (length == 1 && (c < 0x20 || c == 0x7F))
-            control = c;
-        else if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0)
-            control = static_cast<unsigned char>(text[at + 1]);
-        if (c == '"')
-            quoted += "\\\"";
-        else if (c == '\\')
-            quoted += "\\\\";
-        else if (control != 0x100) {
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", control);
-            quoted += escaped;
-        } else
-            quoted.append(text.substr(at, length));
-        at += length;
-    }
-    return quoted + "\"";
 }
 
 // One decoded field: `text` for the plain listing, `json` a ready JSON value.

@@ -58,6 +58,17 @@ Commands:
                            findings and the size and SHA-256 of the images in
                            bin; one HTML file or a PDF, by FILE's suffix
 
+  diff [--images] [--json] A B
+                           what changes on the device from A to B, each a
+                           project or an image folder (bank1.bin and
+                           bank2.bin, or a bin folder holding them): settings,
+                           parameter block, frames added, removed, changed or
+                           moved, mapping and image byte owners; --images
+                           also compiles projects into a temporary folder and
+                           compares the images byte by byte; --json for
+                           scripts. Exit 0 when nothing changes on the
+                           device, 1 when something does, 2 on an error
+
 Options:
   -h, --help               show this help and exit
   --version                show the version and exit
@@ -124,6 +135,8 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         status = velmira::cli::runSignals(rest, out, err);
     else if (command == "report")
         status = velmira::cli::runReport(rest, out, err);
+    else if (command == "diff")
+        return velmira::cli::runDiff(rest, out, err); // its 2 is also an unreadable folder: no full usage
     else
         err << "velmira-cli: unknown command '" << command << "'\n\n";
 

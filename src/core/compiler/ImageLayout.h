@@ -187,6 +187,47 @@ static_assert(sizeof(FrameRecord) == FrameRecordSize);
 static_assert(offsetof(FrameRecord, Direction) == 13);
 static_assert(offsetof(FrameRecord, BytePos) == 16);
 
+// The fields of a frame record in device order, by the names `dump` gives
+// them: where each lies in the record and how many bytes it takes (a number
+// least significant byte first). "byte N" is the image position of data byte N.
+struct FrameRecordField
+{
+    std::string_view name;
+    std::size_t offset;
+    std::size_t size;
+};
+
+inline constexpr FrameRecordField FrameRecordFields[] = {
+    {"id", offsetof(FrameRecord, CobId), 4},
+    {"period", offsetof(FrameRecord, TimerSend), 4},
+    {"timeout", offsetof(FrameRecord, TimeOut), 4},
+    {"reserved", offsetof(FrameRecord, Reserved1), 1},
+    {"direction", offsetof(FrameRecord, Direction), 1},
+    {"dimension", offsetof(FrameRecord, Dimension), 1},
+    {"reserved", offsetof(FrameRecord, Reserved2), 1},
+    {"byte 1", offsetof(FrameRecord, BytePos) + 0, 2},
+    {"byte 2", offsetof(FrameRecord, BytePos) + 2, 2},
+    {"byte 3", offsetof(FrameRecord, BytePos) + 4, 2},
+    {"byte 4", offsetof(FrameRecord, BytePos) + 6, 2},
+    {"byte 5", offsetof(FrameRecord, BytePos) + 8, 2},
+    {"byte 6", offsetof(FrameRecord, BytePos) + 10, 2},
+    {"byte 7", offsetof(FrameRecord, BytePos) + 12, 2},
+    {"byte 8", offsetof(FrameRecord, BytePos) + 14, 2},
+};
+
+// Every byte of a record belongs to exactly one field.
+consteval bool frameRecordFieldsAreSound()
+{
+    std::size_t next = 0;
+    for (const FrameRecordField& field : FrameRecordFields) {
+        if (field.offset != next)
+            return false;
+        next += field.size;
+    }
+    return next == FrameRecordSize;
+}
+static_assert(frameRecordFieldsAreSound());
+
 inline constexpr std::uint8_t DirectionReceived = 0;
 inline constexpr std::uint8_t DirectionSent = 1;
 

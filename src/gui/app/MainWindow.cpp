@@ -2,6 +2,7 @@
 
 #include "core/base/Workspace.h"
 #include "core/compiler/ImageCompiler.h"
+#include "core/diff/FolderDiff.h"
 #include "core/documents/ByteMap.h"
 #include "core/workspace/WorkspaceRules.h"
 #include "gui/app/AboutDialog.h"
@@ -10,6 +11,7 @@
 #include "gui/base/Look.h"
 #include "gui/base/QtText.h"
 #include "gui/base/Seams.h"
+#include "gui/diff/DiffWindow.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -56,6 +58,8 @@ MainWindow::MainWindow(Workspace& workspace, QWidget* parent)
     stepLabel(this, QStringLiteral("Label3"), QStringLiteral("Step 2"), 16, 91);
     auto* communication = addCommand(QStringLiteral("btn_Prm_Gen"), QStringLiteral("Set Communication"), 80, 80);
     communication->setIcon(look->standardIcon(QStyle::SP_ComputerIcon));
+    auto* compare = addCommand(QStringLiteral("compare"), QStringLiteral("Compare with\u2026"), 232, 80);
+    compare->setIcon(look->standardIcon(QStyle::SP_FileDialogContentsView));
     stepLabel(this, QStringLiteral("Label4"), QStringLiteral("Step 3"), 16, 135);
     auto* receivedFrames = addCommand(QStringLiteral("btn_CAN_Rec_Frames"), QStringLiteral("Receive Frames"), 80, 124);
     receivedFrames->setIcon(look->standardIcon(QStyle::SP_ArrowDown));
@@ -99,6 +103,7 @@ MainWindow::MainWindow(Workspace& workspace, QWidget* parent)
     connect(openButton, &QPushButton::clicked, this, &MainWindow::openProjectClicked);
     connect(createBin, &QPushButton::clicked, this, &MainWindow::updateDeviceClicked);
     connect(report, &QPushButton::clicked, this, [this] { saveProjectReport(this, m_workspace); });
+    connect(compare, &QPushButton::clicked, this, &MainWindow::compareClicked);
     connect(about, &QPushButton::clicked, this, &MainWindow::aboutClicked);
     connect(closeButton, &QPushButton::clicked, this, &MainWindow::closeClicked);
     connect(link, &ClickLabel::clicked, this, &MainWindow::webLinkClicked);
@@ -230,6 +235,28 @@ void MainWindow::updateDeviceClicked()
     // The images are in place: hand over to the update step.
     if (m_windows.updateDevice)
         m_windows.updateDevice->exec();
+}
+
+void MainWindow::compareClicked()
+{
+    ensureDialogs();
+    if (!projectValid(m_workspace)) {
+        messageBoxes().showMessage(this, fromUtf8(ProjectNotValidMessage));
+        return;
+    }
+    const QString chosen = folderChooser().chooseFolder(
+        this, QStringLiteral("Select project or image folder to compare with"), fromUtf8(m_workspace.projectsDir));
+    if (chosen.isEmpty())
+        return;
+    // From the chosen folder to the open project: what the device would get that it does not have now.
+    auto diff = diffFolders(chosen.toStdString(), m_workspace.projectDir);
+    if (!diff) {
+        messageBoxes().showError(this, fromUtf8(diff.error().message()));
+        return;
+    }
+    DiffWindow window(this);
+    window.showDiff(*diff);
+    window.exec();
 }
 
 void MainWindow::aboutClicked()

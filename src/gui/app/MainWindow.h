@@ -47,6 +47,8 @@ public:
     void newProjectClicked();
     void openProjectClicked();
     void updateDeviceClicked();
+    // "Compare with…": the open project against a chosen project or image folder.
+    void compareClicked();
     void aboutClicked();
     void closeClicked();
     void webLinkClicked();
