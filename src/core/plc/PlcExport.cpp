@@ -135,7 +135,7 @@ void addStRoutine(pugi::xml_node routines, const char* name, const std::vector<s
     for (std::size_t number = 0; number < lines.size(); ++number) {
         pugi::xml_node line = content.append_child("Line");
         line.append_attribute("Number") = std::to_string(number).c_str();
-        line.append_child(pugi::node_cdata).set_value(exportableText(lines[number]).c_str());
+        line.append_child(pugi::node_cdata).set_value(lines[number].c_str());
     }
 }
 
@@ -327,7 +327,7 @@ std::string renderPlcOpen(const PlcExport& exported, const std::string& timestam
             body += line + "\n";
         for (const std::string& line : signalRoutine(code, *side, exported.module))
             body += line + "\n";
-        pou.append_child("body").append_child("ST").append_child("xhtml:p").text() = exportableText(body).c_str();
+        pou.append_child("body").append_child("ST").append_child("xhtml:p").text() = body.c_str();
         addDocumentation(pou, sent ? "Encode: the signal structures into the output image"
                                    : "Decode: the input image into the signal structures");
     }
