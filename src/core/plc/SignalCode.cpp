@@ -143,6 +143,11 @@ std::string memberDescription(const Signal& signal, PlcType type)
             valueTypeName(signal.valueType);
     if (isScaled(signal))
         text += ", factor " + shortestDecimal(signal.factor) + ", offset " + shortestDecimal(signal.offset);
+    if (!signal.values.empty()) {
+        text += "; values:";
+        for (std::size_t i = 0; i < signal.values.size(); ++i)
+            text += (i ? ", " : " ") + shortestDecimal(signal.values[i].value) + " " + signal.values[i].text;
+    }
     if (signal.multiplexor)
         text += "; multiplexor";
     if (signal.multiplexPage)
