@@ -643,6 +643,8 @@ def close(kind, got, signal, decoded, slack):
         return bool(got) == bool(decoded.raw_value)
     if integer(kind):
         return got == int(decoded.raw_value)
+    if kind == "REAL" and abs(expected) > 3.4028234663852886e38:
+        return got == math.copysign(math.inf, expected)  # beyond what a REAL holds
     if math.isnan(expected) or math.isnan(got):
         return math.isnan(expected) and math.isnan(got)
     if signal.is_float and float(signal.factor) == 1 and float(signal.offset) == 0:
