@@ -381,8 +381,8 @@ Result<PlcExport> buildPlcExport(const std::string& projectDir, PlcFormat format
     auto signals = readFrameSignals(projectDir);
     if (!signals)
         return std::unexpected(signals.error());
-    exported.signals = std::make_unique<ProjectSignals>(std::move(*signals));
-    if (!exported.signals->signalFile)
+    exported.frames = std::make_unique<ProjectSignals>(std::move(*signals));
+    if (!exported.frames->signalFile)
         return fail("the project has no signals (" + std::string(SignalFileName) +
                     "): import a DBC file with velmira-cli import first");
 
@@ -393,7 +393,7 @@ Result<PlcExport> buildPlcExport(const std::string& projectDir, PlcFormat format
             return std::unexpected(map.error());
         sizes[side->isSent() ? 1 : 0] = map->size();
     }
-    exported.code = buildSignalCode(*exported.signals, plcFormatInfo(format).dialect, sizes[0], sizes[1]);
+    exported.code = buildSignalCode(*exported.frames, plcFormatInfo(format).dialect, sizes[0], sizes[1]);
     exported.warnings = exported.code.warnings;
     if (exported.code.instances.empty()) {
         std::string text = "no signal of the project's frames lies in mapped image bytes: nothing to export";
@@ -401,7 +401,7 @@ Result<PlcExport> buildPlcExport(const std::string& projectDir, PlcFormat format
             text += " (" + std::string(MissingImageSizesMessage) + ")";
         return fail(text);
     }
-    auto sheet = buildConnectionSheet(projectDir, *exported.signals, module);
+    auto sheet = buildConnectionSheet(projectDir, *exported.frames, module);
     if (!sheet)
         return std::unexpected(sheet.error());
     exported.sheet = std::move(*sheet);

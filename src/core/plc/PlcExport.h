@@ -54,7 +54,7 @@ struct PlcExport
 {
     std::string projectName;
     std::string module;
-    std::unique_ptr<ProjectSignals> signals; // what `code` points into
+    std::unique_ptr<ProjectSignals> frames; // what `code` points into
     SignalCode code;
     ConnectionSheet sheet;
     std::vector<std::string> warnings; // the code's, then the sheet's
