@@ -85,7 +85,6 @@ void addLogixMembers(pugi::xml_node type, const PlcStructure& structure)
     pugi::xml_node members = type.append_child("Members");
     std::string host;
     int hostBits = 8;
-    int hosts = 0;
     for (std::size_t index = 0; index < structure.members.size(); ++index) {
         const PlcMember& member = structure.members[index];
         // Logix keeps BOOL members as bits of a hidden SINT, eight to one.
@@ -100,7 +99,6 @@ void addLogixMembers(pugi::xml_node type, const PlcStructure& structure)
                 hidden.append_attribute("Hidden") = "true";
                 hidden.append_attribute("ExternalAccess") = "Read/Write";
                 hostBits = 0;
-                ++hosts;
             }
             pugi::xml_node bit = members.append_child("Member");
             bit.append_attribute("Name") = member.name.c_str();
