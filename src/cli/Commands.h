@@ -16,6 +16,7 @@ int runCheck(Arguments args, std::ostream& out, std::ostream& err);
 int runMap(Arguments args, std::ostream& out, std::ostream& err);
 int runImport(Arguments args, std::ostream& out, std::ostream& err);
 int runExportTags(Arguments args, std::ostream& out, std::ostream& err);
+int runExportPlc(Arguments args, std::ostream& out, std::ostream& err);
 int runSignals(Arguments args, std::ostream& out, std::ostream& err);
 int runReport(Arguments args, std::ostream& out, std::ostream& err);
 // 0 nothing changes on the device, 1 something does, 2 a usage error or a

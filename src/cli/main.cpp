@@ -47,6 +47,12 @@ Commands:
                            write one PLC tag per byte of both EtherNet/IP
                            images (module CanGw unless named) to FILE, or to
                            stdout without -o or with -o -
+  export-plc PROJECT_DIR --format l5x|plcopen [--module NAME] [-o FILE]
+                           write a typed structure per message with signals,
+                           the Structured Text that decodes the input image
+                           into them and encodes them into the output image,
+                           and the module's connection sheet (module CanGw
+                           unless named) to FILE, or to stdout
   signals PROJECT_DIR [--csv FILE]
                            list every signal of every frame with the image
                            bytes that hold it, from the project's signals.dbc;
@@ -131,6 +137,8 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         status = velmira::cli::runImport(rest, out, err);
     else if (command == "export-tags")
         status = velmira::cli::runExportTags(rest, out, err);
+    else if (command == "export-plc")
+        status = velmira::cli::runExportPlc(rest, out, err);
     else if (command == "signals")
         status = velmira::cli::runSignals(rest, out, err);
     else if (command == "report")

@@ -4,6 +4,7 @@
 #include "core/documents/XmlDocument.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,6 +139,27 @@ TEST(ExportTagsCommand, refusesBadUse)
         EXPECT_EQ(run.status, c.status) << c.err;
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
+}
+
+// Logix takes no data type without members, so an L5X of an image of 0 bytes is refused; the other formats stay.
+TEST(ExportTagsCommand, refusesAnL5xOfAnEmptyImage)
+{
+    TempFolder folder;
+    const std::filesystem::path project = folder.path() / "Line1";
+    std::filesystem::copy(VELMIRA_EXAMPLES "/Line1", project);
+    std::string settings = readFile(project / "pargen.xml");
+    settings.replace(settings.find("<Eth_NumByte_OUT>8<"), 19, "<Eth_NumByte_OUT>0<");
+    std::filesystem::remove(project / "pargen.xml");
+    velmira::test::writeFile(project / "pargen.xml", settings);
+
+    auto l5x = runCli({"export-tags", project.string(), "--format", "l5x"});
+    EXPECT_EQ(l5x.status, 1);
+    EXPECT_NE(l5x.err.find("the output image has 0 bytes, and an L5X data type needs at least one member: set the "
+                           "image sizes with Set Communication (Eth_NumByte_OUT in pargen.xml)"),
+              std::string::npos)
+        << l5x.err;
+    EXPECT_TRUE(l5x.out.empty());
+    EXPECT_EQ(runCli({"export-tags", project.string(), "--format", "plcopen"}).status, 0);
 }
 
 } // namespace

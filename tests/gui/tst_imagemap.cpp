@@ -131,6 +131,7 @@ private slots:
     void exportsThroughTheChooser();
     void exportsPlcTagsOfTheSavedDocuments();
     void offersEveryTagFormatWithItsFile();
+    void exportsPlcCodeInTheFormatOfItsFile();
 };
 
 // A used byte names, on hover, the signal its frame byte carries; the legend lists each frame's signals.
@@ -420,6 +421,41 @@ void TestImageMap::offersEveryTagFormatWithItsFile()
         QCOMPARE(test::readFile(file), expected);
     }
     QCOMPARE(boxes.errors, QStringList());
+    qunsetenv("SOURCE_DATE_EPOCH");
+}
+
+// The file's suffix picks the format; the code is the command line's, and the message gives the connection sheet.
+void TestImageMap::exportsPlcCodeInTheFormatOfItsFile()
+{
+    qputenv("SOURCE_DATE_EPOCH", "1765670400");
+    test::RecordingMessageBoxes boxes;
+    test::ScriptedSaveFileChooser chooser;
+    Project project(QStringLiteral("Line1"));
+    test::writeFile(project.projectDir() + QStringLiteral("/signals.dbc"),
+                    test::readFile(QStringLiteral(VELMIRA_EXAMPLES "/Line1/signals.dbc")));
+    ImageMapWindow* window = project.openMap();
+    for (const QString& golden : {QStringLiteral("Line1.L5X"), QStringLiteral("Line1.plcopen.xml")}) {
+        const QString file = project.folder() + QStringLiteral("/") + golden;
+        chooser.answers = {file};
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("exportPlcButton")), Qt::LeftButton);
+        QVERIFY2(chooser.lastStart.endsWith(QStringLiteral("/Line1-plc.L5X")), qPrintable(chooser.lastStart));
+        QCOMPARE(chooser.lastFilters, QStringLiteral("Logix L5X (*.L5X *.l5x);;PLCopen XML (*.xml)"));
+        QByteArray expected = test::readFile(QStringLiteral(VELMIRA_TEST_DATA "/plc/") + golden);
+        expected.replace("@VERSION@", VELMIRA_VERSION);
+        QCOMPARE(test::readFile(file), expected);
+        QVERIFY2(boxes.messages.last().contains(QStringLiteral("Comm Format: Data - SINT")),
+                 qPrintable(boxes.messages.last()));
+        QVERIFY(boxes.messages.last().contains(QStringLiteral("Requested packet interval: 10.0 ms")));
+    }
+
+    // Without signals there is nothing to write, and the window says why.
+    QFile::remove(project.projectDir() + QStringLiteral("/signals.dbc"));
+    chooser.answers = {project.folder() + QStringLiteral("/none.L5X")};
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("exportPlcButton")), Qt::LeftButton);
+    QCOMPARE(boxes.errors.size(), 1);
+    QVERIFY2(boxes.errors.first().contains(QStringLiteral("the project has no signals")),
+             qPrintable(boxes.errors.first()));
+    QVERIFY(!QFile::exists(project.folder() + QStringLiteral("/none.L5X")));
     qunsetenv("SOURCE_DATE_EPOCH");
 }
 

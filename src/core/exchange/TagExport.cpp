@@ -237,16 +237,26 @@ std::string userTypeName(const TagExportOptions& options, bool input)
     return options.module + (input ? "_In" : "_Out");
 }
 
-std::string renderL5x(const ProjectTags& tags, const TagExportOptions& options)
+Result<std::string> renderL5x(const ProjectTags& tags, const TagExportOptions& options)
 {
+    // Logix takes no user data type without members.
+    for (const ImageTags* image : {&tags.input, &tags.output}) {
+        if (image->bytes.empty())
+            return fail("the " + imageWord(image->input) +
+                        " image has 0 bytes, and an L5X data type needs at least one member: set the image sizes "
+                        "with Set Communication (" +
+                        std::string((image->input ? ReceivedSide : SentSide).sizeElement()) + " in " +
+                        std::string(CommunicationFileName) + ")");
+    }
     pugi::xml_document document;
     addDeclaration(document, true);
     pugi::xml_node content = document.append_child("RSLogix5000Content");
     content.append_attribute("SchemaRevision") = "1.0";
+    content.append_attribute("SoftwareRevision") = std::string(LogixSoftwareRevision).c_str();
     content.append_attribute("TargetName") = userTypeName(options, true).c_str();
     content.append_attribute("TargetType") = "DataType";
     content.append_attribute("ContainsContext") = "true";
-    content.append_attribute("ExportDate") = options.timestamp.c_str();
+    content.append_attribute("ExportDate") = logixExportDate(options.timestamp).c_str();
     content.append_attribute("ExportOptions") = "References NoRawData L5KData DecoratedData Context Dependencies";
     pugi::xml_node controller = content.append_child("Controller");
     controller.append_attribute("Use") = "Context";
@@ -256,6 +266,8 @@ std::string renderL5x(const ProjectTags& tags, const TagExportOptions& options)
     types.append_attribute("Use") = "Context";
     for (const ImageTags* image : {&tags.input, &tags.output}) {
         pugi::xml_node type = types.append_child("DataType");
+        // The input type is what the file exports; the output type comes with it.
+        type.append_attribute("Use") = image->input ? "Target" : "Context";
         type.append_attribute("Name") = userTypeName(options, image->input).c_str();
         type.append_attribute("Family") = "NoFamily";
         type.append_attribute("Class") = "User";
@@ -424,6 +436,21 @@ std::string tagExportTimestamp()
     gmtime_r(&now, &utc);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string logixExportDate(const std::string& timestamp)
+{
+    std::tm utc{};
+    if (std::sscanf(timestamp.c_str(), "%d-%d-%dT%d:%d:%d", &utc.tm_year, &utc.tm_mon, &utc.tm_mday, &utc.tm_hour,
+                    &utc.tm_min, &utc.tm_sec) != 6)
+        return timestamp;
+    utc.tm_year -= 1900;
+    utc.tm_mon -= 1;
+    const std::time_t moment = timegm(&utc); // also gives the weekday
+    gmtime_r(&moment, &utc);
+    char text[40];
+    std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &utc);
     return text;
 }
 

@@ -103,11 +103,20 @@ Status checkModuleName(const std::string& module);
 // set, so that an export can be made again byte for byte.
 std::string tagExportTimestamp();
 
+// The Logix release an L5X names as its SoftwareRevision: the first whose
+// Structured Text takes LINT and LREAL values.
+inline constexpr std::string_view LogixSoftwareRevision = "32.00";
+
+// An export moment (as tagExportTimestamp() gives it) as Logix writes its
+// ExportDate: "Mon Dec 14 10:17:10 2026".
+std::string logixExportDate(const std::string& timestamp);
+
 // "CanGw: input 20 bytes, output 8 bytes (...)": the sizes to enter in the
 // PLC's generic EtherNet/IP module, without a line end.
 std::string moduleSizesText(const ProjectTags& tags, const std::string& module);
 
-// Refused when the module name does not keep to the tag rules.
+// Refused when the module name does not keep to the tag rules, and for
+// L5X when an image has 0 bytes (Logix takes no data type without members).
 Result<std::string> renderTags(const ProjectTags& tags, TagFormat format, const TagExportOptions& options);
 
 } // namespace velmira

@@ -2,6 +2,7 @@
 
 #include "core/base/OutputFile.h"
 #include "core/exchange/SignalAutoMap.h"
+#include "core/plc/PlcExport.h"
 #include "gui/base/Look.h"
 #include "gui/base/QtText.h"
 #include "gui/base/Seams.h"
@@ -50,6 +51,8 @@ ImageMapWindow::ImageMapWindow(ImageMapSource& source, QWidget* parent) : QDialo
     m_exportSignals->setObjectName(QStringLiteral("exportSignalsButton"));
     m_exportTags = new QPushButton(QStringLiteral("Export PLC tags…"), this);
     m_exportTags->setObjectName(QStringLiteral("exportTagsButton"));
+    m_exportPlc = new QPushButton(QStringLiteral("Export PLC code…"), this);
+    m_exportPlc->setObjectName(QStringLiteral("exportPlcButton"));
     m_close = new QPushButton(QStringLiteral("Close"), this);
     m_close->setObjectName(QStringLiteral("closeButton"));
     auto* buttons = new QHBoxLayout;
@@ -59,6 +62,7 @@ ImageMapWindow::ImageMapWindow(ImageMapSource& source, QWidget* parent) : QDialo
     buttons->addWidget(m_exportTable);
     buttons->addWidget(m_exportSignals);
     buttons->addWidget(m_exportTags);
+    buttons->addWidget(m_exportPlc);
     buttons->addStretch();
     buttons->addWidget(m_close);
 
@@ -77,6 +81,7 @@ ImageMapWindow::ImageMapWindow(ImageMapSource& source, QWidget* parent) : QDialo
     connect(m_exportTable, &QPushButton::clicked, this, &ImageMapWindow::exportTable);
     connect(m_exportSignals, &QPushButton::clicked, this, &ImageMapWindow::exportSignals);
     connect(m_exportTags, &QPushButton::clicked, this, &ImageMapWindow::exportTags);
+    connect(m_exportPlc, &QPushButton::clicked, this, &ImageMapWindow::exportPlcCode);
     connect(m_close, &QPushButton::clicked, this, &ImageMapWindow::close);
 
     // Wide enough for the sixteen cells of a line and a vertical scroll bar.
@@ -260,6 +265,40 @@ void ImageMapWindow::writeTags(TagFormat format, const std::string& module)
     if (m_source.hasUnsavedEntries())
         lines << QString()
               << QStringLiteral("The tags follow the saved documents; entries not yet saved with OK are not in them.");
+    messageBoxes().showMessage(this, lines.join(QLatin1Char('\n')));
+}
+
+void ImageMapWindow::exportPlcCode()
+{
+    const QString project = m_source.projectFolder();
+    QString filters;
+    for (const PlcFormatInfo& info : PlcFormats)
+        filters += (filters.isEmpty() ? QString() : QStringLiteral(";;")) + fromUtf8(info.fileFilter);
+    const QString start = QDir(project).filePath(QDir(project).dirName() + QStringLiteral("-plc.") +
+                                                 fromUtf8(plcFormatInfo(PlcFormat::L5x).suffix));
+    const QString path = saveFileChooser().chooseSaveFile(this, QStringLiteral("Export PLC code"), start, filters);
+    if (path.isEmpty())
+        return;
+    const PlcFormat format =
+        QFileInfo(path).suffix().toLower() == fromUtf8(plcFormatInfo(PlcFormat::PlcOpen).suffix).toLower()
+            ? PlcFormat::PlcOpen
+            : PlcFormat::L5x;
+    auto exported = buildPlcExport(project.toStdString(), format, std::string(DefaultModuleName));
+    if (!exported) {
+        messageBoxes().showError(this, QString::fromStdString(exported.error().message()));
+        return;
+    }
+    if (!save(path, renderPlcExport(*exported, format, tagExportTimestamp())))
+        return;
+
+    QStringList lines{QStringLiteral("PLC code written to %1.").arg(QDir::toNativeSeparators(path)), QString()};
+    for (const std::string& line : connectionSheetLines(exported->sheet))
+        lines << QString::fromStdString(line);
+    for (const std::string& warning : exported->code.warnings)
+        lines << QStringLiteral("warning: ") + QString::fromStdString(warning);
+    if (m_source.hasUnsavedEntries())
+        lines << QString()
+              << QStringLiteral("The code follows the saved documents; entries not yet saved with OK are not in it.");
     messageBoxes().showMessage(this, lines.join(QLatin1Char('\n')));
 }
 

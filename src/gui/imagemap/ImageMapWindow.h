@@ -4,7 +4,8 @@
 // "Export PLC tags…" writes the tags of both images (core/exchange/TagExport)
 // from the project's saved documents, as the command line does: entries the
 // editor has not saved yet are not in them, and the message after the export
-// says so.
+// says so. "Export PLC code…" does the same with the signal structures and
+// their routines (core/plc).
 //
 // The window reads and changes the editor only through ImageMapSource; the
 // map, the auto-map, the picture and the table all come from core. Exports go
@@ -52,6 +53,10 @@ public:
     // Builds the tags from the saved documents, asks for the file, writes it
     // atomically and tells the sizes for the PLC's module.
     void writeTags(TagFormat format, const std::string& module);
+    // "Export PLC code…": asks for the file (its suffix picks the format:
+    // .xml PLCopen, else L5X) and writes the structures, routines and
+    // connection sheet of the saved documents, as velmira-cli export-plc does.
+    void exportPlcCode();
     // The dialog of exportTags() while it is open, else nullptr.
     TagExportDialog* tagExportDialog() const { return m_tagDialog; }
 
@@ -77,6 +82,7 @@ private:
     QPushButton* m_exportPicture = nullptr;
     QPushButton* m_exportTable = nullptr;
     QPushButton* m_exportTags = nullptr;
+    QPushButton* m_exportPlc = nullptr;
     QPointer<TagExportDialog> m_tagDialog;
     QPushButton* m_close = nullptr;
 };
