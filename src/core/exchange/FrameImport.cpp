@@ -470,6 +470,29 @@ std::optional<std::uint8_t> readSourceAddress(std::string_view text)
     return static_cast<std::uint8_t>(*address);
 }
 
+namespace {
+
+// The signals file an import updates; refused when it cannot be read, since
+// writing it anew would drop what it holds.
+Result<std::optional<LoadedSignals>> loadSignalsToUpdate(const std::string& projectDir)
+{
+    auto stored = loadProjectSignals(projectDir);
+    if (!stored)
+        return fail({.file = std::string(SignalFileName),
+                     .text = stored.error().messageUnder(SignalFileName) + "; correct or remove it first"});
+    return stored;
+}
+
+} // namespace
+
+Status checkSignalFileReadable(const std::string& projectDir)
+{
+    auto stored = loadSignalsToUpdate(projectDir);
+    if (!stored)
+        return std::unexpected(stored.error());
+    return {};
+}
+
 void collectImportedSignals(SignalDatabase& collected, const ImportSource& source)
 {
     if (source.kind != ImportKind::Dbc)
@@ -500,10 +523,9 @@ Result<SignalFileUpdate> saveImport(const std::string& projectDir, const FrameTa
     update.messages = kept.size();
     std::string after;
     if (!kept.empty()) {
-        auto stored = loadProjectSignals(projectDir);
+        auto stored = loadSignalsToUpdate(projectDir);
         if (!stored)
-            return fail({.file = std::string(SignalFileName),
-                         .text = stored.error().messageUnder(SignalFileName) + "; correct or remove it first"});
+            return std::unexpected(stored.error());
         SignalDatabase database = *stored ? (*stored)->database : SignalDatabase{};
         const std::string before = *stored ? renderSignalFile(database) : std::string();
         database.update(kept, collected.nodes);

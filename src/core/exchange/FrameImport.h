@@ -135,6 +135,11 @@ struct ImportReport
 // and the bit rate of its file. Nothing for a log or a CSV.
 void collectImportedSignals(SignalDatabase& collected, const ImportSource& source);
 
+// Refused, as saveImport() refuses, when the project's signals file cannot be
+// read. An editor checks it as it enters the frames of a DBC file, so that
+// its OK is not refused later for a file it cannot mend.
+Status checkSignalFileReadable(const std::string& projectDir);
+
 struct SignalFileUpdate
 {
     std::size_t messages = 0; // collected messages whose frame the table holds

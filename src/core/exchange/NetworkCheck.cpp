@@ -144,10 +144,10 @@ std::vector<CheckLine> checkNetwork(const std::string& projectDir)
             continue;
         const ImageByte* poll = pollByteOf(*map);
         if (poll && !poll->owners.empty())
-            lines.push_back(warning(side->mapFileName,
-                                    *pollByteLine(*map) + ": the PLC writes this byte for the CAN polls, so " +
-                                        (poll->owners.size() == 1 ? "that frame byte sends" : "those frame bytes send") +
-                                        " the poll value instead of data"));
+            lines.push_back(warning(
+                side->mapFileName, *pollByteLine(*map) + ": the PLC writes this byte for the CAN polls, so " +
+                                       (poll->owners.size() == 1 ? "that frame byte sends" : "those frame bytes send") +
+                                       " the poll value instead of data"));
     }
     return lines;
 }

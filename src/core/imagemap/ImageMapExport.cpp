@@ -241,8 +241,8 @@ std::optional<std::string> pollByteLine(const ImageMap& map)
     const ImageByte* poll = pollByteOf(map);
     if (!poll)
         return std::nullopt;
-    std::string text = std::string(map.side->imageName) + " byte " + std::to_string(poll->position) + ": " +
-                       pollByteText();
+    std::string text =
+        std::string(map.side->imageName) + " byte " + std::to_string(poll->position) + ": " + pollByteText();
     for (std::size_t i = 0; i < poll->owners.size(); ++i)
         text += (i == 0 ? ", also read by: " : "; ") + ownerText(poll->owners[i]);
     return text;
