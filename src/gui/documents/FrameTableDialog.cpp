@@ -174,7 +174,7 @@ Status FrameTableDialog::saveEntries()
         return saveFramesWithMap(m_model->table(), documentPath(), m_map, mapPath());
     auto lock = FolderLock::acquire(m_workspace.projectDir);
     if (!lock)
-        return std::unexpected(lock.error());
+        return fail("Cannot save " + documentPath() + ": " + lock.error().message());
     auto saved = saveImport(m_workspace.projectDir, m_model->table(), documentPath(), m_map, mapPath(),
                             m_importedSignals, true, *lock);
     if (!saved)
