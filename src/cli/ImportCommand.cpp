@@ -1,5 +1,4 @@
 #include "cli/Commands.h"
-#include "core/base/TextToInt.h"
 #include "core/exchange/FrameImport.h"
 #include "core/exchange/SignalFile.h"
 
@@ -26,13 +25,12 @@ int runImport(Arguments args, std::ostream& out, std::ostream& err)
         } else if (arg == "--node" && i + 1 < args.size() && !options.node) {
             options.node = std::string(args[++i]);
         } else if (arg == "--source-address" && i + 1 < args.size() && !options.sourceAddress) {
-            auto address = textToInt(args[++i]);
-            if (!address || *address < 0 || *address > 0xFD) {
+            options.sourceAddress = readSourceAddress(args[++i]);
+            if (!options.sourceAddress) {
                 err << "velmira-cli: import: --source-address takes a J1939 address from 0x00 to 0xFD, not '" << args[i]
                     << "'\n\n";
                 return 2;
             }
-            options.sourceAddress = static_cast<std::uint8_t>(*address);
         } else if (!arg.empty() && arg.front() != '-') {
             positional.emplace_back(arg);
         } else {

@@ -87,16 +87,8 @@ void reportProblems(const ImageMap& map, std::ostream& out)
 void report(const ImageMap& map, std::ostream& out)
 {
     out << imageSummary(map) << '\n';
-    for (const ImageByte& byte : map.bytes) {
-        if (!byte.poll)
-            continue;
-        out << "  " << map.side->imageName << " byte " << byte.position << ": " << pollByteText();
-        if (!byte.owners.empty()) {
-            out << ", also read by:";
-            listOwners(byte, out);
-        }
-        out << '\n';
-    }
+    if (auto poll = pollByteLine(map))
+        out << "  " << *poll << '\n';
     reportProblems(map, out);
 }
 

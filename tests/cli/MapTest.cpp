@@ -87,8 +87,8 @@ TEST_F(MapCli, AutoMapsUnmappedFramesFromZeroInFrameOrder)
 }
 
 // The example polls at output byte 3: auto-map passes it by, and a frame byte
-// set on it is named.
-TEST_F(MapCli, AutoMapLeavesThePollByteAndTheReportNamesIt)
+// set on it is named by map and warned of by check (exit status unchanged).
+TEST_F(MapCli, AutoMapLeavesThePollByteAndMapAndCheckNameIt)
 {
     const fs::path project = line1();
     writeFile(project / "Send_Frame.xml",
@@ -99,13 +99,22 @@ TEST_F(MapCli, AutoMapLeavesThePollByteAndTheReportNamesIt)
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string dump = dumpBank2(project);
     EXPECT_NE(dump.find("dimension 5 bytes 1 0 2 4 5 - - -\n"), std::string::npos) << dump;
+    auto checked = runCli({"check", project.string()});
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_EQ(checked.out.find("CAN poll byte"), std::string::npos) << checked.out;
 
-    writeFile(project / "Send_Info.xml", "<M><row B1=\"3\" B2=\"0\" B3=\"1\" B4=\"2\" B5=\"4\"/></M>");
+    writeFile(project / "Send_Info.xml", "<M><row B1=\"3\" B2=\"0\" B3=\"1\" B4=\"3\" B5=\"4\"/></M>");
     run = runCli({"map", project.string()});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(hasLine(run.out, "  output byte 3: CAN poll byte (EtherNetIP_CAN_Polls), also read by: COB ID 0x201, "
-                                 "Cmd, byte 1 (row 1)"))
-        << run.out;
+    const std::string named = "output byte 3: CAN poll byte (EtherNetIP_CAN_Polls), also read by: COB ID 0x201, Cmd, "
+                              "byte 1 (row 1); COB ID 0x201, Cmd, byte 4 (row 1)";
+    EXPECT_TRUE(hasLine(run.out, "  " + named)) << run.out;
+    checked = runCli({"check", project.string()});
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_TRUE(hasLine(checked.out, "Send_Info.xml: warning: " + named +
+                                         ": the PLC writes this byte for the CAN polls, so those frame bytes send the "
+                                         "poll value instead of data"))
+        << checked.out;
 }
 
 TEST_F(MapCli, AutoMapReportsACollisionItCannotMendAndExitsOne)

@@ -333,28 +333,32 @@ TEST_F(SignalProject, missingImageSizesAreSaidPlainly)
 }
 
 // An independent reader (Debian's python3-canmatrix, a test tool only) must
-// see the same definitions and byte placement in public DBC files, and read
-// the written signals.dbc back to the same definitions.
+// see the same definitions and byte placement in public DBC files, mapped by
+// auto-map plain and aligned, and read the written signals.dbc back to the
+// same definitions.
 TEST(SignalsCli, agreeWithAnIndependentReader)
 {
     if (std::system("/usr/bin/python3 -c 'import canmatrix' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3-canmatrix is not installed";
     for (const char* file : {"open_actuator.dbc", "CSS-Electronics-SAE-J1939-DEMO.dbc", "motohawk.dbc",
                              "floating_point.dbc", "multiplex_choices.dbc"}) {
-        TempFolder work;
-        const std::string command = "/usr/bin/python3 " VELMIRA_TEST_TOOLS "/compare_signals.py " VELMIRA_CLI " '" +
-                                    DbcCases + "/public/" + file + "' '" + work.path().string() + "' 2>&1";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string differences;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) {
-            const std::string line = buffer;
-            if (!line.ends_with("is not supported\n")) // canmatrix's notes on formats it lacks
-                differences += line;
+        for (const char* align : {"", " --align"}) {
+            TempFolder work;
+            const std::string command = "/usr/bin/python3 " VELMIRA_TEST_TOOLS "/compare_signals.py " VELMIRA_CLI " '" +
+                                        DbcCases + "/public/" + file + "' '" + work.path().string() + "'" + align +
+                                        " 2>&1";
+            FILE* pipe = ::popen(command.c_str(), "r");
+            ASSERT_NE(pipe, nullptr);
+            std::string differences;
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, pipe)) {
+                const std::string line = buffer;
+                if (!line.ends_with("is not supported\n")) // canmatrix's notes on formats it lacks
+                    differences += line;
+            }
+            EXPECT_EQ(::pclose(pipe), 0) << file << align << "\n" << differences;
+            EXPECT_EQ(differences, "") << file << align;
         }
-        EXPECT_EQ(::pclose(pipe), 0) << file << "\n" << differences;
-        EXPECT_EQ(differences, "") << file;
     }
 }
 

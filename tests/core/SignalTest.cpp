@@ -1,6 +1,7 @@
 // The signals of a DBC file: how the reader takes them, where their bits lie,
 // and how the project's signals file keeps them.
 #include "CoreTestSupport.h"
+#include "StorageFaults.h"
 #include "core/exchange/DbcReader.h"
 #include "core/exchange/FrameImport.h"
 #include "core/exchange/SignalFile.h"
@@ -247,6 +248,36 @@ TEST(SignalFile, importStoresAndUpdatesTheMessages)
     ASSERT_TRUE(same);
     EXPECT_FALSE(same->signalsWritten);
     EXPECT_EQ(project.read("signals.dbc"), text);
+}
+
+// The frame table, its byte map and the signals file are one save: a write
+// that fails anywhere in it (the disk full after so many bytes) leaves all
+// three as they were.
+TEST(SignalFile, aFailedImportWritesNoneOfTheThreeFiles)
+{
+    TempFolder project;
+    const std::string dir = project.path().string();
+    ASSERT_TRUE(importFrames(dir, DbcCases + "/twins.dbc", ReceivedSide, {}));
+    const std::vector<std::string> files{"Receive_Frame.xml", "Receive_Info.xml", "signals.dbc"};
+    std::vector<std::string> before;
+    for (const std::string& file : files)
+        before.push_back(project.read(file));
+    std::size_t total = 0;
+    for (const std::string& bytes : before)
+        total += bytes.size();
+
+    for (std::size_t budget : {std::size_t{0}, std::size_t{40}, before[0].size() + 20, total}) {
+        setWriteFaultAfterBytes(budget);
+        auto refused = importFrames(dir, DbcCases + "/nodes.dbc", ReceivedSide, {});
+        setWriteFaultAfterBytes(std::nullopt);
+        EXPECT_FALSE(refused) << "budget " << budget;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(project.read(files[i]), before[i]) << files[i] << ", budget " << budget;
+    }
+    auto done = importFrames(dir, DbcCases + "/nodes.dbc", ReceivedSide, {});
+    ASSERT_TRUE(done) << done.error().message();
+    EXPECT_TRUE(done->signalsWritten);
+    EXPECT_EQ(done->signalMessages, 4u);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 using namespace velmira;
@@ -125,6 +126,7 @@ private slots:
     void clickSelectsTheFrameAndByte();
     void mappedByteShowsItsSignal();
     void alignedAutoMapPlacesEachFrameInOneRun();
+    void autoMapPassesThePollByte();
     void followsTheEntries();
     void autoMapFillsTheDialogUntilOk();
     void autoMapRefusalIsShown();
@@ -171,6 +173,28 @@ void TestImageMap::alignedAutoMapPlacesEachFrameInOneRun()
     const auto& entries = project.dialog().state().entries;
     QCOMPARE(entries.at(0).positions, (std::array<std::uint16_t, 8>{2, 1, 3, 4, 5, 6, 7, 8}));
     QCOMPARE(entries.at(1).positions, (std::array<std::uint16_t, 8>{10, 11, 12, 13, 14, 15, 16, 17}));
+}
+
+// The PLC writes the CAN poll byte (output byte 1 here): "Auto map", aligned
+// or not, never puts a frame byte on it.
+void TestImageMap::autoMapPassesThePollByte()
+{
+    for (bool aligned : {false, true}) {
+        Project project(false, 20, {"0x201"}, {{}});
+        test::writeFile(project.projectDir() + QStringLiteral("/pargen.xml"),
+                        "<Par_Gen><Eth_NumByte_OUT>20</Eth_NumByte_OUT><EtherNetIP_En_CAN_Polls>1</"
+                        "EtherNetIP_En_CAN_Polls><EtherNetIP_CAN_Polls>1</EtherNetIP_CAN_Polls></Par_Gen>");
+        project.dialog().hide();
+        project.dialog().show();
+        QCoreApplication::processEvents();
+        ImageMapWindow* window = project.openMap();
+        QVERIFY(window);
+        window->findChild<QCheckBox*>(QStringLiteral("alignCheck"))->setChecked(aligned);
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("autoMapButton")), Qt::LeftButton);
+        const auto& positions = project.dialog().state().entries.at(0).positions;
+        QVERIFY2(std::ranges::find(positions, std::uint16_t(1)) == positions.end(), aligned ? "aligned" : "plain");
+        QVERIFY2(std::ranges::find(positions, NoImageByte) == positions.end(), aligned ? "aligned" : "plain");
+    }
 }
 
 void TestImageMap::opensFromBothDialogs_data()

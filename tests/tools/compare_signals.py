@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # Compares what velmira-cli keeps of a DBC file's signals with an independent
 # reader (Debian's python3-canmatrix, a test tool only: the programs never use
-# it). The file is imported into a new project as received frames, auto-mapped,
-# and then:
+# it). The file is imported into a new project as received frames, auto-mapped
+# (`map --auto`, or `map --auto --align` when --align is given), and then:
 #  - every row of `signals --csv` must match a canmatrix signal of a frame the
 #    converter carries (start bit and length as the DBC writes them, byte
 #    order, type, factor, offset, unit, multiplexing), and every such signal
@@ -13,7 +13,7 @@
 #    the original file, receivers, ranges, comments and value texts included.
 # Prints one line per difference; exits 1 when there is any.
 #
-# Usage: compare_signals.py VELMIRA_CLI DBC_FILE WORK_FOLDER
+# Usage: compare_signals.py VELMIRA_CLI DBC_FILE WORK_FOLDER [--align]
 import csv
 import io
 import os
@@ -24,6 +24,7 @@ from decimal import Decimal
 import canmatrix.formats
 
 cli, dbc, work = sys.argv[1], sys.argv[2], sys.argv[3]
+align = sys.argv[4:] == ["--align"]
 project = os.path.join(work, "project")
 os.makedirs(project)
 with open(os.path.join(project, "pargen.xml"), "w") as out:
@@ -38,7 +39,7 @@ def run(*args):
 
 
 run("import", project, dbc, "--received")
-run("map", project, "--auto")
+run("map", project, "--auto", *(["--align"] if align else []))
 image_of = {}  # (cob_id, frame_byte) -> image byte
 for row in csv.DictReader(io.StringIO(run("map", project, "--csv", "-"))):
     if row["image"] == "input" and row["cob_id"]:

@@ -69,13 +69,14 @@ std::vector<RowAttributes> linkedMapRows(const FrameTable& table, const StoredBy
 namespace {
 
 Status savePair(const FrameTable& table, const std::string& framePath, const StoredByteMap& map,
-                const std::string& mapPath, bool locked)
+                const std::string& mapPath, bool locked, const std::vector<FileContent>& alongside = {})
 {
     auto frames = frameDocumentBytes(table);
     if (!frames)
         return std::unexpected(frames.error());
     const std::string bytes = renderRowDocument(table.side().mapRoot, std::nullopt, linkedMapRows(table, map));
-    const std::vector<FileContent> files{{framePath, *frames}, {mapPath, bytes}};
+    std::vector<FileContent> files{{framePath, *frames}, {mapPath, bytes}};
+    files.insert(files.end(), alongside.begin(), alongside.end());
     return locked ? saveFilesAtomically(files) : saveFilesLocked(files);
 }
 
@@ -88,9 +89,9 @@ Status saveFramesWithMap(const FrameTable& table, const std::string& framePath, 
 }
 
 Status saveFramesWithMap(const FrameTable& table, const std::string& framePath, const StoredByteMap& map,
-                         const std::string& mapPath, const FolderLock&)
+                         const std::string& mapPath, const FolderLock&, const std::vector<FileContent>& alongside)
 {
-    return savePair(table, framePath, map, mapPath, true);
+    return savePair(table, framePath, map, mapPath, true, alongside);
 }
 
 } // namespace velmira

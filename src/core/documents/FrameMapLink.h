@@ -11,6 +11,7 @@
 // both documents or neither and returns the failing file's error.
 #pragma once
 
+#include "core/base/AtomicFile.h"
 #include "core/base/FolderLock.h"
 #include "core/documents/ByteMapDocument.h"
 #include "core/documents/FrameTable.h"
@@ -44,8 +45,11 @@ Status saveFramesWithMap(const FrameTable& table, const std::string& framePath, 
                          const std::string& mapPath);
 
 // The same for a caller that read the documents under the lock of their
-// folder and holds it still, so that nobody saves in between.
+// folder and holds it still, so that nobody saves in between. The files of
+// `alongside` (in the same folder) are written in the same save: all of them
+// and the pair, or none.
 Status saveFramesWithMap(const FrameTable& table, const std::string& framePath, const StoredByteMap& map,
-                         const std::string& mapPath, const FolderLock& held);
+                         const std::string& mapPath, const FolderLock& held,
+                         const std::vector<FileContent>& alongside = {});
 
 } // namespace velmira

@@ -152,6 +152,7 @@ Result<ImportSource> fromDbc(std::string_view bytes, const std::string& fileName
                              "J1939 or VFrameFormat J1939PG)"});
     source.nodes = dbc->nodes;
     source.baudRate = dbc->baudRate;
+    source.j1939 = std::ranges::any_of(dbc->messages, isJ1939);
     std::string nullAddressed;
     std::set<std::pair<std::uint32_t, bool>> kept;
     for (DbcMessage& message : dbc->messages) {
@@ -177,10 +178,10 @@ Result<ImportSource> fromDbc(std::string_view bytes, const std::string& fileName
                                               std::move(message.name), source.notes));
     }
     if (!nullAddressed.empty() && sent)
-        return fail({.file = fileName,
-                     .text = "source address 0xFE, the J1939 null address, in " + nullAddressed +
-                             ": a gateway must not transmit from it; give the converter's source address"});
-    if (!nullAddressed.empty())
+        source.refusal = Error{.file = fileName,
+                               .text = "source address 0xFE, the J1939 null address, in " + nullAddressed +
+                                       ": a gateway must not transmit from it; give the converter's source address"};
+    else if (!nullAddressed.empty())
         source.notes.push_back(fileName + ": source address 0xFE, the J1939 null address, in " + nullAddressed +
                                ": the ECU sends from its own address; give it as the source address");
     return source;
@@ -401,6 +402,8 @@ Result<ImportReport> importFrames(const std::string& projectDir, const std::stri
     auto source = readImportFile(path, side, readOptions);
     if (!source)
         return std::unexpected(source.error());
+    if (source->refusal)
+        return std::unexpected(*source->refusal);
 
     // The table is read, extended and saved under one lock: a second import
     // waits here instead of appending to the table as it was before this one.
@@ -446,42 +449,104 @@ Result<ImportReport> importFrames(const std::string& projectDir, const std::stri
     if (!fresh.empty()) {
         if (Status checked = checkNewFrames(table, fresh, fileNameOf(path)); !checked)
             return std::unexpected(checked.error());
+        if (Status appended = appendCandidates(table, fresh); !appended)
+            return std::unexpected(appended.error());
     }
-    // The signals go first: a signal whose frame is missing is never looked up.
-    auto stored = storeImportedSignals(projectDir, *source);
-    if (!stored)
-        return std::unexpected(stored.error());
-    report.signalMessages = source->signalMessages.size();
-    report.signalsWritten = *stored;
-    if (fresh.empty())
-        return report;
-
-    if (Status appended = appendCandidates(table, fresh); !appended)
-        return std::unexpected(appended.error());
-    if (Status saved = saveFramesWithMap(table, tablePath, *map, mapPath, *lock); !saved)
+    SignalDatabase collected;
+    collectImportedSignals(collected, *source);
+    auto saved = saveImport(projectDir, table, tablePath, *map, mapPath, collected, !fresh.empty(), *lock);
+    if (!saved)
         return std::unexpected(saved.error());
+    report.signalMessages = saved->messages;
+    report.signalsWritten = saved->changed;
     return report;
 }
 
-Result<bool> storeImportedSignals(const std::string& projectDir, const ImportSource& source)
+std::optional<std::uint8_t> readSourceAddress(std::string_view text)
 {
-    if (source.kind != ImportKind::Dbc || source.signalMessages.empty())
-        return false;
-    auto held = loadProjectSignals(projectDir);
-    if (!held)
+    auto address = textToInt(trimBlanksAndControls(text));
+    if (!address || *address < 0 || *address >= J1939NullAddress)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(*address);
+}
+
+namespace {
+
+// The signals file an import updates; refused when it cannot be read, since
+// writing it anew would drop what it holds.
+Result<std::optional<LoadedSignals>> loadSignalsToUpdate(const std::string& projectDir)
+{
+    auto stored = loadProjectSignals(projectDir);
+    if (!stored)
         return fail({.file = std::string(SignalFileName),
-                     .text = held.error().messageUnder(SignalFileName) + "; correct or remove it first"});
-    SignalDatabase database = *held ? (*held)->database : SignalDatabase{};
-    const std::string before = *held ? renderSignalFile(database) : std::string();
-    database.update(source.signalMessages, source.nodes);
+                     .text = stored.error().messageUnder(SignalFileName) + "; correct or remove it first"});
+    return stored;
+}
+
+} // namespace
+
+Status checkSignalFileReadable(const std::string& projectDir)
+{
+    auto stored = loadSignalsToUpdate(projectDir);
+    if (!stored)
+        return std::unexpected(stored.error());
+    return {};
+}
+
+void collectImportedSignals(SignalDatabase& collected, const ImportSource& source)
+{
+    if (source.kind != ImportKind::Dbc)
+        return;
+    collected.update(source.signalMessages, source.nodes);
     if (source.baudRate != 0)
-        database.baudRate = source.baudRate;
-    const std::string after = renderSignalFile(database);
-    if (*held && after == before)
-        return false;
-    if (Status saved = saveFileAtomically(joinPath(projectDir, SignalFileName), after); !saved)
-        return std::unexpected(saved.error());
-    return true;
+        collected.baudRate = source.baudRate;
+}
+
+Result<SignalFileUpdate> saveImport(const std::string& projectDir, const FrameTable& table,
+                                    const std::string& framePath, const StoredByteMap& map, const std::string& mapPath,
+                                    const SignalDatabase& collected, bool framesChanged, const FolderLock& held)
+{
+    // Only the signals of frames the table keeps are stored: a frame entered
+    // and then deleted, or never entered, leaves nothing behind.
+    std::set<std::pair<std::uint32_t, bool>> framesHeld;
+    for (std::size_t row = 0; row < table.frameRowCount(); ++row) {
+        if (auto key = frameKey(table, row))
+            framesHeld.insert(*key);
+    }
+    std::vector<SignalMessage> kept;
+    for (const SignalMessage& message : collected.messages) {
+        if (framesHeld.contains({message.id, message.extended}))
+            kept.push_back(message);
+    }
+
+    SignalFileUpdate update;
+    update.messages = kept.size();
+    std::string after;
+    if (!kept.empty()) {
+        auto stored = loadSignalsToUpdate(projectDir);
+        if (!stored)
+            return std::unexpected(stored.error());
+        SignalDatabase database = *stored ? (*stored)->database : SignalDatabase{};
+        const std::string before = *stored ? renderSignalFile(database) : std::string();
+        database.update(kept, collected.nodes);
+        if (collected.baudRate != 0)
+            database.baudRate = collected.baudRate;
+        after = renderSignalFile(database);
+        update.changed = !*stored || after != before;
+    }
+
+    const std::string signalPath = joinPath(projectDir, SignalFileName);
+    if (framesChanged) {
+        std::vector<FileContent> alongside;
+        if (update.changed)
+            alongside.push_back({signalPath, after});
+        if (Status saved = saveFramesWithMap(table, framePath, map, mapPath, held, alongside); !saved)
+            return std::unexpected(saved.error());
+    } else if (update.changed) {
+        if (Status saved = saveFileAtomically(signalPath, after); !saved)
+            return std::unexpected(saved.error());
+    }
+    return update;
 }
 
 } // namespace velmira

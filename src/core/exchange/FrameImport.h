@@ -12,12 +12,17 @@
 // to the side's map, saving both documents as a pair (FrameMapLink); from a
 // DBC file it also keeps the signals of every message it reads in the
 // project's signals file (SignalFile.h), in place of what that file held for
-// the same identifier and format.
+// the same identifier and format. An editor that enters imported frames
+// collects their signals (collectImportedSignals) and stores them with the
+// table when it saves (saveImport), as importFrames() does: only the signals
+// of frames the saved table holds, in the same save as the table.
 //
 // Errors name the file and, where known, its line; a refused import writes nothing.
 #pragma once
 
 #include "core/base/Error.h"
+#include "core/base/FolderLock.h"
+#include "core/documents/FrameMapLink.h"
 #include "core/documents/FrameTable.h"
 #include "core/signals/Signal.h"
 
@@ -25,6 +30,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmira {
@@ -56,6 +62,11 @@ struct ImportSource
     std::vector<SignalMessage> signalMessages;
     std::vector<std::string> nodes;
     std::uint32_t baudRate = 0;
+    bool j1939 = false; // DBC only: a message has a J1939 identifier, so a source address can be set
+    // Why the frames read must not be imported as they are (sent frames from
+    // the J1939 null address); they are listed all the same, so that an editor
+    // can show them with the reason.
+    std::optional<Error> refusal;
 };
 
 struct ImportOptions
@@ -71,6 +82,11 @@ inline constexpr std::size_t MaxImportBytes = std::size_t{64} << 20;
 
 // The J1939 null address, which DBC files carry as a placeholder for the ECU's own.
 inline constexpr std::uint8_t J1939NullAddress = 0xFE;
+
+// A J1939 source address typed by the user, read by the number rule (0x21 or
+// 33); nothing when it is not one of 0x00 to 0xFD, the addresses a node may
+// take (0xFE is the null address, 0xFF the global one).
+std::optional<std::uint8_t> readSourceAddress(std::string_view text);
 
 // Reads the file at `path` into candidates for `side`; duplicates are not yet
 // marked. Anything but a regular file is refused, naming what it is.
@@ -110,15 +126,36 @@ struct ImportReport
     std::size_t added = 0;
     std::vector<std::string> duplicates; // labels of the candidates skipped
     std::vector<std::string> notes;
-    std::size_t signalMessages = 0; // messages whose signals were stored
+    std::size_t signalMessages = 0; // messages whose signals the signals file holds now
     bool signalsWritten = false;    // the signals file changed
 };
 
-// Keeps the signals of the source's messages in the project's signals file,
-// in place of those of the same identifier and format; writes the file only
-// when its text changes. Returns whether it was written. The caller holds the
-// lock of the project folder.
-Result<bool> storeImportedSignals(const std::string& projectDir, const ImportSource& source);
+// Adds the signals of a DBC import to those collected from earlier ones, each
+// message in place of one of the same identifier and format, with the nodes
+// and the bit rate of its file. Nothing for a log or a CSV.
+void collectImportedSignals(SignalDatabase& collected, const ImportSource& source);
+
+// Refused, as saveImport() refuses, when the project's signals file cannot be
+// read. An editor checks it as it enters the frames of a DBC file, so that
+// its OK is not refused later for a file it cannot mend.
+Status checkSignalFileReadable(const std::string& projectDir);
+
+struct SignalFileUpdate
+{
+    std::size_t messages = 0; // collected messages whose frame the table holds
+    bool changed = false;     // the signals file was (or is to be) written
+};
+
+// Saves what an import changed: the table and its byte map as a pair (when
+// `framesChanged`), and the project's signals file holding, in place of those
+// of the same identifier and format, the collected messages whose frame
+// stands in the table's frame rows, when that changes the file's text. The
+// files are written in one save, all or none. A signals file that cannot be
+// read refuses the save. The caller holds the lock of the project folder,
+// where the documents lie.
+Result<SignalFileUpdate> saveImport(const std::string& projectDir, const FrameTable& table,
+                                    const std::string& framePath, const StoredByteMap& map, const std::string& mapPath,
+                                    const SignalDatabase& collected, bool framesChanged, const FolderLock& held);
 
 // The whole import into the project in `projectDir`: reads the file, skips
 // duplicates, checks the new rows as the editor would, appends and saves.

@@ -3,6 +3,8 @@
 #include "core/base/ProjectFiles.h"
 #include "core/documents/CommunicationSettings.h"
 #include "core/exchange/SignalTable.h"
+#include "core/imagemap/ImageMap.h"
+#include "core/imagemap/ImageMapExport.h"
 #include "core/signals/SignalLayout.h"
 
 #include <algorithm>
@@ -134,6 +136,18 @@ std::vector<CheckLine> checkNetwork(const std::string& projectDir)
                                                           cobIdText(frame.id) +
                                                           ": no data byte is mapped, so the PLC sets nothing the "
                                                           "frame carries"));
+    }
+    // The same poll byte rule as `map`, from the same image map.
+    for (const ProjectSide* side : ProjectSides) {
+        auto map = readImageMap(projectDir, *side);
+        if (!map)
+            continue;
+        const ImageByte* poll = pollByteOf(*map);
+        if (poll && !poll->owners.empty())
+            lines.push_back(warning(
+                side->mapFileName, *pollByteLine(*map) + ": the PLC writes this byte for the CAN polls, so " +
+                                       (poll->owners.size() == 1 ? "that frame byte sends" : "those frame bytes send") +
+                                       " the poll value instead of data"));
     }
     return lines;
 }

@@ -1,7 +1,7 @@
 // What `check` says beyond each document on its own: where the signals file
 // disagrees with the frames and their maps, an identifier both received and
-// sent, a sent frame without a mapped byte, and a DBC bit rate other than the
-// project's.
+// sent, a sent frame without a mapped byte, a DBC bit rate other than the
+// project's, and a frame byte mapped onto the CAN poll byte (as `map` names it).
 //
 // Every line is advice (a warning): the device is compiled from the five
 // documents alone, so nothing here can make a check fail. A signals file that

@@ -81,6 +81,12 @@ ImageMap buildImageMap(const ProjectSide& side, const ByteMapState& state)
     return map;
 }
 
+const ImageByte* pollByteOf(const ImageMap& map)
+{
+    auto poll = std::ranges::find_if(map.bytes, &ImageByte::poll);
+    return poll == map.bytes.end() ? nullptr : &*poll;
+}
+
 Result<ImageMap> readImageMap(const std::string& projectDir, const ProjectSide& side)
 {
     auto state = openByteMap(byteMapPaths(projectDir, side), side);

@@ -82,6 +82,9 @@ std::size_t imageSize(std::int32_t numByteMax);
 // state.pollByte, when inside the image, is marked as the CAN poll byte.
 ImageMap buildImageMap(const ProjectSide& side, const ByteMapState& state);
 
+// The image's CAN poll byte, when it has one inside the image; nullptr otherwise.
+const ImageByte* pollByteOf(const ImageMap& map);
+
 // Reads one side of a project and builds its map.
 Result<ImageMap> readImageMap(const std::string& projectDir, const ProjectSide& side);
 

@@ -236,6 +236,18 @@ std::string pollByteText()
     return "CAN poll byte (" + std::string(settingRowOf(&CommunicationSettings::pollByte).element) + ")";
 }
 
+std::optional<std::string> pollByteLine(const ImageMap& map)
+{
+    const ImageByte* poll = pollByteOf(map);
+    if (!poll)
+        return std::nullopt;
+    std::string text =
+        std::string(map.side->imageName) + " byte " + std::to_string(poll->position) + ": " + pollByteText();
+    for (std::size_t i = 0; i < poll->owners.size(); ++i)
+        text += (i == 0 ? ", also read by: " : "; ") + ownerText(poll->owners[i]);
+    return text;
+}
+
 std::string byteDescription(const ImageByte& byte)
 {
     std::string text = "Byte " + std::to_string(byte.position) + ": " + std::string(stateName(byte.state));

@@ -10,6 +10,7 @@
 #include "core/imagemap/ImageMap.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -88,6 +89,13 @@ std::string ownerText(const ImageByteOwner& owner);
 
 // "CAN poll byte (EtherNetIP_CAN_Polls)": what the poll byte is, where it is described.
 std::string pollByteText();
+
+// "output byte 3: CAN poll byte (EtherNetIP_CAN_Polls)", then ", also read
+// by: " and the frame bytes mapped onto it; nothing when the image has no
+// poll byte. The PLC writes the poll byte for the device, so a frame byte on
+// it sends that instead of data: `map` prints the line, `check` warns with it
+// when a frame byte is there.
+std::optional<std::string> pollByteLine(const ImageMap& map);
 
 // The tooltip of a cell: "Byte 5: used", one line per owner, then the poll byte's line when it is that byte.
 std::string byteDescription(const ImageByte& byte);

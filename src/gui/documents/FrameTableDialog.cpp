@@ -118,6 +118,7 @@ void FrameTableDialog::prepareToShow()
 {
     m_loadError.reset();
     m_map = {};
+    m_importedSignals = {};
     auto loaded = loadFrameTable(documentPath(), *m_look.side);
     if (!loaded) {
         m_model->setTable(FrameTable(*m_look.side));
@@ -160,11 +161,25 @@ void FrameTableDialog::okClicked()
         return;
     if (!validateEntries())
         return;
-    if (auto saved = saveFramesWithMap(m_model->table(), documentPath(), m_map, mapPath()); !saved) {
+    if (auto saved = saveEntries(); !saved) {
         messageBoxes().showError(this, fromUtf8(saved.error().message()));
         return;
     }
     accept();
+}
+
+Status FrameTableDialog::saveEntries()
+{
+    if (m_importedSignals.messages.empty())
+        return saveFramesWithMap(m_model->table(), documentPath(), m_map, mapPath());
+    auto lock = FolderLock::acquire(m_workspace.projectDir);
+    if (!lock)
+        return fail("Cannot save " + documentPath() + ": " + lock.error().message());
+    auto saved = saveImport(m_workspace.projectDir, m_model->table(), documentPath(), m_map, mapPath(),
+                            m_importedSignals, true, *lock);
+    if (!saved)
+        return std::unexpected(saved.error());
+    return {};
 }
 
 bool FrameTableDialog::closeGapOrStay()
@@ -194,21 +209,37 @@ void FrameTableDialog::importFile(const QString& path)
     delete m_importDialog;
     // Text typed in an open cell counts when the duplicates are looked for.
     m_grid->commitOpenEditor();
-    ImportOptions options;
     // The bus load of a log is told at the project's bit rate, when it can be read.
-    if (auto bitRate = readCompiledCanBitRate(m_workspace.communicationPath))
-        options.bitRate = *bitRate;
-    auto source = readImportFile(path.toStdString(), *m_look.side, options);
+    std::uint32_t bitRate = 0;
+    if (auto read = readCompiledCanBitRate(m_workspace.communicationPath))
+        bitRate = *read;
+    // The list reads the file again when the node or the source address changes.
+    auto read = [this, path = path.toStdString(), bitRate](ImportOptions options) {
+        options.bitRate = bitRate;
+        auto source = readImportFile(path, *m_look.side, options);
+        if (source)
+            markDuplicates(source->frames, m_model->table());
+        return source;
+    };
+    auto source = read({});
     if (!source) {
         messageBoxes().showError(this, fromUtf8(source.error().message()));
         return;
     }
-    markDuplicates(source->frames, m_model->table());
     const QString fileName = QFileInfo(path).fileName();
     m_importDialog = new FrameImportDialog(
-        fileName, std::move(*source), *m_look.side,
-        [this, name = fileName.toStdString()](const std::vector<ImportCandidate>& frames) {
-            return enterImported(frames, name);
+        fileName, std::move(*source), *m_look.side, read,
+        [this, name = fileName.toStdString()](const std::vector<ImportCandidate>& frames, const ImportSource& from) {
+            if (from.kind == ImportKind::Dbc && !from.signalMessages.empty()) {
+                if (Status readable = checkSignalFileReadable(m_workspace.projectDir); !readable) {
+                    messageBoxes().showError(m_importDialog, fromUtf8(readable.error().message()));
+                    return false;
+                }
+            }
+            if (!enterImported(frames, name))
+                return false;
+            collectImportedSignals(m_importedSignals, from);
+            return true;
         },
         this);
     m_importDialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -244,6 +275,7 @@ void FrameTableDialog::done(int result)
 {
     delete m_importDialog;
     m_model->undoStack()->clear();
+    m_importedSignals = {};
     QDialog::done(result);
 }
 

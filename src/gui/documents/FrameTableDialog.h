@@ -10,7 +10,11 @@
 // "Import…" in the bottom bar reads frames from a DBC file, a candump log or
 // a CSV of a frame table (core/exchange/FrameImport), lists them with a tick
 // each, and enters the ticked ones after the frame rows as one undoable step;
-// as with every edit, nothing is written before OK.
+// as with every edit, nothing is written before OK. The signals of a DBC
+// import are kept until then too: OK stores, in the same save as the two
+// documents and under the project folder's lock, those of the frames the
+// table holds in signals.dbc, as `velmira-cli import` does; Cancel drops
+// them with the rows.
 //
 // Errors: a document that cannot be read is reported in the error box; OK is
 // then refused with the same error, so neither file is replaced by what the
@@ -84,6 +88,8 @@ private:
     bool closeGapOrStay();
     // Enters ticked frames as one undoable step; false (with the message shown) when refused.
     bool enterImported(const std::vector<ImportCandidate>& frames, const std::string& fileName);
+    // Saves the two documents, and the signals of the imports of this showing with them.
+    Status saveEntries();
 
     Workspace& m_workspace;
     const FrameTableLook& m_look;
@@ -95,6 +101,7 @@ private:
     QPointer<FrameImportDialog> m_importDialog;
     std::optional<std::string> m_loadError;
     StoredByteMap m_map;
+    SignalDatabase m_importedSignals; // of the imports entered in this showing, stored by OK
 };
 
 } // namespace velmira::gui
