@@ -80,6 +80,11 @@ Result<ConnectionSheet> buildConnectionSheet(const std::string& projectDir, cons
     return sheet;
 }
 
+std::string packetIntervalText(const ConnectionSheet& sheet)
+{
+    return millisecondsText(sheet.packetIntervalMs) + " ms";
+}
+
 std::vector<std::string> connectionSheetLines(const ConnectionSheet& sheet)
 {
     std::vector<std::string> lines{
@@ -88,8 +93,7 @@ std::vector<std::string> connectionSheetLines(const ConnectionSheet& sheet)
         "  Input: " + std::to_string(sheet.inputBytes) + " bytes",
         "  Output: " + std::to_string(sheet.outputBytes) + " bytes",
         "  Configuration: " + std::to_string(sheet.configurationBytes) + " bytes",
-        "  Requested packet interval: " + millisecondsText(sheet.packetIntervalMs) + " ms (" + sheet.intervalReason +
-            ")",
+        "  Requested packet interval: " + packetIntervalText(sheet) + " (" + sheet.intervalReason + ")",
     };
     for (const std::string& warning : sheet.warnings)
         lines.push_back("warning: " + warning);

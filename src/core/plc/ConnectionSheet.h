@@ -45,6 +45,9 @@ struct ConnectionSheet
 Result<ConnectionSheet> buildConnectionSheet(const std::string& projectDir, const ProjectSignals& project,
                                              const std::string& module);
 
+// The interval as the sheet prints it: "2.5 ms".
+std::string packetIntervalText(const ConnectionSheet& sheet);
+
 // "Comm Format: Data - SINT", the sizes, the interval and the warnings, one per line, without line ends.
 std::vector<std::string> connectionSheetLines(const ConnectionSheet& sheet);
 

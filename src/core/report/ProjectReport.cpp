@@ -11,6 +11,7 @@
 #include "core/documents/FrameTable.h"
 #include "core/exchange/NetworkCheck.h"
 #include "core/exchange/SignalTable.h"
+#include "core/exchange/TagExport.h"
 #include "core/exchange/TextEncoding.h"
 #include "core/imagemap/ImageMapExport.h"
 #include "core/imagemap/ImageSizes.h"
@@ -323,13 +324,16 @@ std::vector<ImageFileStatus> readImageFileStatus(const std::string& projectDir)
     return result;
 }
 
-ReportTable connectionSheet(const ImageMap& input, const ImageMap& output)
+ReportTable connectionSheetTable(const ConnectionSheet& sheet)
 {
     ReportTable table{{"Parameter", "Value"}, {}, {false, false}};
-    table.rows.push_back({"Comm Format", "Data - SINT"});
-    table.rows.push_back({"Input size", std::to_string(input.size()) + " (SINT)"});
-    table.rows.push_back({"Output size", std::to_string(output.size()) + " (SINT)"});
-    table.rows.push_back({"Configuration size", "0"});
+    table.rows.push_back({"Comm Format", std::string(ConnectionCommFormat)});
+    table.rows.push_back({"Input size", std::to_string(sheet.inputBytes) + " (SINT)"});
+    table.rows.push_back({"Output size", std::to_string(sheet.outputBytes) + " (SINT)"});
+    table.rows.push_back({"Configuration size", std::to_string(sheet.configurationBytes)});
+    table.rows.push_back({"Requested packet interval", packetIntervalText(sheet) + " (" + sheet.intervalReason + ")"});
+    for (const std::string& warning : sheet.warnings)
+        table.rows.push_back({"Warning", warning});
     return table;
 }
 
@@ -367,20 +371,25 @@ Result<ProjectReport> buildProjectReport(const std::string& projectDir, const st
         project.blocks.push_back(ReportParagraph{"The device is compiled with " + builtInSettingsText() + "."});
     }
     project.blocks.push_back(ReportHeading{"Connection of the PLC's generic EtherNet/IP module"});
-    project.blocks.push_back(connectionSheet(report.maps[0], report.maps[1]));
+    // The check reports a signals file that cannot be read; the report then leaves the signals out.
+    std::optional<ProjectSignals> signals;
+    auto frames = readProjectFrames(projectDir);
+    if (frames) {
+        if (auto loaded = loadProjectSignals(projectDir); loaded && *loaded)
+            attachSignals(*frames, std::move(*loaded));
+    }
+    const ProjectSignals noFrames;
+    auto sheet = buildConnectionSheet(projectDir, frames ? *frames : noFrames, std::string(DefaultModuleName));
+    if (!sheet)
+        return std::unexpected(sheet.error());
+    project.blocks.push_back(connectionSheetTable(*sheet));
     appendImageFiles(project, projectDir);
     report.sections.push_back(std::move(project));
 
     report.sections.push_back(findingsSection(projectDir));
 
-    // The check reports a signals file that cannot be read; the report then leaves the signals out.
-    std::optional<ProjectSignals> signals;
-    if (auto frames = readProjectFrames(projectDir)) {
-        if (auto loaded = loadProjectSignals(projectDir); loaded && *loaded) {
-            attachSignals(*frames, std::move(*loaded));
-            signals = std::move(*frames);
-        }
-    }
+    if (frames && frames->signalFile)
+        signals = std::move(*frames);
     for (const ProjectSide* side : ProjectSides) {
         auto section = sideSection(projectDir, *side, signals ? &*signals : nullptr);
         if (!section)

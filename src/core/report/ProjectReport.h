@@ -14,6 +14,7 @@
 #pragma once
 
 #include "core/base/Error.h"
+#include "core/plc/ConnectionSheet.h"
 #include "core/report/ReportDocument.h"
 
 #include <cstdint>
@@ -61,8 +62,8 @@ struct ImageFileStatus
 std::vector<ImageFileStatus> readImageFileStatus(const std::string& projectDir);
 
 // The settings of the PLC's generic EtherNet/IP module for the connection
-// to the converter, at the image sizes the device is compiled with.
-ReportTable connectionSheet(const ImageMap& input, const ImageMap& output);
+// to the converter, as a table of the report.
+ReportTable connectionSheetTable(const ConnectionSheet& sheet);
 
 // The report of the project in `projectDir`, dated `date` (UTC text).
 Result<ProjectReport> buildProjectReport(const std::string& projectDir, const std::string& date);
