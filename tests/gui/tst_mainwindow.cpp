@@ -213,7 +213,7 @@ private slots:
         chooser.answer = shell.projects() + QStringLiteral("/Line1");
         shell.click("open");
         QCOMPARE(chooser.lastTitle, QStringLiteral("Select directory of project"));
-        QCOMPARE(chooser.lastStart, shell.projects() + QStringLiteral("/Line1"));
+        QCOMPARE(chooser.lastStart, shell.projects());
         QCOMPARE(shell.main->windowTitle(), Title + QStringLiteral(" :/Line1"));
 
         // A cancelled New drops the name from the caption but the project stays current.
