@@ -246,9 +246,7 @@ TEST_P(FrameTableSides, RefusalNamesItsCellAndHintsAtHexadecimal)
         EXPECT_EQ(error.attribute, side().columns[column].attribute) << c.name;
         EXPECT_TRUE(error.message().starts_with("Error row 2!! ")) << c.name << ": " << error.message();
         EXPECT_EQ(error.hint, c.hint) << c.name;
-        EXPECT_EQ(error.messageWithHint(),
-                  *c.hint ? error.message() + "(" + c.hint + ")" : error.message())
-            << c.name;
+        EXPECT_EQ(error.messageWithHint(), *c.hint ? error.message() + "(" + c.hint + ")" : error.message()) << c.name;
     }
 }
 

@@ -1,8 +1,9 @@
+#include "core/workspace/WindowPlacement.h"
+
 #include "CoreTestSupport.h"
 #include "core/base/Workspace.h"
 #include "core/workspace/IniFile.h"
 #include "core/workspace/RecentProjects.h"
-#include "core/workspace/WindowPlacement.h"
 #include "core/workspace/WorkspaceRules.h"
 
 #include <gtest/gtest.h>
@@ -86,10 +87,15 @@ TEST_F(RecentProjectsTest, KeepsTheNewestFiveOnce)
 
 TEST_F(RecentProjectsTest, OffersOnlyFoldersThatExistOtherThanTheCurrentOne)
 {
-    const IniFile settings = IniFile::parse("[recentprojects]\nproject1=\\B\nproject2=/Gone\nproject3=/../A\n"
-                                            "project4=\nproject5=C\n");
+    IniFile settings = IniFile::parse("[recentprojects]\nproject1=\\B\nproject2=/Gone\nproject3=/../A\n"
+                                      "project4=\nproject5=C\n");
     workspace.projectName = "/C";
     EXPECT_EQ(recentProjects(settings, workspace), (std::vector<std::string>{"/B"}));
+
+    // A shorter list empties the slots an older one filled.
+    settings = IniFile::parse("[recentprojects]\nproject1=/A\nproject2=/B\nproject3=/A\n");
+    addRecentProject(settings, "/B");
+    EXPECT_EQ(settings.render(), "[recentprojects]\nproject1=/B\nproject2=/A\nproject3=\n");
 }
 
 TEST_F(RecentProjectsTest, RemembersThroughTheSettingsFileAndOpens)
@@ -100,8 +106,7 @@ TEST_F(RecentProjectsTest, RemembersThroughTheSettingsFileAndOpens)
     workspace.projectName = "/A";
     ASSERT_TRUE(rememberRecentProject(workspace));
     EXPECT_EQ(folder.read(std::string(SettingsFileName)),
-              "[lastproj]\nprojectname=/A\n\n[recentprojects]\nproject1=/A\nproject2=/B\nproject3=\nproject4=\n"
-              "project5=\n");
+              "[lastproj]\nprojectname=/A\n\n[recentprojects]\nproject1=/A\nproject2=/B\n");
     EXPECT_EQ(recentProjects(workspace), (std::vector<std::string>{"/B"}));
 
     const auto opened = openRecentProject(workspace, "/B");

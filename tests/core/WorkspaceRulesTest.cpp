@@ -228,12 +228,11 @@ TEST(WorkspaceOpen, FollowsTheChosenFolder)
         {"cancel with no project", "", false, std::nullopt, OpenProjectOutcome::Cancelled, "", "", ""},
         {"cancel after the folder vanished", "/Line1", true, std::nullopt, OpenProjectOutcome::Cancelled, "",
          std::nullopt, ""},
-        {"outside PROJECTS refused", "/Line1", false, "MASTER", OpenProjectOutcome::Refused, "", "/Line1",
-         "Line1"},
+        {"outside PROJECTS refused", "/Line1", false, "MASTER", OpenProjectOutcome::Refused, "", "/Line1", "Line1"},
         {"climbing out refused", "/Line1", false, "PROJECTS/../MASTER", OpenProjectOutcome::Refused, "", "/Line1",
          "Line1"},
-        {"name sharing the prefix refused", "/Line1", false, "PROJECTS2", OpenProjectOutcome::Refused, "",
-         "/Line1", "Line1"},
+        {"name sharing the prefix refused", "/Line1", false, "PROJECTS2", OpenProjectOutcome::Refused, "", "/Line1",
+         "Line1"},
     };
     for (const auto& c : cases) {
         ExeFolder exe;

@@ -393,9 +393,10 @@ private slots:
         }
         shell.main->show();
         shell.main->close();
-        QCOMPARE(
-            readFile(shell.settingsFile()),
-            QByteArray("; settings\n[Settings]\nIP_ADDRESS=192.168.0.5\nother=1\n\n[lastproj]\nprojectname=Line2\n"));
+        QCOMPARE(readFile(shell.settingsFile()),
+                 QByteArray(
+                     "; settings\n[Settings]\nIP_ADDRESS=192.168.0.5\nother=1\n\n[recentprojects]\nproject1=/Line2\n\n"
+                     "[lastproj]\nprojectname=Line2\n"));
     }
 
     void failedSettingsWriteIsReported()

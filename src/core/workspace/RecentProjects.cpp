@@ -61,6 +61,9 @@ void addRecentProject(IniFile& settings, std::string_view projectName)
     names.insert(names.begin(), name);
     names.resize(std::min(names.size(), RecentProjectsKept));
     for (std::size_t slot = 0; slot < RecentProjectsKept; ++slot) {
+        // A slot beyond the list is emptied only where an older list left a name in it.
+        if (slot >= names.size() && !settings.value(RecentProjectsSection, keyOf(slot)))
+            continue;
         // Names never hold a line break (folder names read back from this file), so none is refused.
         (void)settings.setValue(RecentProjectsSection, keyOf(slot), slot < names.size() ? names[slot] : "");
     }
@@ -82,8 +85,8 @@ OpenProjectResult openRecentProject(Workspace& workspace, std::string_view proje
 {
     const std::string name = storedProjectName(projectName);
     if (name.empty() || !projectFolderExists(workspace, name))
-        return {OpenProjectOutcome::Refused, "The project " + std::string(projectName) + " is no longer in " +
-                                                 workspace.projectsDir};
+        return {OpenProjectOutcome::Refused,
+                "The project " + std::string(projectName) + " is no longer in " + workspace.projectsDir};
     workspace.projectDir = workspace.projectsDir + name;
     workspace.projectName = name;
     workspace.setDocumentPaths();

@@ -230,6 +230,13 @@ void ImageMapWindow::exportTags()
 
 void ImageMapWindow::writeTags(TagFormat format, const std::string& module)
 {
+    // The tags are made from the saved documents: entries still on screen only are saved first, or left out knowingly.
+    if (m_source.hasUnsavedEntries() &&
+        messageBoxes().askQuestion(this, QStringLiteral("The byte map holds entries not yet saved with OK, and the PLC "
+                                                        "tags are made from the saved documents.\n\nSave the "
+                                                        "entries first?")) &&
+        !m_source.saveEntries())
+        return;
     const QString project = m_source.projectFolder();
     auto tags = buildProjectTags(project.toStdString());
     if (!tags) {

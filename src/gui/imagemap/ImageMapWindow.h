@@ -2,8 +2,9 @@
 // to date with the editor's entries, with auto-map and the exports.
 //
 // "Export PLC tags…" writes the tags of both images (core/exchange/TagExport)
-// from the project's saved documents, as the command line does: entries the
-// editor has not saved yet are not in them, and the message after the export
+// from the project's saved documents, as the command line does. When the
+// editor holds entries not saved yet, it first asks whether to save them;
+// left unsaved, they are not in the tags, and the message after the export
 // says so.
 //
 // The window reads and changes the editor only through ImageMapSource; the
@@ -49,8 +50,9 @@ public:
     // "Export PLC tags…": asks format and module name (window-modal, it does
     // not block), then writeTags().
     void exportTags();
-    // Builds the tags from the saved documents, asks for the file, writes it
-    // atomically and tells the sizes for the PLC's module.
+    // Offers to save the editor's unsaved entries (a refused save stops the
+    // export), builds the tags from the saved documents, asks for the file,
+    // writes it atomically and tells the sizes for the PLC's module.
     void writeTags(TagFormat format, const std::string& module);
     // The dialog of exportTags() while it is open, else nullptr.
     TagExportDialog* tagExportDialog() const { return m_tagDialog; }
