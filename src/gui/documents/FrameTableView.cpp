@@ -446,10 +446,10 @@ bool FrameTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent*
     if (editing && state() == QAbstractItemView::EditingState) {
         m_editing = index;
         if (auto* line = qobject_cast<QLineEdit*>(indexWidget(index))) {
-            connect(line, &QLineEdit::textChanged, this,
-                    [this, cell = QPersistentModelIndex(index)](const QString& text) {
-                        emit editorTextChanged(cell, text);
-                    });
+            m_editorText = connect(line, &QLineEdit::textChanged, this,
+                                   [this, cell = QPersistentModelIndex(index)](const QString& text) {
+                                       emit editorTextChanged(cell, text);
+                                   });
             emit editorTextChanged(index, line->text());
         }
     }
@@ -493,7 +493,7 @@ void FrameTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEdit
 {
     m_editing = QPersistentModelIndex();
     // Disconnected first: the editor's last text changes belong to no open edit.
-    editor->disconnect(this);
+    disconnect(m_editorText);
     emit editorClosed();
     QTableView::closeEditor(editor, hint);
     // Enter in a text editor commits and, as in a spreadsheet, goes on to the cell below.

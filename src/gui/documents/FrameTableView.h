@@ -101,7 +101,8 @@ private:
     QAction* m_moveUp;
     QAction* m_moveDown;
     QMenu* m_rowMenu = nullptr;
-    QPersistentModelIndex m_editing; // the cell whose editor is open
+    QPersistentModelIndex m_editing;      // the cell whose editor is open
+    QMetaObject::Connection m_editorText; // its text changes to editorTextChanged
 };
 
 } // namespace velmira::gui
