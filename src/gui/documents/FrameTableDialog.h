@@ -89,13 +89,13 @@ protected:
 private:
     std::string documentPath() const;
     std::string mapPath() const;
+    // Selects the cell a refusal names and opens its editor.
+    void pointAt(const Error& error);
+    void showReading(const QModelIndex& index, const QString& text);
     // Asks about frames below an empty Cob-ID; false when they stay where they are.
     bool closeGapOrStay();
     // Enters ticked frames as one undoable step; false (with the message shown) when refused.
     bool enterImported(const std::vector<ImportCandidate>& frames, const std::string& fileName);
-    // Selects the cell a refusal names and opens its editor.
-    void pointAt(const Error& error);
-    void showReading(const QModelIndex& index, const QString& text);
 
     Workspace& m_workspace;
     const FrameTableLook& m_look;

@@ -228,14 +228,21 @@ void ImageMapWindow::exportTags()
     m_tagDialog->open();
 }
 
+bool ImageMapWindow::saveEntriesFirst()
+{
+    // Entries only on screen are saved before the export reads the documents, or left out knowingly.
+    if (!m_source.hasUnsavedEntries())
+        return true;
+    if (!messageBoxes().askQuestion(this, QStringLiteral("The byte map holds entries not yet saved with OK, and the "
+                                                         "export is made from the saved documents.\n\nSave the "
+                                                         "entries first?")))
+        return true;
+    return m_source.saveEntries();
+}
+
 void ImageMapWindow::writeTags(TagFormat format, const std::string& module)
 {
-    // The tags are made from the saved documents: entries still on screen only are saved first, or left out knowingly.
-    if (m_source.hasUnsavedEntries() &&
-        messageBoxes().askQuestion(this, QStringLiteral("The byte map holds entries not yet saved with OK, and the PLC "
-                                                        "tags are made from the saved documents.\n\nSave the "
-                                                        "entries first?")) &&
-        !m_source.saveEntries())
+    if (!saveEntriesFirst())
         return;
     const QString project = m_source.projectFolder();
     auto tags = buildProjectTags(project.toStdString());

@@ -2,14 +2,16 @@
 // to date with the editor's entries, with auto-map and the exports.
 //
 // "Export PLC tags…" writes the tags of both images (core/exchange/TagExport)
-// from the project's saved documents, as the command line does. When the
-// editor holds entries not saved yet, it first asks whether to save them;
-// left unsaved, they are not in the tags, and the message after the export
+// from the project's saved documents, as the command line does: entries the
+// editor has not saved yet are not in them, and the message after the export
 // says so.
 //
 // The window reads and changes the editor only through ImageMapSource; the
 // map, the auto-map, the picture and the table all come from core. Exports go
 // through the save-file chooser seam and are written atomically.
+//
+// An export from the saved documents first offers to save the entries the
+// editor holds unsaved (saveEntriesFirst()), before any file is written.
 #pragma once
 
 #include "core/exchange/TagExport.h"
@@ -65,6 +67,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Asks, when the editor holds unsaved entries, whether to save them first,
+    // and saves them on Yes; false when that save was refused (the export stops).
+    bool saveEntriesFirst();
     void selectCell(std::size_t index);
     QString suggestedPath(const QString& suffix) const;
     bool save(const QString& path, const std::string& bytes);
