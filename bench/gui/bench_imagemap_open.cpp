@@ -35,6 +35,7 @@ public:
     QString exportFolder() const override { return {}; }
     QString projectFolder() const override { return {}; }
     bool hasUnsavedEntries() const override { return false; }
+    bool saveEntries() override { return true; }
     void selectFrameByte(std::size_t, int) override {}
     bool commitPendingEntries() override { return true; }
     void replaceEntries(std::vector<ByteMapEntry> entries) override { m_state.entries = std::move(entries); }

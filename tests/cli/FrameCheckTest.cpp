@@ -54,6 +54,13 @@ TEST(CheckFrames, PrintsTheEditorsMessagesAndAdvice)
          sendDocument(sendRow("1", "2.0A (11 bits)") + sendRow("2", "x", "9")),
          1,
          {"Send_Frame.xml: Error row 2!! CAN Dimension must be between 1 and 8. "}},
+        {"hexadecimal identifier without its prefix",
+         receiveDocument("<row Cob_Id=\"1F0\" Type=\"2.0A (11 bits)\" Dimension=\"2\" TimeOut=\"10\" Mnemonic=\"\"/>"),
+         sendDocument(sendRow("2048", "2.0A (11 bits)")),
+         1,
+         {"Receive_Frame.xml: Error row 1!! CAN Cob-Id must be between 0x000 and 0x7FF. (write 0x1F0 for a "
+          "hexadecimal identifier)",
+          "Send_Frame.xml: Error row 1!! CAN Cob-Id must be between 0x000 and 0x7FF. "}},
         {"receive time-out empty",
          receiveDocument("<row Cob_Id=\"1\" Type=\"2.0A (11 bits)\" Dimension=\"2\" TimeOut=\"\" Mnemonic=\"\"/>"),
          sendDocument(""),

@@ -436,6 +436,14 @@ TEST(ByteCollision, ReportsTheFirstImageByteUsedTwiceLaterUseFirst)
     };
     for (const Case& c : cases)
         EXPECT_EQ(failureMessage(findByteCollision(c.lines, c.entries)), c.message) << c.name;
+
+    // The refusal points at the later use, the one its text names first.
+    const auto collision = findByteCollision(
+        {"0x181", "0x182", "0x183"},
+        {entry(8, {N, N, N, N, N, N, 5, N}), entry(8, {N, N, N, N, N, N, N, N}), entry(8, {N, N, N, 5, N, N, N, N})});
+    ASSERT_FALSE(collision);
+    EXPECT_EQ(collision.error().row, 3u);
+    EXPECT_EQ(collision.error().attribute, "B4");
 }
 
 // ---------------------------------------------------------------------------

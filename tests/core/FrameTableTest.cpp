@@ -205,6 +205,51 @@ TEST_P(FrameTableSides, ChecksEachFrameRowInOrder)
     }
 }
 
+// A refusal keeps its standard text, names the cell for the editor, and adds
+// the hexadecimal hint only to an identifier meant as hexadecimal.
+TEST_P(FrameTableSides, RefusalNamesItsCellAndHintsAtHexadecimal)
+{
+    struct Case
+    {
+        const char* name;
+        const char* cobId;
+        const char* type;
+        const char* dimension;
+        std::size_t column; // SIZE_MAX: the side's time column
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"hex letters without prefix", "1F0", "2.0A (11 bits)", "8", CobIdColumn,
+         "write 0x1F0 for a hexadecimal identifier"},
+        {"small letters, 29 bits", "18fef100", "2.0B (29 bits)", "8", CobIdColumn,
+         "write 0x18fef100 for a hexadecimal identifier"},
+        {"decimal out of range", "2048", "2.0A (11 bits)", "8", CobIdColumn, ""},
+        {"prefixed out of range", "0x800", "2.0A (11 bits)", "8", CobIdColumn, ""},
+        {"letters that are not hex", "12G", "2.0A (11 bits)", "8", CobIdColumn, ""},
+        {"empty type", "1F0", "", "8", TypeColumn, ""},
+        {"dimension", "0x10", "2.0A (11 bits)", "9", DimensionColumn, ""},
+        {"time", "0x10", "2.0A (11 bits)", "8", SIZE_MAX, ""},
+    };
+    for (const Case& c : cases) {
+        FrameTable table(side());
+        fillValid(table, 0);
+        fillValid(table, 1, c.cobId);
+        table.setCell(1, TypeColumn, c.type);
+        table.setCell(1, DimensionColumn, c.dimension);
+        if (c.column == SIZE_MAX)
+            table.setCell(1, side().timeColumn, "-1");
+        const auto checked = checkFrameTable(table);
+        ASSERT_FALSE(checked) << c.name;
+        const Error& error = checked.error();
+        const std::size_t column = c.column == SIZE_MAX ? side().timeColumn : c.column;
+        EXPECT_EQ(error.row, 2u) << c.name;
+        EXPECT_EQ(error.attribute, side().columns[column].attribute) << c.name;
+        EXPECT_TRUE(error.message().starts_with("Error row 2!! ")) << c.name << ": " << error.message();
+        EXPECT_EQ(error.hint, c.hint) << c.name;
+        EXPECT_EQ(error.messageWithHint(), *c.hint ? error.message() + "(" + c.hint + ")" : error.message()) << c.name;
+    }
+}
+
 TEST_P(FrameTableSides, SavesEveryTextAsTypedAndReadsItBack)
 {
     FrameTable table(side());

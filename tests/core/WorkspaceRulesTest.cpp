@@ -211,7 +211,7 @@ struct OpenCase
     bool removeStart;                  // the open project's folder vanished
     std::optional<std::string> answer; // relative to the executable folder; nullopt cancels
     OpenProjectOutcome outcome;
-    std::string expectedStartBelowProjects;     // where the chooser starts
+    std::string expectedStartBelowProjects;     // where the chooser starts: PROJECTS, wherever the open project is
     std::optional<std::string> projectDirBelow; // nullopt: projectDir empty
     std::string projectName;
 };
@@ -220,20 +220,19 @@ TEST(WorkspaceOpen, FollowsTheChosenFolder)
 {
     const OpenCase cases[] = {
         {"choose a project", "", false, "PROJECTS/Line1", OpenProjectOutcome::Opened, "", "/Line1", "/Line1"},
-        {"choose a nested project", "/Line1", false, "PROJECTS/Plant/Line1/", OpenProjectOutcome::Opened, "/Line1",
+        {"choose a nested project", "/Line1", false, "PROJECTS/Plant/Line1/", OpenProjectOutcome::Opened, "",
          "/Plant/Line1", "/Plant/Line1"},
-        {"choose PROJECTS itself", "/Line1", false, "PROJECTS", OpenProjectOutcome::Opened, "/Line1", "", ""},
-        {"cancel with a project open", "/Line1", false, std::nullopt, OpenProjectOutcome::Cancelled, "/Line1", "/Line1",
+        {"choose PROJECTS itself", "/Line1", false, "PROJECTS", OpenProjectOutcome::Opened, "", "", ""},
+        {"cancel with a project open", "/Line1", false, std::nullopt, OpenProjectOutcome::Cancelled, "", "/Line1",
          "/Line1"},
         {"cancel with no project", "", false, std::nullopt, OpenProjectOutcome::Cancelled, "", "", ""},
         {"cancel after the folder vanished", "/Line1", true, std::nullopt, OpenProjectOutcome::Cancelled, "",
          std::nullopt, ""},
-        {"outside PROJECTS refused", "/Line1", false, "MASTER", OpenProjectOutcome::Refused, "/Line1", "/Line1",
+        {"outside PROJECTS refused", "/Line1", false, "MASTER", OpenProjectOutcome::Refused, "", "/Line1", "Line1"},
+        {"climbing out refused", "/Line1", false, "PROJECTS/../MASTER", OpenProjectOutcome::Refused, "", "/Line1",
          "Line1"},
-        {"climbing out refused", "/Line1", false, "PROJECTS/../MASTER", OpenProjectOutcome::Refused, "/Line1", "/Line1",
+        {"name sharing the prefix refused", "/Line1", false, "PROJECTS2", OpenProjectOutcome::Refused, "", "/Line1",
          "Line1"},
-        {"name sharing the prefix refused", "/Line1", false, "PROJECTS2", OpenProjectOutcome::Refused, "/Line1",
-         "/Line1", "Line1"},
     };
     for (const auto& c : cases) {
         ExeFolder exe;

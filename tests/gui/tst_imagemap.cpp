@@ -132,6 +132,7 @@ private slots:
     void autoMapRefusalIsShown();
     void exportsThroughTheChooser();
     void exportsPlcTagsOfTheSavedDocuments();
+    void tagExportSavesTheEntriesOnScreenFirst();
     void offersEveryTagFormatWithItsFile();
     void exportsPlcCodeInTheFormatOfItsFile();
 };
@@ -391,12 +392,18 @@ void TestImageMap::exportsPlcTagsOfTheSavedDocuments()
     QVERIFY2(boxes.errors[0].contains(QStringLiteral("tags.csv")), qPrintable(boxes.errors[0]));
     QCOMPARE(boxes.messages, QStringList());
 
-    // An entry typed but not saved by OK stays out of the tags.
+    // An entry typed but not saved by OK stays out of the tags when the user declines to save it first.
     boxes.errors.clear();
+    QVERIFY(boxes.questions.isEmpty());
     project.edit(2)->setText(QStringLiteral("5"));
     QVERIFY(project.dialog().commitEntry(2));
     const QString csv = project.folder() + QStringLiteral("/tags.csv");
+    const QByteArray savedMap = test::readFile(project.mapPath());
+    boxes.answer = false;
     exportAs(QStringLiteral("Gw1"), csv);
+    QCOMPARE(boxes.questions.size(), 1);
+    QVERIFY2(boxes.questions[0].contains(QStringLiteral("Save the entries first?")), qPrintable(boxes.questions[0]));
+    QCOMPARE(test::readFile(project.mapPath()), savedMap);
     QCOMPARE(boxes.errors, QStringList());
     QVERIFY(chooser.lastFilters.contains(QStringLiteral("*.csv")));
     QCOMPARE(test::readFile(csv), test::readFile(QStringLiteral(VELMIRA_TEST_DATA "/tags/Line1.csv")));
@@ -404,6 +411,51 @@ void TestImageMap::exportsPlcTagsOfTheSavedDocuments()
     QVERIFY2(boxes.messages[0].contains(QStringLiteral("Gw1: input 16 bytes, output 8 bytes")) &&
                  boxes.messages[0].contains(QStringLiteral("not yet saved")),
              qPrintable(boxes.messages[0]));
+}
+
+// Answered Yes, the question before the export saves what the editor shows, so
+// the tags hold it; a save the editor refuses writes neither map nor tags.
+void TestImageMap::tagExportSavesTheEntriesOnScreenFirst()
+{
+    test::RecordingMessageBoxes boxes;
+    test::ScriptedSaveFileChooser chooser;
+    Project project(QStringLiteral("Line1"));
+    ImageMapWindow* window = project.openMap();
+    const QString csv = project.folder() + QStringLiteral("/tags.csv");
+
+    // Byte 2 of the first frame onto image byte 0, which its byte 1 fills already.
+    project.edit(2)->setText(QStringLiteral("0"));
+    QVERIFY(project.dialog().commitEntry(2));
+    boxes.errors.clear();
+    const QByteArray savedMap = test::readFile(project.mapPath());
+    chooser.answers = {csv};
+    window->writeTags(TagFormat::Csv, "Gw1");
+    QCOMPARE(boxes.questions.size(), 1);
+    QCOMPARE(boxes.errors.size(), 1);
+    QVERIFY2(boxes.errors[0].startsWith(QStringLiteral("Error!! The Byte 0 is used in COB ID")),
+             qPrintable(boxes.errors[0]));
+    QCOMPARE(chooser.calls, 0);
+    QVERIFY(!QFile::exists(csv));
+    QCOMPARE(test::readFile(project.mapPath()), savedMap);
+
+    boxes.errors.clear();
+    boxes.questions.clear();
+    project.edit(2)->setText(QStringLiteral("5"));
+    QVERIFY(project.dialog().commitEntry(2));
+    window->writeTags(TagFormat::Csv, "Gw1");
+    QCOMPARE(boxes.questions.size(), 1);
+    QCOMPARE(boxes.errors, QStringList());
+    QVERIFY(test::readFile(project.mapPath()) != savedMap);
+    const QByteArray tags = test::readFile(csv);
+    QVERIFY2(tags.contains("input,5,Speed_B2,") && tags.contains("input,1,In_Spare_1,"), tags.constData());
+    QCOMPARE(boxes.messages.size(), 1);
+    QVERIFY2(!boxes.messages[0].contains(QStringLiteral("not yet saved")), qPrintable(boxes.messages[0]));
+    // The editor stays open, its entries saved: neither the next export nor Cancel asks again.
+    QVERIFY(project.dialog().isVisible());
+    QVERIFY(!project.dialog().hasUnsavedEntries());
+    project.dialog().reject();
+    QCOMPARE(boxes.questions.size(), 1);
+    QVERIFY(!project.dialog().isVisible());
 }
 
 // The dialog lists the formats of the command line in its order, and each
@@ -480,6 +532,16 @@ void TestImageMap::exportsPlcCodeInTheFormatOfItsFile()
     QVERIFY2(boxes.errors.first().contains(QStringLiteral("the project has no signals")),
              qPrintable(boxes.errors.first()));
     QVERIFY(!QFile::exists(project.folder() + QStringLiteral("/none.L5X")));
+
+    // Entries only on screen are offered for saving before the file is chosen, as for the tags.
+    boxes.questions.clear();
+    project.edit(2)->setText(QStringLiteral("5"));
+    QVERIFY(project.dialog().commitEntry(2));
+    boxes.answer = false;
+    chooser.answers = {};
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("exportPlcButton")), Qt::LeftButton);
+    QCOMPARE(boxes.questions.size(), 1);
+    QCOMPARE(chooser.calls, 4);
     qunsetenv("SOURCE_DATE_EPOCH");
 }
 

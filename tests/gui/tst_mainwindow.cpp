@@ -12,8 +12,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QtTest>
 #include <functional>
@@ -213,7 +215,7 @@ private slots:
         chooser.answer = shell.projects() + QStringLiteral("/Line1");
         shell.click("open");
         QCOMPARE(chooser.lastTitle, QStringLiteral("Select directory of project"));
-        QCOMPARE(chooser.lastStart, shell.projects() + QStringLiteral("/Line1"));
+        QCOMPARE(chooser.lastStart, shell.projects());
         QCOMPARE(shell.main->windowTitle(), Title + QStringLiteral(" :/Line1"));
 
         // A cancelled New drops the name from the caption but the project stays current.
@@ -232,6 +234,51 @@ private slots:
         QCOMPARE(shell.main->windowTitle(), Title + QStringLiteral(" :/Line1"));
         QVERIFY(boxes.messages.isEmpty());
         QVERIFY(boxes.errors.isEmpty());
+    }
+
+    // The projects opened last are offered beside "Open project", newest
+    // first, without the current one and without folders that are gone.
+    void recentProjectsBesideOpen()
+    {
+        velmira::test::RecordingMessageBoxes boxes;
+        velmira::test::ScriptedFolderChooser chooser;
+        Shell shell(
+            "[lastproj]\nprojectname=Line1\n",
+            {QStringLiteral("PROJECTS/Line1"), QStringLiteral("PROJECTS/Line2"), QStringLiteral("PROJECTS/A&B")});
+        auto* button = shell.main->findChild<QToolButton*>(QStringLiteral("recentProjects"));
+        QVERIFY(button && button->menu());
+        QVERIFY(shell.main->rect().contains(button->geometry()));
+        QMenu* menu = button->menu();
+        auto entries = [menu] {
+            emit menu->aboutToShow();
+            QStringList texts;
+            for (const QAction* action : menu->actions())
+                texts << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+            return texts;
+        };
+        QCOMPARE(entries(), QStringList{QStringLiteral("No recent projects (off)")});
+
+        for (const char* name : {"Line2", "A&B", "Line1"}) {
+            chooser.answer = shell.projects() + QLatin1Char('/') + QLatin1String(name);
+            shell.click("open");
+        }
+        QCOMPARE(chooser.lastStart, shell.projects());
+        QCOMPARE(entries(), (QStringList{QStringLiteral("A&&B"), QStringLiteral("Line2")}));
+
+        menu->actions().at(1)->trigger();
+        QCOMPARE(shell.main->windowTitle(), Title + QStringLiteral(" :/Line2"));
+        QCOMPARE(QString::fromStdString(shell.workspace.receivedFramesPath),
+                 shell.projects() + QStringLiteral("/Line2/Receive_Frame.xml"));
+        QCOMPARE(entries(), (QStringList{QStringLiteral("Line1"), QStringLiteral("A&&B")}));
+
+        // A folder removed while the menu is open is refused when chosen, and missing from the next list.
+        entries();
+        QVERIFY(QDir(shell.projects() + QStringLiteral("/A&B")).removeRecursively());
+        menu->actions().at(1)->trigger();
+        QCOMPARE(boxes.messages.size(), 1);
+        QVERIFY2(boxes.messages[0].contains(QStringLiteral("is no longer in")), qPrintable(boxes.messages[0]));
+        QCOMPARE(shell.main->windowTitle(), Title + QStringLiteral(" :/Line2"));
+        QCOMPARE(entries(), QStringList{QStringLiteral("Line1")});
     }
 
     void openRefusesAFolderOutsideProjects()
@@ -393,9 +440,10 @@ private slots:
         }
         shell.main->show();
         shell.main->close();
-        QCOMPARE(
-            readFile(shell.settingsFile()),
-            QByteArray("; settings\n[Settings]\nIP_ADDRESS=192.168.0.5\nother=1\n\n[lastproj]\nprojectname=Line2\n"));
+        QCOMPARE(readFile(shell.settingsFile()),
+                 QByteArray(
+                     "; settings\n[Settings]\nIP_ADDRESS=192.168.0.5\nother=1\n\n[recentprojects]\nproject1=/Line2\n\n"
+                     "[lastproj]\nprojectname=Line2\n"));
     }
 
     void failedSettingsWriteIsReported()

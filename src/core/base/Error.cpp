@@ -22,7 +22,7 @@ std::string format(const Error& error, bool withFile)
             place += ", column " + std::to_string(error.column);
         part(place);
     }
-    if (error.row > 0)
+    if (error.row > 0 && !error.rowInText)
         part("row " + std::to_string(error.row));
     if (!error.text.empty())
         part(error.text);
@@ -39,6 +39,16 @@ std::string Error::message() const
 std::string Error::messageUnder(std::string_view shownFile) const
 {
     return format(*this, file != shownFile);
+}
+
+std::string Error::messageWithHint() const
+{
+    if (hint.empty())
+        return message();
+    std::string shown = message();
+    if (!shown.empty() && shown.back() != ' ')
+        shown += ' ';
+    return shown + "(" + hint + ")";
 }
 
 } // namespace velmira

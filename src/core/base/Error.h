@@ -28,11 +28,16 @@ struct Error
     std::string attribute{}; // the attribute or element concerned, for callers that point at it;
                              // the text names it in its own words, so message() does not repeat it
     std::string text{};      // what is wrong, ready to be shown
+    bool rowInText = false;  // the text names the place in its own words ("Error row 3!! ..."), so message()
+                             // leaves the row out; the row is still there for callers that point at it
+    std::string hint{};      // advice the text does not give ("write 0x1F0 for a hexadecimal identifier"), or empty
 
     // "file: heading: line L, column C: row R: text", leaving out the parts that are not set.
     std::string message() const;
     // message() for a report whose heading already names `shownFile`: the file is left out when it is that one.
     std::string messageUnder(std::string_view shownFile) const;
+    // message() followed by the hint in parentheses, when there is one: the words the editors and `check` show.
+    std::string messageWithHint() const;
 };
 
 // A problem that is reported but does not stop the work; it has the same parts.

@@ -102,10 +102,14 @@ Status findByteCollision(const std::vector<std::string>& lines, const std::vecto
             const std::uint16_t v = entries[k].positions[static_cast<std::size_t>(n - 1)];
             if (v == NoImageByte)
                 continue;
+            // The later use is the one named first, and the one an editor points at.
             if (firstFrame[v] != Free)
-                return fail("Error!! The Byte " + std::to_string(v) + " is used in COB ID " + lines[k] + " in Byte " +
-                            std::to_string(n) + " and in COB ID " + lines[firstFrame[v]] + " in Byte " +
-                            std::to_string(firstByte[v]) + " ");
+                return fail(Error{.row = k + 1,
+                                  .attribute = std::string(byteAttribute(n)),
+                                  .text = "Error!! The Byte " + std::to_string(v) + " is used in COB ID " + lines[k] +
+                                          " in Byte " + std::to_string(n) + " and in COB ID " + lines[firstFrame[v]] +
+                                          " in Byte " + std::to_string(firstByte[v]) + " ",
+                                  .rowInText = true});
             firstFrame[v] = k;
             firstByte[v] = n;
         }

@@ -6,6 +6,7 @@
 #include "core/base/ProjectFiles.h"
 #include "core/base/Text.h"
 #include "core/base/TextToInt.h"
+#include "core/documents/CobIdText.h"
 #include "core/documents/XmlDocument.h"
 
 #include <algorithm>
@@ -330,27 +331,38 @@ bool checkedAs11Bits(std::string_view type)
 
 Status checkFrameTable(const FrameTable& table)
 {
+    const auto& columns = table.side().columns;
+    // The message names the row itself; the row and the attribute let an editor point at the cell.
+    auto refuse = [&columns](std::size_t row, std::size_t column, std::string_view tail) {
+        return fail(Error{.row = row + 1,
+                          .attribute = std::string(columns[column].attribute),
+                          .text = rowMessage(row, tail),
+                          .rowInText = true});
+    };
     const std::size_t rows = table.frameRowCount();
     for (std::size_t row = 0; row < rows; ++row) {
-        const auto cobId = textToInt(table.cell(row, CobIdColumn));
+        const std::string& cobIdText = table.cell(row, CobIdColumn);
+        const auto cobId = textToInt(cobIdText);
 
         const std::string& type = table.cell(row, TypeColumn);
         if (trimBlanksAndControls(type).empty())
-            return fail(rowMessage(row, "!! Cob-Id Type must be 2.0A (11 bits) or 2.0B (29 bits). "));
+            return refuse(row, TypeColumn, "!! Cob-Id Type must be 2.0A (11 bits) or 2.0B (29 bits). ");
 
-        if (checkedAs11Bits(type)) {
-            if (!inRange(cobId, 0, MaxCobId11Bits))
-                return fail(rowMessage(row, "!! CAN Cob-Id must be between 0x000 and 0x7FF. "));
-        } else if (!inRange(cobId, 0, MaxCobId29Bits)) {
-            return fail(rowMessage(row, "!! CAN Cob-Id must be between 0x000 and 0x1FFFFFFF. "));
+        const bool narrow = checkedAs11Bits(type);
+        if (!inRange(cobId, 0, narrow ? MaxCobId11Bits : MaxCobId29Bits)) {
+            auto refused = refuse(row, CobIdColumn,
+                                  narrow ? "!! CAN Cob-Id must be between 0x000 and 0x7FF. "
+                                         : "!! CAN Cob-Id must be between 0x000 and 0x1FFFFFFF. ");
+            refused.error().hint = cobIdHexHint(cobIdText).value_or("");
+            return refused;
         }
 
         if (!inRange(textToInt(table.cell(row, DimensionColumn), -1), 1, 8))
-            return fail(rowMessage(row, "!! CAN Dimension must be between 1 and 8. "));
+            return refuse(row, DimensionColumn, "!! CAN Dimension must be between 1 and 8. ");
 
-        if (!inRange(textToInt(table.cell(row, table.side().timeColumn), -1), 0, MaxFrameTimeMs))
-            return fail(
-                rowMessage(row, "!! TimeOut must be between 0 and " + std::to_string(MaxFrameTimeMs) + " ms. "));
+        const std::size_t time = table.side().timeColumn;
+        if (!inRange(textToInt(table.cell(row, time), -1), 0, MaxFrameTimeMs))
+            return refuse(row, time, "!! TimeOut must be between 0 and " + std::to_string(MaxFrameTimeMs) + " ms. ");
     }
     return {};
 }

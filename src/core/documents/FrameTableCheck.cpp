@@ -15,7 +15,7 @@ std::vector<CheckLine> checkFrameDocument(const std::string& projectDir, const P
 
     std::vector<CheckLine> lines;
     if (auto checked = checkFrameTable(loaded->table); !checked)
-        lines.push_back({file, checked.error().message(), true, false});
+        lines.push_back({file, checked.error().messageWithHint(), true, false});
     else
         lines.push_back({file, "ok", false, false});
 

@@ -385,7 +385,7 @@ Status checkNewFrames(const FrameTable& table, const std::vector<ImportCandidate
     if (auto checked = checkFrameTable(alone); !checked)
         return fail({.file = fileName,
                      .text = "the frames read do not pass the table's check (rows counted from the first new frame): " +
-                             checked.error().message()});
+                             checked.error().messageWithHint()});
     return {};
 }
 

@@ -248,7 +248,8 @@ OpenProjectResult openProject(Workspace& workspace, const FolderChoice& choose)
         workspace.projectDir.clear();
 
     OpenProjectOutcome outcome = OpenProjectOutcome::Cancelled;
-    const auto chosen = choose(workspace.projectDir.empty() ? workspace.projectsDir : workspace.projectDir);
+    // The chooser starts among the projects: started inside the open one, it shows that project's own files.
+    const auto chosen = choose(workspace.projectsDir);
     if (chosen) {
         const auto suffix = suffixBelow(workspace.projectsDir, *chosen);
         if (!suffix) {

@@ -120,7 +120,7 @@ struct OpenProjectResult
     std::string message;
 };
 
-// Asks `choose` for a folder (given the folder to start in; nullopt when the
+// Asks `choose` for a folder (given the folder to start in, always projectsDir; nullopt when the
 // user cancels) and points the workspace at it.
 using FolderChoice = std::function<std::optional<std::string>(const std::string& startFolder)>;
 OpenProjectResult openProject(Workspace& workspace, const FolderChoice& choose);

@@ -4,6 +4,7 @@
 #include "core/compiler/ImageCompiler.h"
 #include "core/diff/FolderDiff.h"
 #include "core/documents/ByteMap.h"
+#include "core/workspace/RecentProjects.h"
 #include "core/workspace/WorkspaceRules.h"
 #include "gui/app/AboutDialog.h"
 #include "gui/app/NewProjectDialog.h"
@@ -15,9 +16,11 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QToolButton>
 #include <QUrl>
 #include <utility>
 
@@ -55,6 +58,17 @@ MainWindow::MainWindow(Workspace& workspace, QWidget* parent)
     newButton->setIcon(look->standardIcon(QStyle::SP_FileIcon));
     auto* openButton = addCommand(QStringLiteral("open"), QStringLiteral("Open project"), 232, 36);
     openButton->setIcon(look->standardIcon(QStyle::SP_DirOpenIcon));
+    // The recent projects sit in the free room right of "Open project", in its row and height.
+    auto* recent = new QToolButton(this);
+    recent->setObjectName(QStringLiteral("recentProjects"));
+    recent->setToolTip(QStringLiteral("Recent projects"));
+    recent->setArrowType(Qt::DownArrow);
+    recent->setPopupMode(QToolButton::InstantPopup);
+    placeWidget(recent, 379, 36, 20, 26);
+    m_recentMenu = new QMenu(recent);
+    m_recentMenu->setObjectName(QStringLiteral("recentProjectsMenu"));
+    recent->setMenu(m_recentMenu);
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
     stepLabel(this, QStringLiteral("Label3"), QStringLiteral("Step 2"), 16, 91);
     auto* communication = addCommand(QStringLiteral("btn_Prm_Gen"), QStringLiteral("Set Communication"), 80, 80);
     communication->setIcon(look->standardIcon(QStyle::SP_ComputerIcon));
@@ -188,9 +202,10 @@ void MainWindow::newProjectClicked()
         return;
     m_windows.newProject->parentDir = fromUtf8(m_workspace.projectsDir);
     // A cancelled dialog still drops the name from the caption; the project stays open.
-    if (m_windows.newProject->exec() == QDialog::Accepted)
+    if (m_windows.newProject->exec() == QDialog::Accepted) {
         setWindowTitle(fromUtf8(projectCaption(m_workspace.projectName)));
-    else
+        rememberProject();
+    } else
         setWindowTitle(fromUtf8(projectCaption("")));
 }
 
@@ -209,6 +224,44 @@ void MainWindow::openProjectClicked()
         return;
     }
     setWindowTitle(fromUtf8(projectCaption(m_workspace.projectName)));
+    if (result.outcome == OpenProjectOutcome::Opened)
+        rememberProject();
+}
+
+void MainWindow::openRecentClicked(const QString& projectName)
+{
+    ensureDialogs();
+    const auto result = openRecentProject(m_workspace, projectName.toStdString());
+    if (result.outcome == OpenProjectOutcome::Refused) {
+        messageBoxes().showMessage(this, fromUtf8(result.message));
+        return;
+    }
+    setWindowTitle(fromUtf8(projectCaption(m_workspace.projectName)));
+    rememberProject();
+}
+
+void MainWindow::fillRecentMenu()
+{
+    m_recentMenu->clear();
+    const auto names = recentProjects(m_workspace);
+    for (const std::string& name : names) {
+        const QString stored = fromUtf8(name);
+        QString shown = stored;
+        if (shown.startsWith(QLatin1Char('/')))
+            shown.remove(0, 1);
+        // A name is shown as it is, never read as a menu mnemonic.
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        connect(m_recentMenu->addAction(shown), &QAction::triggered, this,
+                [this, stored] { openRecentClicked(stored); });
+    }
+    if (names.empty())
+        m_recentMenu->addAction(QStringLiteral("No recent projects"))->setEnabled(false);
+}
+
+void MainWindow::rememberProject()
+{
+    // The list is a convenience: a settings file that cannot be written is reported when the window closes.
+    (void)rememberRecentProject(m_workspace);
 }
 
 void MainWindow::updateDeviceClicked()

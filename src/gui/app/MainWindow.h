@@ -1,5 +1,6 @@
 // The main window: five numbered steps of command buttons, each opening one
 // modal window, plus About, the close button and the link to the web page.
+// Beside "Open project", a menu offers the projects opened last.
 // It holds no project data of its own; it moves the shared Workspace between
 // its states through the rules in app/WorkspaceRules.h and keeps the caption
 // in step with them.
@@ -12,6 +13,7 @@
 #include <memory>
 
 class QAbstractButton;
+class QMenu;
 class QPushButton;
 
 namespace velmira {
@@ -46,6 +48,8 @@ public:
     void openEditor(QAbstractButton* sender);
     void newProjectClicked();
     void openProjectClicked();
+    // Opens a project of the recent list (its name below PROJECTS, "/Line1").
+    void openRecentClicked(const QString& projectName);
     void updateDeviceClicked();
     // "Compare with…": the open project against a chosen project or image folder.
     void compareClicked();
@@ -61,11 +65,16 @@ private:
     void saveSettingsOnClose();
     QPushButton* addCommand(const QString& name, const QString& caption, int left, int top);
     QDialog* editorFor(QAbstractButton* button) const;
+    // Lists the recent projects whose folders are still there, each opening its project.
+    void fillRecentMenu();
+    // Puts the current project first in the recent list of the settings file.
+    void rememberProject();
 
     Workspace& m_workspace;
     AppWindows m_windows;
     std::function<void()> m_createDialogs;
     std::unique_ptr<ImageCompiler> m_compiler; // its buffers live for the whole run
+    QMenu* m_recentMenu = nullptr;
 };
 
 } // namespace velmira::gui

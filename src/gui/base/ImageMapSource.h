@@ -29,6 +29,9 @@ public:
     virtual QString projectFolder() const = 0;
     // True when the editor holds entries its OK has not saved yet.
     virtual bool hasUnsavedEntries() const = 0;
+    // Checks and saves the entries as the editor's OK does, the editor staying
+    // open; false (the refusal shown) when they stay unsaved.
+    virtual bool saveEntries() = 0;
     // Shows frame `frame` (0-based) in the editor, with data byte n (1 to 8) focused.
     virtual void selectFrameByte(std::size_t frame, int n) = 0;
     // Commits what is typed but not yet committed; false when the editor refused it.

@@ -3,6 +3,7 @@
 #include "gui/base/Look.h"
 #include "gui/base/QtText.h"
 #include "gui/base/Seams.h"
+#include "gui/base/WindowMemory.h"
 #include "gui/imagemap/ImageMapWindow.h"
 
 #include <QApplication>
@@ -82,6 +83,7 @@ ByteMapDialog::ByteMapDialog(Workspace& workspace, const ByteMapDialogConfig& co
     : QDialog(parent), m_workspace(workspace), m_config(config), m_undo(new QUndoStack(this))
 {
     buildWindow();
+    rememberWindowPlace(this, workspace, m_config.placeName);
 }
 
 void ByteMapDialog::buildWindow()
@@ -405,6 +407,28 @@ bool ByteMapDialog::validateEntries()
 {
     if (auto checked = findByteCollision(m_state.lines, m_state.entries); !checked) {
         messageBoxes().showError(this, fromUtf8(checked.error().message()));
+        // The byte named first in the message is the one to change.
+        const Error& error = checked.error();
+        const auto byte = std::ranges::find(ByteAttributes, error.attribute);
+        if (error.row > 0 && byte != std::ranges::end(ByteAttributes))
+            selectFrameByte(error.row - 1, static_cast<int>(byte - std::ranges::begin(ByteAttributes)) + 1);
+        return false;
+    }
+    return true;
+}
+
+bool ByteMapDialog::checkAndSave()
+{
+    if (m_openError) {
+        messageBoxes().showError(this, *m_openError);
+        return false;
+    }
+    if (m_config.commit == EntryCommit::OnLeave && !commitPendingEntries())
+        return false;
+    if (m_config.side->refusesCollisions && !validateEntries())
+        return false;
+    if (auto saved = saveByteMap(m_paths.map, *m_config.side, m_state.entries); !saved) {
+        messageBoxes().showError(this, fromUtf8(saved.error().message()));
         return false;
     }
     return true;
@@ -412,25 +436,24 @@ bool ByteMapDialog::validateEntries()
 
 void ByteMapDialog::okClicked()
 {
-    if (m_openError) {
-        messageBoxes().showError(this, *m_openError);
-        return;
-    }
-    if (m_config.commit == EntryCommit::OnLeave && !commitPendingEntries())
-        return;
-    if (m_config.side->refusesCollisions && !validateEntries())
-        return;
-    if (auto saved = saveByteMap(m_paths.map, *m_config.side, m_state.entries); !saved) {
-        messageBoxes().showError(this, fromUtf8(saved.error().message()));
-        return;
-    }
-    accept();
+    if (checkAndSave())
+        accept();
+}
+
+bool ByteMapDialog::saveEntries()
+{
+    if (!checkAndSave())
+        return false;
+    // What is saved is the new starting point: undo still reaches back, Cancel no longer asks.
+    m_undo->setClean();
+    return true;
 }
 
 ImageMapWindow* ByteMapDialog::imageMapWindow()
 {
     if (!m_imageMapWindow) {
         m_imageMapWindow = new ImageMapWindow(*this, this);
+        rememberWindowPlace(m_imageMapWindow, m_workspace, m_config.imageMapPlaceName);
         connect(this, &ByteMapDialog::entriesChanged, m_imageMapWindow, &ImageMapWindow::refresh);
     }
     return m_imageMapWindow;
@@ -502,9 +525,11 @@ void ByteMapDialog::replaceEntries(std::vector<ByteMapEntry> entries)
 
 void ByteMapDialog::reject()
 {
-    // What is typed is validated as on leaving the edit, but Cancel closes whatever the answer.
+    // What is typed is validated as on leaving the edit; a refused entry counts as a change to ask about.
     if (m_config.commit == EntryCommit::OnLeave)
         commitPendingEntries();
+    if (hasUnsavedEntries() && !messageBoxes().askQuestion(this, m_config.discardQuestion))
+        return;
     QDialog::reject();
 }
 

@@ -10,6 +10,10 @@
 // Every committed byte entry is one step on the dialog's undo stack (Ctrl+Z;
 // Ctrl+Y or Ctrl+Shift+Z to redo); the keystrokes of one entry make one step.
 // Undoing shows the frame it concerns. The history lasts one showing.
+//
+// A collision refused at OK shows the frame and puts the focus in the byte
+// it names. Cancel, Escape and the close box ask before dropping entries not
+// saved. The window's place and its image map's are kept in the settings file.
 #pragma once
 
 #include "core/base/Workspace.h"
@@ -44,6 +48,9 @@ struct ByteMapDialogConfig
     QSize clientSize;
     QString byteCaption; // with %1 for the byte number
     EntryCommit commit;
+    QString placeName;         // the window's section in the settings file
+    QString imageMapPlaceName; // the section of its image map window
+    QString discardQuestion;   // asked when Cancel would drop entries not saved
 };
 
 class ImageMapWindow;
@@ -89,6 +96,7 @@ public:
     QString exportFolder() const override;
     QString projectFolder() const override;
     bool hasUnsavedEntries() const override;
+    bool saveEntries() override;
     void selectFrameByte(std::size_t frame, int n) override;
     void replaceEntries(std::vector<ByteMapEntry> entries) override;
 
@@ -120,6 +128,8 @@ private:
     void currentFrameChanged(int row);
     void showRefusal(int n, const QString& message);
     bool runUndoKey(QKeyEvent* event);
+    // Commits, checks and saves the entries; false (the refusal shown) when they stay unsaved.
+    bool checkAndSave();
 
     Workspace& m_workspace;
     ByteMapDialogConfig m_config;

@@ -11,6 +11,9 @@ const ByteMapDialogConfig ReceivedMapConfig{
     .clientSize = QSize(654, 449),
     .byteCaption = QStringLiteral("Byte %1 of frame CAN go to byte"),
     .commit = EntryCommit::OnLeave,
+    .placeName = QStringLiteral("ReceivedByteMap"),
+    .imageMapPlaceName = QStringLiteral("ReceivedImageMap"),
+    .discardQuestion = QStringLiteral("Discard your changes to the received byte map?"),
 };
 
 // Entries commit as they are typed.
@@ -20,6 +23,9 @@ const ByteMapDialogConfig SentMapConfig{
     .clientSize = QSize(653, 448),
     .byteCaption = QStringLiteral("Byte %1 of frame CAN is the byte"),
     .commit = EntryCommit::OnChange,
+    .placeName = QStringLiteral("SentByteMap"),
+    .imageMapPlaceName = QStringLiteral("SentImageMap"),
+    .discardQuestion = QStringLiteral("Discard your changes to the sent byte map?"),
 };
 
 } // namespace

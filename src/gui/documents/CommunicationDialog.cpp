@@ -4,6 +4,7 @@
 #include "gui/base/Look.h"
 #include "gui/base/QtText.h"
 #include "gui/base/Seams.h"
+#include "gui/base/WindowMemory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -172,6 +173,7 @@ void CommunicationDialog::createControls()
     connect(m_cancelButton, &QPushButton::clicked, this, &CommunicationDialog::reject);
 
     showSettings(CommunicationSettings{});
+    rememberWindowPlace(this, m_workspace, QStringLiteral("Communication"));
 }
 
 void CommunicationDialog::showEvent(QShowEvent* event)
@@ -179,9 +181,38 @@ void CommunicationDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
+    // Centred on the screen unless the window is back at the place it had last.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && !placedFromMemory(this))
         move(screen->availableGeometry().center() - rect().center());
     prepareToShow();
+}
+
+QStringList CommunicationDialog::fieldTexts() const
+{
+    QStringList texts;
+    for (const QWidget* field : m_fields) {
+        if (const auto* edit = qobject_cast<const QLineEdit*>(field))
+            texts << edit->text();
+        else if (const auto* box = qobject_cast<const QCheckBox*>(field))
+            texts << (box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        else if (const auto* list = qobject_cast<const QComboBox*>(field))
+            texts << QString::number(list->currentIndex());
+    }
+    return texts;
+}
+
+bool CommunicationDialog::hasChanges() const
+{
+    return fieldTexts() != m_shownFields;
+}
+
+void CommunicationDialog::reject()
+{
+    if (hasChanges() &&
+        !messageBoxes().askQuestion(this, QStringLiteral("Discard your changes to the communication settings?")))
+        return;
+    QDialog::reject();
 }
 
 void CommunicationDialog::prepareToShow()
@@ -193,9 +224,10 @@ void CommunicationDialog::prepareToShow()
         // The defaults stay in the fields, and OK will not write them over the file the user may still fix.
         m_loadError = settings.error().message();
         messageBoxes().showError(this, QString::fromStdString(*m_loadError));
-        return;
+    } else {
+        showSettings(*settings);
     }
-    showSettings(*settings);
+    m_shownFields = fieldTexts();
 }
 
 void CommunicationDialog::showSettings(const CommunicationSettings& settings)

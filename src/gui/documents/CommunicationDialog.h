@@ -5,12 +5,14 @@
 // communicationPath at every showing. It only binds widgets: reading, checking and
 // writing go through documents/CommunicationSettings.h, and every failure (a malformed file,
 // a failing check, a failed save) is shown in the error message box while the
-// dialog stays open with the user's entries.
+// dialog stays open with the user's entries. Cancel asks before dropping
+// changed fields; the window's place is kept in the settings file.
 #pragma once
 
 #include "core/documents/CommunicationSettings.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <array>
 #include <optional>
 #include <string>
@@ -38,6 +40,10 @@ public:
 
     // Shows the first failing check's message; true when every check passes.
     bool validateEntries();
+    // True when a field differs from what the showing put there.
+    bool hasChanges() const;
+    // Cancel, Escape and the close box: with changes, ask before dropping them.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -47,10 +53,12 @@ private:
     void okClicked();
     void showSettings(const CommunicationSettings& settings);
     CommunicationSettings enteredSettings() const;
+    QStringList fieldTexts() const;
 
     velmira::Workspace& m_workspace;
     // Set when the last opening could not read the file: OK then refuses to write over it.
     std::optional<std::string> m_loadError;
+    QStringList m_shownFields; // every field as the showing left it
 
     QLineEdit* m_address1 = nullptr;
     QLineEdit* m_address2 = nullptr;

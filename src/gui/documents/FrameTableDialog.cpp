@@ -1,9 +1,11 @@
 #include "gui/documents/FrameTableDialog.h"
 
+#include "core/documents/CobIdText.h"
 #include "core/documents/CommunicationSettings.h"
 #include "gui/base/Look.h"
 #include "gui/base/QtText.h"
 #include "gui/base/Seams.h"
+#include "gui/base/WindowMemory.h"
 #include "gui/documents/FrameImportDialog.h"
 #include "gui/documents/FrameTableView.h"
 
@@ -11,12 +13,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 namespace velmira::gui {
@@ -32,7 +36,7 @@ FrameTableDialog::FrameTableDialog(Workspace& workspace, const FrameTableLook& l
     : QDialog(parent), m_workspace(workspace), m_look(look),
       m_model(new FrameTableModel(*look.side, look.columns, this)), m_grid(new FrameTableView(this)),
       m_ok(new QPushButton(QStringLiteral("OK"))), m_cancel(new QPushButton(QStringLiteral("Cancel"))),
-      m_import(new QPushButton(QStringLiteral("Import…")))
+      m_import(new QPushButton(QStringLiteral("Import…"))), m_reading(new QLabel)
 {
     setWindowTitle(QString::fromUtf8(look.caption));
     setSizeGripEnabled(true);
@@ -67,7 +71,9 @@ FrameTableDialog::FrameTableDialog(Workspace& workspace, const FrameTableLook& l
     buttons->setContentsMargins(8, 0, 8, 0);
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
-    buttons->addStretch();
+    // The reading takes the room between Cancel and Import; empty, the bar looks as it always did.
+    m_reading->setObjectName(QStringLiteral("cobIdReading"));
+    buttons->addWidget(m_reading, 1);
     // Import sits after the stretch, so OK and Cancel keep their places.
     buttons->addWidget(m_import);
     // The row commands sit at the far end of the bar, clear of OK and Cancel.
@@ -94,6 +100,18 @@ FrameTableDialog::FrameTableDialog(Workspace& workspace, const FrameTableLook& l
     connect(m_ok, &QPushButton::clicked, this, &FrameTableDialog::okClicked);
     connect(m_cancel, &QPushButton::clicked, this, &FrameTableDialog::reject);
     connect(m_import, &QPushButton::clicked, this, &FrameTableDialog::importFrames);
+    connect(m_grid, &FrameTableView::editorTextChanged, this, &FrameTableDialog::showReading);
+    connect(m_grid, &FrameTableView::editorClosed, m_reading, &QLabel::clear);
+
+    rememberWindowPlace(this, workspace, QString::fromLatin1(look.placeName));
+}
+
+void FrameTableDialog::showReading(const QModelIndex& index, const QString& text)
+{
+    if (static_cast<std::size_t>(index.column()) == CobIdColumn)
+        m_reading->setText(fromUtf8(cobIdReading(text.toStdString())));
+    else
+        m_reading->clear();
 }
 
 std::string FrameTableDialog::documentPath() const
@@ -142,10 +160,27 @@ void FrameTableDialog::prepareToShow()
 bool FrameTableDialog::validateEntries()
 {
     if (auto checked = checkFrameTable(m_model->table()); !checked) {
-        messageBoxes().showError(this, fromUtf8(checked.error().message()));
+        messageBoxes().showError(this, fromUtf8(checked.error().messageWithHint()));
+        pointAt(checked.error());
         return false;
     }
     return true;
+}
+
+void FrameTableDialog::pointAt(const Error& error)
+{
+    if (error.row == 0 || error.row > static_cast<std::size_t>(m_model->rowCount()))
+        return;
+    const auto& columns = m_look.side->columns;
+    const auto column = std::ranges::find(columns, error.attribute, &FrameColumn::attribute);
+    if (column == columns.end())
+        return;
+    const QModelIndex cell =
+        m_model->index(static_cast<int>(error.row - 1), static_cast<int>(column - columns.begin()));
+    m_grid->setCurrentIndex(cell);
+    m_grid->scrollTo(cell);
+    m_grid->setFocus();
+    m_grid->edit(cell);
 }
 
 void FrameTableDialog::okClicked()
@@ -287,8 +322,15 @@ void FrameTableDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+bool FrameTableDialog::hasChanges() const
+{
+    return !m_model->undoStack()->isClean() || m_grid->openEditorChanged();
+}
+
 void FrameTableDialog::reject()
 {
+    if (hasChanges() && !messageBoxes().askQuestion(this, QString::fromUtf8(m_look.discardQuestion)))
+        return;
     // Otherwise hiding the dialog takes the focus from the editor, which then writes its text to the grid.
     m_grid->discardOpenEditor();
     QDialog::reject();

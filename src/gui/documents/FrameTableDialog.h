@@ -4,8 +4,11 @@
 // widths and colours. The dialog reloads both documents at every showing; OK asks
 // before it would leave frames below an empty Cob-ID unsaved, validates, and
 // saves the frame document and its byte map as a pair, each frame with its
-// own map row; Cancel and the close box close without writing. The undo
-// history lasts one showing.
+// own map row; a refusal that names a row puts the cell editor in its cell.
+// Cancel, Escape and the close box close without writing, after asking when
+// the grid holds changes. The undo history lasts one showing. While a Cob-ID
+// is typed, the bottom bar tells how it reads. The window's size and place
+// are kept in the settings file.
 //
 // "Import…" in the bottom bar reads frames from a DBC file, a candump log or
 // a CSV of a frame table (core/exchange/FrameImport), lists them with a tick
@@ -35,6 +38,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QPushButton;
 
 namespace velmira::gui {
@@ -48,6 +52,8 @@ struct FrameTableLook
     int width;
     int height;
     std::span<const FrameColumnLook> columns;
+    const char* placeName;       // the window's section in the settings file
+    const char* discardQuestion; // asked when Cancel would drop changes
 };
 
 class FrameTableDialog : public QDialog
@@ -62,8 +68,11 @@ public:
     bool validateEntries();
     // OK: take the text of an open cell editor, validate, save, close.
     void okClicked();
-    // Cancel and the close box: drop an open cell editor's text, close without writing.
+    // Cancel, Escape and the close box: with changes, ask before dropping them;
+    // then drop an open cell editor's text and close without writing.
     void reject() override;
+    // True when the grid differs from what was loaded, an open cell editor's text included.
+    bool hasChanges() const;
     // Ends the showing and its undo history.
     void done(int result) override;
 
@@ -84,6 +93,9 @@ protected:
 private:
     std::string documentPath() const;
     std::string mapPath() const;
+    // Selects the cell a refusal names and opens its editor.
+    void pointAt(const Error& error);
+    void showReading(const QModelIndex& index, const QString& text);
     // Asks about frames below an empty Cob-ID; false when they stay where they are.
     bool closeGapOrStay();
     // Enters ticked frames as one undoable step; false (with the message shown) when refused.
@@ -98,6 +110,7 @@ private:
     QPushButton* m_ok;
     QPushButton* m_cancel;
     QPushButton* m_import;
+    QLabel* m_reading; // how a Cob-ID being typed reads
     QPointer<FrameImportDialog> m_importDialog;
     std::optional<std::string> m_loadError;
     StoredByteMap m_map;

@@ -13,14 +13,21 @@ constexpr FrameColumnLook ReceivedColumns[] = {
     {110, FrameColour}, {85, FrameColour}, {75, FrameColour}, {85, TimeColour}, {310, LabelColour},
 };
 
-constexpr FrameTableLook ReceivedLook{&ReceivedSide, "Receive Frames", 775, 293, ReceivedColumns};
+constexpr FrameTableLook ReceivedLook{&ReceivedSide,
+                                      "Receive Frames",
+                                      775,
+                                      293,
+                                      ReceivedColumns,
+                                      "ReceivedFrames",
+                                      "Discard your changes to the received frames?"};
 
 // Cob-ID, Type, Dimension, Send Frame Type, Timer Send, Mnemonic.
 constexpr FrameColumnLook SentColumns[] = {
     {110, FrameColour}, {85, FrameColour}, {71, FrameColour}, {106, TimeColour}, {85, TimeColour}, {210, LabelColour},
 };
 
-constexpr FrameTableLook SentLook{&SentSide, "Send Frame", 775, 295, SentColumns};
+constexpr FrameTableLook SentLook{
+    &SentSide, "Send Frame", 775, 295, SentColumns, "SentFrames", "Discard your changes to the sent frames?"};
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QStyle>
@@ -442,8 +443,16 @@ void FrameTableView::keyPressEvent(QKeyEvent* event)
 bool FrameTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
     const bool editing = QTableView::edit(index, trigger, event);
-    if (editing && state() == QAbstractItemView::EditingState)
+    if (editing && state() == QAbstractItemView::EditingState) {
         m_editing = index;
+        if (auto* line = qobject_cast<QLineEdit*>(indexWidget(index))) {
+            m_editorText = connect(line, &QLineEdit::textChanged, this,
+                                   [this, cell = QPersistentModelIndex(index)](const QString& text) {
+                                       emit editorTextChanged(cell, text);
+                                   });
+            emit editorTextChanged(index, line->text());
+        }
+    }
     return editing;
 }
 
@@ -467,9 +476,25 @@ void FrameTableView::discardOpenEditor()
     endOpenEdit(false);
 }
 
+bool FrameTableView::openEditorChanged() const
+{
+    QWidget* editor = m_editing.isValid() ? indexWidget(m_editing) : nullptr;
+    if (!editor || state() != QAbstractItemView::EditingState)
+        return false;
+    const QString stored = m_editing.data(Qt::EditRole).toString();
+    if (const auto* line = qobject_cast<const QLineEdit*>(editor))
+        return line->text() != stored;
+    if (const auto* combo = qobject_cast<const QComboBox*>(editor))
+        return combo->currentIndex() >= 0 && combo->currentText() != stored;
+    return false;
+}
+
 void FrameTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     m_editing = QPersistentModelIndex();
+    // Disconnected first: the editor's last text changes belong to no open edit.
+    disconnect(m_editorText);
+    emit editorClosed();
     QTableView::closeEditor(editor, hint);
     // Enter in a text editor commits and, as in a spreadsheet, goes on to the cell below.
     if (hint == QAbstractItemDelegate::SubmitModelCache)

@@ -52,6 +52,8 @@ public:
     // Ends an edit in progress: writes the editor's text to the model, or drops it.
     void commitOpenEditor();
     void discardOpenEditor();
+    // True when a cell editor is open with a text other than its cell's.
+    bool openEditorChanged() const;
 
     // The row commands behind the keys, menu and buttons.
     void insertRowAbove();
@@ -71,6 +73,12 @@ public:
     QAction* moveDownAction() const { return m_moveDown; }
     // The context menu of the row numbers, for the rows given.
     QMenu* rowMenu();
+
+signals:
+    // The text of a text cell's editor, when it opens and at every change.
+    void editorTextChanged(const QModelIndex& index, const QString& text);
+    // The cell editor closed, its text written or dropped.
+    void editorClosed();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -93,7 +101,8 @@ private:
     QAction* m_moveUp;
     QAction* m_moveDown;
     QMenu* m_rowMenu = nullptr;
-    QPersistentModelIndex m_editing; // the cell whose editor is open
+    QPersistentModelIndex m_editing;      // the cell whose editor is open
+    QMetaObject::Connection m_editorText; // its text changes to editorTextChanged
 };
 
 } // namespace velmira::gui

@@ -233,8 +233,22 @@ void ImageMapWindow::exportTags()
     m_tagDialog->open();
 }
 
+bool ImageMapWindow::saveEntriesFirst()
+{
+    // Entries only on screen are saved before the export reads the documents, or left out knowingly.
+    if (!m_source.hasUnsavedEntries())
+        return true;
+    if (!messageBoxes().askQuestion(this, QStringLiteral("The byte map holds entries not yet saved with OK, and the "
+                                                         "export is made from the saved documents.\n\nSave the "
+                                                         "entries first?")))
+        return true;
+    return m_source.saveEntries();
+}
+
 void ImageMapWindow::writeTags(TagFormat format, const std::string& module)
 {
+    if (!saveEntriesFirst())
+        return;
     const QString project = m_source.projectFolder();
     auto tags = buildProjectTags(project.toStdString());
     if (!tags) {
@@ -270,6 +284,8 @@ void ImageMapWindow::writeTags(TagFormat format, const std::string& module)
 
 void ImageMapWindow::exportPlcCode()
 {
+    if (!saveEntriesFirst())
+        return;
     const QString project = m_source.projectFolder();
     QString filters;
     for (const PlcFormatInfo& info : PlcFormats)

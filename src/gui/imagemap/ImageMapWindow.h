@@ -10,6 +10,9 @@
 // The window reads and changes the editor only through ImageMapSource; the
 // map, the auto-map, the picture and the table all come from core. Exports go
 // through the save-file chooser seam and are written atomically.
+//
+// An export from the saved documents first offers to save the entries the
+// editor holds unsaved (saveEntriesFirst()), before any file is written.
 #pragma once
 
 #include "core/exchange/TagExport.h"
@@ -50,8 +53,9 @@ public:
     // "Export PLC tags…": asks format and module name (window-modal, it does
     // not block), then writeTags().
     void exportTags();
-    // Builds the tags from the saved documents, asks for the file, writes it
-    // atomically and tells the sizes for the PLC's module.
+    // Offers to save the editor's unsaved entries (a refused save stops the
+    // export), builds the tags from the saved documents, asks for the file,
+    // writes it atomically and tells the sizes for the PLC's module.
     void writeTags(TagFormat format, const std::string& module);
     // "Export PLC code…": asks for the file (its suffix picks the format:
     // .xml PLCopen, else L5X) and writes the structures, routines and
@@ -68,6 +72,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Asks, when the editor holds unsaved entries, whether to save them first,
+    // and saves them on Yes; false when that save was refused (the export stops).
+    bool saveEntriesFirst();
     void selectCell(std::size_t index);
     QString suggestedPath(const QString& suffix) const;
     bool save(const QString& path, const std::string& bytes);

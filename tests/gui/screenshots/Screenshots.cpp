@@ -1,6 +1,6 @@
 // Renders the pictures of the README: the main window with the example
-// project open, the byte map of its sent frames and the image map of its
-// received frames. Not a test; run through scripts/screenshots.sh, which
+// project open, its received frames with a Cob-ID being typed, the byte map
+// of its sent frames and the image map of its received frames. Not a test; run through scripts/screenshots.sh, which
 // starts it on a virtual X display so the pictures show the fonts and style
 // of a desktop.
 #include "TestSupport.h"
@@ -9,6 +9,8 @@
 #include "gui/app/MainWindow.h"
 #include "gui/app/Windows.h"
 #include "gui/documents/ByteMapDialog.h"
+#include "gui/documents/FrameTableDialog.h"
+#include "gui/documents/FrameTableView.h"
 #include "gui/imagemap/ImageMapView.h"
 #include "gui/imagemap/ImageMapWindow.h"
 
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QScrollArea>
@@ -80,6 +83,19 @@ int main(int argc, char** argv)
     const auto main = gui::createWindows(workspace, windows);
 
     bool ok = save(main.get(), output.filePath(QStringLiteral("main-window.png")));
+    // The received frames with a Cob-ID being typed: the bottom bar tells how it reads.
+    if (auto* frames = qobject_cast<gui::FrameTableDialog*>(windows.receivedFrames)) {
+        frames->show();
+        auto* grid = frames->findChild<gui::FrameTableView*>(QStringLiteral("sga"));
+        const QModelIndex cell = frames->model()->index(1, 0);
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        if (auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(cell)))
+            editor->setText(QStringLiteral("181"));
+        ok = save(frames, output.filePath(QStringLiteral("cob-id-reading.png"))) && ok;
+        grid->discardOpenEditor();
+        frames->hide();
+    }
     windows.sentMap->show();
     if (auto* frames = windows.sentMap->findChild<QListWidget*>(QStringLiteral("ListBox1"));
         frames && frames->count() > 0)
