@@ -51,20 +51,6 @@ std::string cutName(std::string name, std::size_t length)
     return name;
 }
 
-// A name for `stem` ending in `suffix`, with a further _2, _3, ... until no
-// name taken so far equals it, ignoring case. The stem is shortened to make
-// room; the suffixes are kept whole.
-std::string uniqueName(std::string_view stem, const std::string& suffix, std::set<std::string>& taken)
-{
-    const std::string reduced = tagName(stem);
-    std::string name = cutName(reduced, MaxTagNameLength - suffix.size()) + suffix;
-    for (int number = 2; !taken.insert(toLowerAscii(name)).second; ++number) {
-        const std::string tail = suffix + "_" + std::to_string(number);
-        name = cutName(reduced, MaxTagNameLength - tail.size()) + tail;
-    }
-    return name;
-}
-
 std::string ownerText(const Owner& owner)
 {
     std::string text = "Cob_Id " + owner.frame.cobId + " " + owner.type + ", frame row " +
@@ -142,15 +128,15 @@ ImageTags nameImage(bool input, const std::vector<std::vector<Owner>>& owners, s
         const std::string where = imageWord(input) + " byte " + std::to_string(byte);
         const bool poll = pollByte && *pollByte == byte;
         if (owners[byte].empty() && !poll) {
-            tag.name = uniqueName(input ? "In_Spare" : "Out_Spare", "_" + std::to_string(byte), taken);
+            tag.name = uniqueTagName(input ? "In_Spare" : "Out_Spare", "_" + std::to_string(byte), taken);
             tag.description = where + ": free";
         } else {
             tag.used = true;
             if (owners[byte].empty())
-                tag.name = uniqueName("CAN_Polls", "", taken);
+                tag.name = uniqueTagName("CAN_Polls", "", taken);
             else
-                tag.name = uniqueName(ownerTagStem(owners[byte].front()),
-                                      "_B" + std::to_string(owners[byte].front().frame.frameByte), taken);
+                tag.name = uniqueTagName(ownerTagStem(owners[byte].front()),
+                                         "_B" + std::to_string(owners[byte].front().frame.frameByte), taken);
             tag.description = where + ":";
             for (std::size_t i = 0; i < owners[byte].size(); ++i)
                 tag.description += (i ? "; " : " ") + ownerText(owners[byte][i]);
@@ -356,6 +342,20 @@ std::string tagFormatNames()
     for (const TagFormatInfo& info : TagFormats)
         names += (names.empty() ? "" : ", ") + std::string(info.name);
     return names;
+}
+
+std::string uniqueTagName(std::string_view stem, const std::string& suffix, std::set<std::string>& taken,
+                          std::string_view fallback)
+{
+    std::string reduced = tagName(stem);
+    if (reduced.empty())
+        reduced = std::string(fallback);
+    std::string name = cutName(reduced, MaxTagNameLength - suffix.size()) + suffix;
+    for (int number = 2; !taken.insert(toLowerAscii(name)).second; ++number) {
+        const std::string tail = suffix + "_" + std::to_string(number);
+        name = cutName(reduced, MaxTagNameLength - tail.size()) + tail;
+    }
+    return name;
 }
 
 std::string tagName(std::string_view text)

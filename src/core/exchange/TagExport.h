@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,13 @@ Result<ProjectTags> buildProjectTags(const std::string& projectDir);
 
 // A name reduced to the tag rules (without the uniqueness, which needs the others).
 std::string tagName(std::string_view text);
+
+// A name for `stem` (reduced to the tag rules; `fallback` when nothing of it is
+// left) ending in `suffix`, with a further _2, _3, ... until no name in `taken`
+// equals it ignoring case; the name joins `taken`. The stem is shortened to
+// keep within MaxTagNameLength; the suffixes are kept whole.
+std::string uniqueTagName(std::string_view stem, const std::string& suffix, std::set<std::string>& taken,
+                          std::string_view fallback = {});
 
 struct TagExportOptions
 {

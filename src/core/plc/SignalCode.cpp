@@ -101,30 +101,6 @@ template <typename Number> Number innerBound(long double bound)
     return value;
 }
 
-std::string cutName(std::string name, std::size_t length)
-{
-    if (name.size() > length)
-        name.resize(length);
-    while (!name.empty() && name.back() == '_')
-        name.pop_back();
-    return name;
-}
-
-// `stem` reduced to the tag rules with `suffix`, and _2, _3, ... until no taken name equals it ignoring case.
-std::string uniqueName(std::string_view stem, std::string_view fallback, const std::string& suffix,
-                       std::set<std::string>& taken)
-{
-    std::string reduced = tagName(stem);
-    if (reduced.empty())
-        reduced = std::string(fallback);
-    std::string name = cutName(reduced, MaxTagNameLength - suffix.size()) + suffix;
-    for (int number = 2; !taken.insert(toLowerAscii(name)).second; ++number) {
-        const std::string tail = suffix + "_" + std::to_string(number);
-        name = cutName(reduced, MaxTagNameLength - tail.size()) + tail;
-    }
-    return name;
-}
-
 std::string memberDescription(const Signal& signal, PlcType type)
 {
     std::string text = signal.unit.empty() ? std::string() : "[" + signal.unit + "] ";
@@ -635,13 +611,13 @@ SignalCode buildSignalCode(const ProjectSignals& project, PlcDialect dialect, st
         if (known == typed.end()) {
             PlcStructure structure;
             structure.message = &message;
-            structure.name = uniqueName(message.name, "Msg_" + cobIdText(message.id).substr(2), "_T", taken);
+            structure.name = uniqueTagName(message.name, "_T", taken, "Msg_" + cobIdText(message.id).substr(2));
             std::set<std::string> memberNames;
             for (const Signal& signal : message.signalList) {
                 const auto type = memberType(signal, dialect);
                 if (!type)
                     continue;
-                structure.members.push_back({uniqueName(signal.name, "Signal", "", memberNames), &signal, *type,
+                structure.members.push_back({uniqueTagName(signal.name, "", memberNames, "Signal"), &signal, *type,
                                              memberDescription(signal, *type)});
             }
             typed.push_back(&message);
@@ -651,7 +627,7 @@ SignalCode buildSignalCode(const ProjectSignals& project, PlcDialect dialect, st
         PlcStructure& structure = code.structures[structureIndex];
 
         PlcInstance instance;
-        instance.name = uniqueName(message.name, "Msg_" + cobIdText(message.id).substr(2), "", taken);
+        instance.name = uniqueTagName(message.name, "", taken, "Msg_" + cobIdText(message.id).substr(2));
         instance.structure = structureIndex;
         instance.side = frame.image;
         instance.row = frame.row;
