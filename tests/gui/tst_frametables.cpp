@@ -988,6 +988,8 @@ void TestFrameTables::rowCommandsInMenuAndBar()
             QVERIFY2(button && button->isVisible(), name);
             QVERIFY2(button->x() > right, name);
             QVERIFY2(button->geometry().bottom() < bar->height(), name);
+            // Drawn as a button beside OK, not as a flat label.
+            QVERIFY2(!button->autoRaise() && button->height() == ok->height(), name);
             right = button->geometry().right();
         }
         QVERIFY(right < bar->width());

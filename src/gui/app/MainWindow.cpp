@@ -5,6 +5,7 @@
 #include "core/documents/ByteMap.h"
 #include "core/workspace/WorkspaceRules.h"
 #include "gui/app/AboutDialog.h"
+#include "gui/app/GuideDialog.h"
 #include "gui/app/NewProjectDialog.h"
 #include "gui/base/Look.h"
 #include "gui/base/QtText.h"
@@ -12,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -98,6 +100,11 @@ MainWindow::MainWindow(Workspace& workspace, QWidget* parent)
     connect(about, &QPushButton::clicked, this, &MainWindow::aboutClicked);
     connect(closeButton, &QPushButton::clicked, this, &MainWindow::closeClicked);
     connect(link, &ClickLabel::clicked, this, &MainWindow::webLinkClicked);
+
+    for (const StepHint& hint : stepHints()) {
+        if (auto* control = findChild<QWidget*>(QLatin1String(hint.objectName)))
+            control->setToolTip(QString::fromUtf8(hint.text));
+    }
 
     createControls();
 
@@ -233,6 +240,26 @@ void MainWindow::aboutClicked()
     ensureDialogs();
     if (m_windows.about)
         m_windows.about->exec();
+}
+
+void MainWindow::showGuide()
+{
+    // Built on first use: nothing of it is needed before the window's first paint.
+    if (!m_guide)
+        m_guide = new GuideDialog(this);
+    m_guide->show();
+    m_guide->raise();
+    m_guide->activateWindow();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        showGuide();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MainWindow::closeClicked()

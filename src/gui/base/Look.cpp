@@ -26,7 +26,9 @@ void applyWindowLook(QWidget* window)
 {
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, WindowBackground);
-    palette.setColor(QPalette::WindowText, WindowText);
+    // Captions, button texts and what the edits hold are all written in the one text colour.
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(role, WindowText);
     window->setPalette(palette);
     window->setAutoFillBackground(true);
     window->setFont(uiFont());

@@ -26,7 +26,7 @@ QFont designFont(const QString& family, int pointSize);
 // Verdana at the given size where installed, else the fallback family.
 QFont uiFont(int pointSize = 8);
 
-// Background, text colour and font on a window and everything in it.
+// Background, text colour (of labels, buttons and edits) and font on a window and everything in it.
 void applyWindowLook(QWidget* window);
 
 // Places a widget at its design rectangle, grown where its text needs more room.
