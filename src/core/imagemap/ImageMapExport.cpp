@@ -265,9 +265,11 @@ void appendSwatch(pugi::xml_node parent, const PictureSwatch& swatch)
 
 Rgb frameColour(std::size_t frame)
 {
-    // Golden-angle steps keep neighbouring frames apart; the hues stay clear of red.
-    const double hue = 40.0 + std::fmod(static_cast<double>(frame) * 137.50776, 280.0);
-    const double saturation = 0.38;
+    // Golden-ratio steps over the hues clear of red (40 to 320 degrees) keep any few frames in a row apart;
+    // a step of 137.5 degrees taken modulo the 280 would bring frames two apart back to almost the same hue.
+    const double turn = std::fmod(static_cast<double>(frame) * 0.6180339887, 1.0);
+    const double hue = 40.0 + 280.0 * turn;
+    const double saturation = frame % 2 == 0 ? 0.38 : 0.30;
     const double value = 0.96;
     const double c = value * saturation;
     const double h = hue / 60.0;
