@@ -1,7 +1,9 @@
 #include "gui/base/Look.h"
 
 #include <QAbstractButton>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPalette>
 
@@ -9,9 +11,18 @@ namespace velmira::gui {
 
 QFont designFont(const QString& family, int pointSize)
 {
+    // Asked once per family: a family that is not installed would otherwise be looked for, with its
+    // fontconfig fallbacks, at every font the windows build from it.
+    static QHash<QString, bool> installed;
+    auto known = installed.constFind(family);
+    if (known == installed.constEnd())
+        known = installed.insert(family, QFontDatabase::hasFamily(family));
     QFont font;
     // A font missing here would otherwise be replaced by the wider DejaVu Sans and clip the designed texts.
-    font.setFamilies({family, FallbackFamily});
+    if (*known)
+        font.setFamilies({family, FallbackFamily});
+    else
+        font.setFamilies({FallbackFamily});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(pointSize);
     return font;
@@ -32,6 +43,15 @@ void applyWindowLook(QWidget* window)
     window->setPalette(palette);
     window->setAutoFillBackground(true);
     window->setFont(uiFont());
+}
+
+QIcon standardIcon(const QWidget* widget, QStyle::StandardPixmap icon)
+{
+    QStyle* style = widget->style();
+    if (widget->devicePixelRatioF() > 1.0)
+        return style->standardIcon(icon, nullptr, widget);
+    const QPixmap pixmap = style->standardPixmap(icon, nullptr, widget);
+    return pixmap.isNull() ? style->standardIcon(icon, nullptr, widget) : QIcon(pixmap);
 }
 
 void placeWidget(QWidget* widget, int left, int top, int width, int height)
