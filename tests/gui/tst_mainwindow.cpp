@@ -442,11 +442,19 @@ private slots:
     {
         Shell shell;
         // Every step label and every step's button carries a hint naming its step.
-        const std::pair<const char*, int> controls[] = {
-            {"Label2", 1},      {"New", 1},         {"open", 1},        {"Label3", 2},
-            {"btn_Prm_Gen", 2}, {"Label4", 3},      {"btn_CAN_Rec_Frames", 3}, {"btn_RecInfo", 3},
-            {"Label5", 4},      {"Btn_CAN_Send_Frame", 4}, {"btn_SenInfo", 4}, {"Label6", 5},
-            {"CreateBin", 5}};
+        const std::pair<const char*, int> controls[] = {{"Label2", 1},
+                                                        {"New", 1},
+                                                        {"open", 1},
+                                                        {"Label3", 2},
+                                                        {"btn_Prm_Gen", 2},
+                                                        {"Label4", 3},
+                                                        {"btn_CAN_Rec_Frames", 3},
+                                                        {"btn_RecInfo", 3},
+                                                        {"Label5", 4},
+                                                        {"Btn_CAN_Send_Frame", 4},
+                                                        {"btn_SenInfo", 4},
+                                                        {"Label6", 5},
+                                                        {"CreateBin", 5}};
         for (const auto& [name, step] : controls) {
             auto* control = shell.main->findChild<QWidget*>(QLatin1String(name));
             QVERIFY2(control, name);

@@ -69,7 +69,7 @@ private:
     Workspace& m_workspace;
     AppWindows m_windows;
     std::function<void()> m_createDialogs;
-    GuideDialog* m_guide = nullptr; // created by the first F1
+    GuideDialog* m_guide = nullptr;            // created by the first F1
     std::unique_ptr<ImageCompiler> m_compiler; // its buffers live for the whole run
 };
 

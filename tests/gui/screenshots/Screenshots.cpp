@@ -1,8 +1,7 @@
 // Renders the pictures of the README: the main window with the example
 // project Machine1 open, the byte map of its sent frames, the image map of
-// its received frames, the guide F1 shows and the received frames' table. Not a test; run through scripts/screenshots.sh, which
-// starts it on a virtual X display so the pictures show the fonts and style
-// of a desktop.
+// its received frames, the guide F1 shows and the received frames' table. Not a test; run through
+// scripts/screenshots.sh, which starts it on a virtual X display so the pictures show the fonts and style of a desktop.
 #include "TestSupport.h"
 #include "core/base/Workspace.h"
 #include "gui/app/Application.h"
