@@ -56,14 +56,16 @@ QIcon standardIcon(const QWidget* widget, QStyle::StandardPixmap icon)
 
 void placeWidget(QWidget* widget, int left, int top, int width, int height)
 {
-    // Style size hints impose minimum button widths; only the text decides here.
-    QSize needed = widget->minimumSizeHint();
+    // Style size hints impose minimum button widths; only the text decides here (and the hint is not asked for).
+    QSize needed;
     if (const auto* button = qobject_cast<QAbstractButton*>(widget)) {
         const QFontMetrics metrics(button->font());
         int textWidth = metrics.horizontalAdvance(button->text()) + 8;
         if (!button->icon().isNull())
             textWidth += button->iconSize().width() + 4;
         needed = QSize(textWidth, metrics.height() + 4);
+    } else {
+        needed = widget->minimumSizeHint();
     }
     widget->setGeometry(left, top, std::max(width, needed.width()), std::max(height, needed.height()));
 }
