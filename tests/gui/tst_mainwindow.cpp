@@ -158,6 +158,8 @@ private slots:
         }
         QCOMPARE(main.findChild<QLabel*>(QStringLiteral("Label1"))->text(), QString::fromStdString(makerWebAddress()));
         QCOMPARE(main.palette().color(QPalette::Window), QColor(248, 247, 237));
+        QCOMPARE(main.findChild<QPushButton*>(QStringLiteral("New"))->palette().color(QPalette::ButtonText),
+                 QColor(51, 51, 51));
         QCOMPARE(main.font().pointSize(), 8);
 
         // The windows are created once, main window first, each with its caption.
