@@ -33,6 +33,12 @@ TEST(MachineExample, ChecksCleanAndItsImagesAndMapsAreUpToDate)
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.out.find(",-\n"), std::string::npos) << listed.out;
 
+    // The picture's legend names each frame with the signals signals.dbc gives it, as the window's does.
+    auto picture = runCli({"map", project.string(), "--svg", "-"});
+    ASSERT_EQ(picture.status, 0) << picture.err;
+    EXPECT_NE(picture.out.find(">row 1 COB ID 0x181 DriveStatus: StatusWord, ActualVelocity<"), std::string::npos);
+    EXPECT_NE(picture.out.find(">P: CAN poll byte (EtherNetIP_CAN_Polls)<"), std::string::npos);
+
     auto compiled = runCli({"compile", project.string()});
     ASSERT_EQ(compiled.status, 0) << compiled.err;
     for (const char* image : {"bank1.bin", "bank2.bin"})
