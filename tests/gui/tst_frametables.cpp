@@ -1023,7 +1023,8 @@ void TestFrameTables::rowCommandsInMenuAndBar()
 // the bar moved and came back.
 void TestFrameTables::scrollBarsPaintAsTheStyleDoes()
 {
-    Fixture f(dialogCases().front());
+    const auto cases = dialogCases(); // the fixture keeps a reference to its case
+    Fixture f(cases.front());
     f.writeFramesAndMap({"0x101"});
     f.dialog->show();
     for (QScrollBar* bar : {f.grid()->horizontalScrollBar(), f.grid()->verticalScrollBar()}) {
