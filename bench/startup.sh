@@ -5,7 +5,7 @@
 # after its first paint.
 #
 # Usage: bench/startup.sh [BUILD_DIR] [RUNS]
-# Target: velmira within 1.3x the bare window's time offscreen.
+# Target: velmira within 1.2x the bare window's time offscreen.
 # Each run starts a fresh process in a fresh folder (velmira lays out MASTER/, PROJECTS/ and its settings
 # file beside its executable, so every run gets a new link to the binary there); the two programs alternate
 # and swap order every run, and one untimed warm-up run of each comes first. Peak RSS needs GNU time

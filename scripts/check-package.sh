@@ -30,7 +30,8 @@ for file in usr/bin/velmira usr/bin/velmira-cli \
     usr/share/icons/hicolor/256x256/apps/velmira.png \
     usr/share/man/man1/velmira.1.gz usr/share/man/man1/velmira-cli.1.gz \
     usr/share/doc/velmira/copyright \
-    usr/share/velmira/examples/Line1/pargen.xml; do
+    usr/share/velmira/examples/Line1/pargen.xml \
+    usr/share/velmira/examples/Machine1/signals.dbc usr/share/velmira/examples/Machine1/bin/bank2.bin; do
     expect "$file" "$(has_file "$file")"
 done
 for package in fonts-dejavu-extra libqt6widgets6 libc6; do

@@ -1,7 +1,7 @@
 // Opening the Send Frame dialog on a full 500-row Send_Frame.xml (read, fill,
 // first paint of the grid) against filling the same table from texts already
 // in memory and painting the same grid, in one run. Prints both medians and
-// their ratio; the target is an opening within 3 times the in-memory fill.
+// their ratio; the target is an opening within 2 times the in-memory fill.
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_frametable_open [ROUNDS]
 #include "GuiBenchSupport.h"
@@ -116,6 +116,6 @@ int main(int argc, char** argv)
     }
 
     std::printf("rounds                        %d (after %d warm-up)\n", rounds, WarmUpRounds);
-    printAgainstBaseline("open on 500-row file", opening, "fill from memory and paint", fromMemory, 3);
+    printAgainstBaseline("open on 500-row file", opening, "fill from memory and paint", fromMemory, 2);
     return 0;
 }

@@ -1,10 +1,12 @@
 #include "cli/Commands.h"
 #include "core/base/OutputFile.h"
 #include "core/exchange/SignalAutoMap.h"
+#include "core/exchange/SignalTable.h"
 #include "core/imagemap/ImageMap.h"
 #include "core/imagemap/ImageMapExport.h"
 #include "core/imagemap/ImageSizes.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -159,7 +161,16 @@ int runMap(Arguments args, std::ostream& out, std::ostream& err)
         }
     }
     if (options->svg) {
-        if (auto saved = writeOutputFile(*options->svg, renderSvg(both)); !saved) {
+        // The legend names each frame's signals from signals.dbc, as the window's picture does.
+        std::array<FrameNotes, 2> notes;
+        for (std::size_t i = 0; i < maps.size(); ++i) {
+            std::size_t frames = 0;
+            for (const ImageByte& byte : maps[i].bytes)
+                for (const ImageByteOwner& owner : byte.owners)
+                    frames = std::max(frames, owner.frame + 1);
+            notes[i] = frameSignalNotes(readFrameByteSignals(options->projectDir, *maps[i].side, frames));
+        }
+        if (auto saved = writeOutputFile(*options->svg, renderSvg(both, notes)); !saved) {
             err << "velmira-cli: " << saved.error().message() << '\n';
             return 1;
         }

@@ -255,6 +255,10 @@ void TestByteMaps::showsItsWindow()
     QCOMPARE(project.dialog().findChild<QLabel*>(QStringLiteral("StaticText2"))->text(), QStringLiteral("Bytes"));
     QCOMPARE(project.ok()->text(), QStringLiteral("OK"));
     QCOMPARE(project.cancel()->text(), QStringLiteral("Cancel"));
+    // OK and Cancel carry the icons of every other dialog's; buttons and edits write in the look's text colour.
+    QVERIFY(!project.ok()->icon().isNull() && !project.cancel()->icon().isNull());
+    QCOMPARE(project.ok()->palette().color(QPalette::ButtonText), QColor(51, 51, 51));
+    QCOMPARE(project.edit(1)->palette().color(QPalette::Text), QColor(51, 51, 51));
     for (int n = 1; n <= 8; ++n) {
         QVERIFY2(project.panel(n) && project.edit(n) && project.marker(n), qPrintable(QString::number(n)));
         QCOMPARE(project.marker(n)->text(), QStringLiteral("Not in use"));

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -219,6 +220,7 @@ private slots:
     void undoAndRedoEveryEdit();
     void deletedFrameTakesItsMapAlong();
     void rowCommandsInMenuAndBar();
+    void scrollBarsPaintAsTheStyleDoes();
     void insertIntoFullTableIsRefused();
     void unreadableMapRefusesOk();
     void appendedFramesAreOneStep();
@@ -989,6 +991,8 @@ void TestFrameTables::rowCommandsInMenuAndBar()
             QVERIFY2(button && button->isVisible(), name);
             QVERIFY2(button->x() > right, name);
             QVERIFY2(button->geometry().bottom() < bar->height(), name);
+            // Drawn as a button beside OK, not as a flat label.
+            QVERIFY2(!button->autoRaise() && button->height() == ok->height(), name);
             right = button->geometry().right();
         }
         QVERIFY(right < bar->width());
@@ -1013,6 +1017,29 @@ void TestFrameTables::rowCommandsInMenuAndBar()
         QCOMPARE(f.cobIds(3), QStringList({"0x102", "0x103", ""}));
         bar->findChild<QToolButton*>("insertRowButton")->click();
         QCOMPARE(f.cobIds(3), QStringList({"0x102", "", "0x103"}));
+    }
+}
+
+// The grid keeps its scroll bars' pictures; what it shows is what the application's style paints, also after
+// the bar moved and came back.
+void TestFrameTables::scrollBarsPaintAsTheStyleDoes()
+{
+    const auto cases = dialogCases(); // the fixture keeps a reference to its case
+    Fixture f(cases.front());
+    f.writeFramesAndMap({"0x101"});
+    f.dialog->show();
+    for (QScrollBar* bar : {f.grid()->horizontalScrollBar(), f.grid()->verticalScrollBar()}) {
+        QScrollBar plain(bar->orientation());
+        plain.setRange(bar->minimum(), bar->maximum());
+        plain.setPageStep(bar->pageStep());
+        plain.resize(bar->size());
+        plain.setPalette(bar->palette());
+        for (const int value : {bar->minimum(), bar->maximum(), bar->minimum()}) {
+            bar->setValue(value);
+            plain.setValue(value);
+            QCOMPARE(bar->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                     plain.grab().toImage().convertToFormat(QImage::Format_RGB32));
+        }
     }
 }
 

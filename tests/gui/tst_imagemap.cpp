@@ -10,12 +10,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 #include <algorithm>
 #include <memory>
 
@@ -101,6 +103,15 @@ private:
     std::unique_ptr<ByteMapDialog> m_dialog;
 };
 
+// Every text the picture writes, the legend's among them.
+QStringList labelTexts(const ImageMapWindow* window)
+{
+    QStringList texts;
+    for (const PictureLabel& label : window->view()->picture().labels)
+        texts << QString::fromStdString(label.text);
+    return texts;
+}
+
 ImageByteState stateOf(const ImageMapWindow* window, std::size_t index)
 {
     return window->view()->map().bytes.at(index).state;
@@ -125,6 +136,8 @@ private slots:
     void sharedOutputByteIsMarkedNotAnError();
     void clickSelectsTheFrameAndByte();
     void mappedByteShowsItsSignal();
+    void legendExplainsTheStatesAndIsExported();
+    void autoMapWithNothingToMapSaysSo();
     void alignedAutoMapPlacesEachFrameInOneRun();
     void autoMapPassesThePollByte();
     void followsTheEntries();
@@ -151,10 +164,71 @@ void TestImageMap::mappedByteShowsItsSignal()
     const QString used = window->view()->cellToolTip(4);
     QVERIFY2(used.contains(QStringLiteral("Signals of row 1 byte 2: EngineSpeed")), qPrintable(used));
     QVERIFY(!window->view()->cellToolTip(10).contains(QStringLiteral("Signals")));
-    QVERIFY(window->legend()->isVisible());
-    QVERIFY2(window->legend()->text().contains(QStringLiteral("row 1 COB ID 0x181: EngineSpeed")),
-             qPrintable(window->legend()->text()));
-    QVERIFY(!window->legend()->text().contains(QStringLiteral("0x182")));
+    // The legend under the grid names every frame in the image, with its signals where known.
+    const QStringList legend = labelTexts(window);
+    QVERIFY2(legend.contains(QStringLiteral("row 1 COB ID 0x181 M0x181: EngineSpeed")), qPrintable(legend.join('|')));
+    QVERIFY2(legend.contains(QStringLiteral("row 2 COB ID 0x182 M0x182")), qPrintable(legend.join('|')));
+}
+
+// The legend explains each colour and mark of the side; the PNG and the SVG carry it.
+void TestImageMap::legendExplainsTheStatesAndIsExported()
+{
+    test::ScriptedSaveFileChooser chooser;
+    for (const bool receive : {true, false}) {
+        Project project(receive, 20, {"0x181"}, {{"3"}});
+        ImageMapWindow* window = project.openMap();
+        const QStringList legend = labelTexts(window);
+        const QStringList expected =
+            receive ? QStringList{"free", "used: one colour per frame", "collision: filled by several frame bytes",
+                                  "beyond the image size"}
+                    : QStringList{"free", "used: one colour per frame", "shared: read by several frame bytes",
+                                  "beyond the image size", "P: CAN poll byte (EtherNetIP_CAN_Polls)"};
+        for (const QString& text : expected)
+            QVERIFY2(legend.contains(text), qPrintable(text));
+        QCOMPARE(legend.contains(QStringLiteral("P: CAN poll byte (EtherNetIP_CAN_Polls)")), !receive);
+
+        // Each sample is painted below the grid in its colour.
+        const ImagePicture& picture = window->view()->picture();
+        QCOMPARE(picture.swatches.size(), std::size_t(expected.size() + 1)); // and the frame's line
+        const QImage painted = window->view()->grab().toImage();
+        for (const PictureSwatch& swatch : picture.swatches) {
+            QVERIFY(swatch.y > picture.cells.back().y + CellHeight);
+            if (!swatch.hatched && !swatch.marked && !swatch.poll)
+                QCOMPARE(painted.pixelColor(swatch.x + 4, swatch.y + SwatchHeight - 4),
+                         QColor(swatch.fill.r, swatch.fill.g, swatch.fill.b));
+        }
+
+        const QString png = project.folder() + QStringLiteral("/picture.png");
+        const QString svg = project.folder() + QStringLiteral("/picture.svg");
+        chooser.answers = {png, svg};
+        window->exportPicture();
+        window->exportPicture();
+        QCOMPARE(QImage(png).height(), picture.height);
+        const QByteArray written = test::readFile(svg);
+        QCOMPARE(written.count("class=\"swatch\""), picture.swatches.size());
+        for (const QString& text : expected)
+            QVERIFY2(written.contains(text.toUtf8()), qPrintable(text));
+        QVERIFY(written.contains("row 1 COB ID 0x181 M0x181"));
+    }
+}
+
+// With every data byte in use already placed, "Auto map" says so and changes nothing.
+void TestImageMap::autoMapWithNothingToMapSaysSo()
+{
+    test::RecordingMessageBoxes boxes;
+    for (const bool align : {false, true}) {
+        boxes.messages.clear();
+        Project project(true, 20, {"0x181"}, {{"3", "4", "5", "6", "7", "8", "9", "10"}});
+        ImageMapWindow* window = project.openMap();
+        window->findChild<QCheckBox*>(QStringLiteral("alignCheck"))->setChecked(align);
+        const auto before = project.dialog().state().entries[0].positions;
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("autoMapButton")), Qt::LeftButton);
+        QCOMPARE(boxes.messages, QStringList{QStringLiteral(
+                                     "Nothing to map: every data byte in use already has a byte of the input image.")});
+        QCOMPARE(boxes.errors, QStringList());
+        QVERIFY(project.dialog().state().entries[0].positions == before);
+        QCOMPARE(project.dialog().undoStack()->count(), 0);
+    }
 }
 
 // With "Align" ticked, the second frame skips the free byte 0 and the odd start 9 for its 16-bit signal.

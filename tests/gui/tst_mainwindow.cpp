@@ -3,6 +3,7 @@
 #include "core/workspace/WorkspaceRules.h"
 #include "gui/app/AboutDialog.h"
 #include "gui/app/Application.h"
+#include "gui/app/GuideDialog.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/NewProjectDialog.h"
 #include "gui/app/Windows.h"
@@ -159,6 +160,8 @@ private slots:
         }
         QCOMPARE(main.findChild<QLabel*>(QStringLiteral("Label1"))->text(), QString::fromStdString(makerWebAddress()));
         QCOMPARE(main.palette().color(QPalette::Window), QColor(248, 247, 237));
+        QCOMPARE(main.findChild<QPushButton*>(QStringLiteral("New"))->palette().color(QPalette::ButtonText),
+                 QColor(51, 51, 51));
         QCOMPARE(main.font().pointSize(), 8);
 
         // The windows are created once, main window first, each with its caption.
@@ -483,6 +486,44 @@ private slots:
         QCOMPARE(closer.shown, shell.windows.about);
         QCOMPARE(version, QStringLiteral("1.009"));
         QCOMPARE(shell.windows.about->result(), int(QDialog::Accepted));
+    }
+
+    void stepsExplainThemselvesAndF1ShowsTheGuide()
+    {
+        Shell shell;
+        // Every step label and every step's button carries a hint naming its step.
+        const std::pair<const char*, int> controls[] = {{"Label2", 1},
+                                                        {"New", 1},
+                                                        {"open", 1},
+                                                        {"Label3", 2},
+                                                        {"btn_Prm_Gen", 2},
+                                                        {"Label4", 3},
+                                                        {"btn_CAN_Rec_Frames", 3},
+                                                        {"btn_RecInfo", 3},
+                                                        {"Label5", 4},
+                                                        {"Btn_CAN_Send_Frame", 4},
+                                                        {"btn_SenInfo", 4},
+                                                        {"Label6", 5},
+                                                        {"CreateBin", 5}};
+        for (const auto& [name, step] : controls) {
+            auto* control = shell.main->findChild<QWidget*>(QLatin1String(name));
+            QVERIFY2(control, name);
+            QVERIFY2(control->toolTip().startsWith(QStringLiteral("Step %1: ").arg(step)), name);
+        }
+
+        QVERIFY(!shell.main->guide());
+        shell.main->show();
+        QTest::keyClick(shell.main->findChild<QPushButton*>(QStringLiteral("New")), Qt::Key_F1);
+        GuideDialog* guide = shell.main->guide();
+        QVERIFY(guide && guide->isVisible() && !guide->isModal());
+        const QString text = guide->findChild<QLabel*>(QStringLiteral("guideText"))->text();
+        for (const char* command : {"New project", "Set Communication", "Receive Frames", "Info Send", "Update Device"})
+            QVERIFY2(text.contains(QLatin1String(command)), command);
+        // A second F1 brings back the same window; Close hides it.
+        QTest::keyClick(shell.main.get(), Qt::Key_F1);
+        QCOMPARE(shell.main->guide(), guide);
+        guide->findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
+        QVERIFY(!guide->isVisible());
     }
 
     void deferredDialogsFollowTheFirstPaint()

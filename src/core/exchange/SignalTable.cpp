@@ -178,6 +178,23 @@ std::string signalNamesText(const std::vector<std::string>& names)
     return text;
 }
 
+FrameNotes frameSignalNotes(const std::vector<ByteSignals>& byteSignals)
+{
+    FrameNotes notes;
+    notes.reserve(byteSignals.size());
+    for (const ByteSignals& frame : byteSignals) {
+        std::vector<std::string> names;
+        for (const auto& onByte : frame) {
+            for (const std::string& name : onByte) {
+                if (std::ranges::find(names, name) == names.end())
+                    names.push_back(name);
+            }
+        }
+        notes.push_back(signalNamesText(names));
+    }
+    return notes;
+}
+
 std::string byteDescriptionWithSignals(const ImageByte& byte, const std::vector<ByteSignals>& byteSignals)
 {
     std::string text = byteDescription(byte);

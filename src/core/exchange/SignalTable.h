@@ -89,6 +89,9 @@ std::vector<ByteSignals> readFrameByteSignals(const std::string& projectDir, con
 // "Speed, Temp".
 std::string signalNamesText(const std::vector<std::string>& names);
 
+// Per frame, the names of its signals over all its data bytes ("Speed, Temp"), for the image map's legend.
+FrameNotes frameSignalNotes(const std::vector<ByteSignals>& byteSignals);
+
 // byteDescription() and, per owner, the signals its data byte carries.
 std::string byteDescriptionWithSignals(const ImageByte& byte, const std::vector<ByteSignals>& byteSignals);
 

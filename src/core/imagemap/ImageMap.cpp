@@ -137,6 +137,24 @@ Result<AutoMapResult> autoMap(const ProjectSide& side, std::int32_t numByteMax,
     return result;
 }
 
+std::size_t unmappedFrameBytes(const std::vector<ByteMapEntry>& entries)
+{
+    std::size_t count = 0;
+    for (const ByteMapEntry& entry : entries) {
+        for (int n = 1; n <= 8; ++n) {
+            if (entry.positions[static_cast<std::size_t>(n - 1)] == NoImageByte && entry.inUse(n))
+                ++count;
+        }
+    }
+    return count;
+}
+
+std::string nothingToMapText(const ProjectSide& side)
+{
+    return "Nothing to map: every data byte in use already has a byte of the " + std::string(side.imageName) +
+           " image.";
+}
+
 Result<ProjectAutoMap> autoMapProject(const std::string& projectDir)
 {
     std::vector<std::pair<ByteMapPaths, std::string>> documents;

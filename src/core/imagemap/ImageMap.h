@@ -105,6 +105,12 @@ Result<AutoMapResult> autoMap(const ProjectSide& side, std::int32_t numByteMax,
                               const std::vector<ByteMapEntry>& entries,
                               std::optional<std::uint16_t> pollByte = std::nullopt);
 
+// The in-use frame bytes of `entries` that have no image byte: what an auto-map would place.
+std::size_t unmappedFrameBytes(const std::vector<ByteMapEntry>& entries);
+
+// "Nothing to map: every data byte in use already has a byte of the input image."
+std::string nothingToMapText(const ProjectSide& side);
+
 // Bytes assigned by autoMapProject on each side.
 struct ProjectAutoMap
 {

@@ -136,13 +136,140 @@ void appendCell(pugi::xml_node parent, const ImageMap& map, const PictureCell& c
     text.text().set(std::to_string(byte.position).c_str());
 }
 
+// Cuts a legend text into lines of at most `width` characters, at ", " where it can.
+std::vector<std::string> wrapped(const std::string& text, std::size_t width)
+{
+    std::vector<std::string> lines;
+    std::string_view rest = text;
+    while (rest.size() > width) {
+        std::size_t cut = rest.rfind(", ", width);
+        if (cut == std::string_view::npos || cut == 0)
+            cut = width;
+        else
+            cut += 1; // keep the comma at the end of the line
+        lines.emplace_back(rest.substr(0, cut));
+        rest.remove_prefix(cut);
+        while (!rest.empty() && rest.front() == ' ')
+            rest.remove_prefix(1);
+    }
+    lines.emplace_back(rest);
+    return lines;
+}
+
+// The frames that own a byte of the image, in frame order, with their first owner entry.
+std::vector<const ImageByteOwner*> framesInImage(const ImageMap& map)
+{
+    std::vector<const ImageByteOwner*> frames;
+    for (const ImageByte& byte : map.bytes) {
+        for (const ImageByteOwner& owner : byte.owners) {
+            auto at = std::ranges::lower_bound(frames, owner.frame, {}, &ImageByteOwner::frame);
+            if (at == frames.end() || (*at)->frame != owner.frame)
+                frames.insert(at, &owner);
+        }
+    }
+    return frames;
+}
+
+// The legend under the grid, from `top` down; returns its bottom.
+int layoutLegend(const ImageMap& map, const FrameNotes& notes, int top, ImagePicture& picture)
+{
+    // Characters that fit a line: the picture is drawn at FontPixels, whose widest faces average under 7 pixels.
+    constexpr int CharacterWidth = 7;
+    const int textLeft = PictureMargin + SwatchWidth + 6;
+    const auto lineChars = static_cast<std::size_t>((picture.width - textLeft - PictureMargin) / CharacterWidth);
+    const int baseline = (SwatchHeight + FontPixels) / 2 - 1; // of a text beside a swatch, from the swatch's top
+
+    struct StateKey
+    {
+        PictureSwatch swatch;
+        std::string text;
+    };
+    std::vector<StateKey> keys;
+    keys.push_back({{0, 0, FreeCellColour}, "free"});
+    keys.push_back({{0, 0, frameColour(0)}, "used: one colour per frame"});
+    if (map.side->refusesCollisions)
+        keys.push_back({{0, 0, CollisionColour}, "collision: filled by several frame bytes"});
+    else
+        keys.push_back({{0, 0, frameColour(0), false, true}, "shared: read by several frame bytes"});
+    keys.push_back({{0, 0, FreeCellColour, true}, "beyond the image size"});
+    if (map.side->holdsPollByte)
+        keys.push_back({{0, 0, FreeCellColour, false, false, true}, std::string(PollLetter) + ": " + pollByteText()});
+
+    int y = top;
+    const int columns = std::max(1, (picture.width - 2 * PictureMargin) / LegendColumnWidth);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const int column = static_cast<int>(i) % columns;
+        if (i != 0 && column == 0)
+            y += LegendLineHeight;
+        PictureSwatch swatch = keys[i].swatch;
+        swatch.x = PictureMargin + column * LegendColumnWidth;
+        swatch.y = y;
+        picture.swatches.push_back(swatch);
+        picture.labels.push_back({swatch.x + SwatchWidth + 6, y + baseline, keys[i].text, false});
+    }
+    y += LegendLineHeight;
+
+    const std::vector<const ImageByteOwner*> frames = framesInImage(map);
+    if (!frames.empty())
+        y += 4;
+    for (const ImageByteOwner* frame : frames) {
+        std::string text = "row " + std::to_string(frame->frame + 1) + " COB ID " + frame->cobId;
+        if (!frame->mnemonic.empty())
+            text += " " + frame->mnemonic;
+        if (frame->frame < notes.size() && !notes[frame->frame].empty())
+            text += ": " + notes[frame->frame];
+        picture.swatches.push_back({PictureMargin, y, frameColour(frame->frame)});
+        for (std::string& line : wrapped(text, lineChars)) {
+            picture.labels.push_back({textLeft, y + baseline, std::move(line), false});
+            y += LegendLineHeight;
+        }
+    }
+    return y;
+}
+
+void appendSwatch(pugi::xml_node parent, const PictureSwatch& swatch)
+{
+    auto box = [&](const std::string& fill) {
+        pugi::xml_node rect = parent.append_child("rect");
+        setAttribute(rect, "x", swatch.x);
+        setAttribute(rect, "y", swatch.y);
+        setAttribute(rect, "width", SwatchWidth);
+        setAttribute(rect, "height", SwatchHeight);
+        setAttribute(rect, "fill", fill);
+        return rect;
+    };
+    pugi::xml_node rect = box(rgbText(swatch.fill));
+    setAttribute(rect, "class", "swatch");
+    setAttribute(rect, "stroke", rgbText(CellBorderColour));
+    if (swatch.hatched)
+        box("url(#hatch)");
+    if (swatch.marked) {
+        pugi::xml_node mark = parent.append_child("path");
+        const int right = swatch.x + SwatchWidth;
+        const int side = MarkSize * 2 / 3;
+        setAttribute(mark, "d",
+                     "M" + std::to_string(right - side) + " " + std::to_string(swatch.y) + "H" + std::to_string(right) +
+                         "V" + std::to_string(swatch.y + side) + "Z");
+        setAttribute(mark, "fill", rgbText(MarkColour));
+    }
+    if (swatch.poll) {
+        pugi::xml_node letter = parent.append_child("text");
+        setAttribute(letter, "x", swatch.x + 3);
+        setAttribute(letter, "y", swatch.y + FontPixels);
+        setAttribute(letter, "font-weight", "bold");
+        letter.text().set(std::string(PollLetter).c_str());
+    }
+}
+
 } // namespace
 
 Rgb frameColour(std::size_t frame)
 {
-    // Golden-angle steps keep neighbouring frames apart; the hues stay clear of red.
-    const double hue = 40.0 + std::fmod(static_cast<double>(frame) * 137.50776, 280.0);
-    const double saturation = 0.38;
+    // Golden-ratio steps over the hues clear of red (40 to 320 degrees) keep any few frames in a row apart;
+    // a step of 137.5 degrees taken modulo the 280 would bring frames two apart back to almost the same hue.
+    const double turn = std::fmod(static_cast<double>(frame) * 0.6180339887, 1.0);
+    const double hue = 40.0 + 280.0 * turn;
+    const double saturation = frame % 2 == 0 ? 0.38 : 0.30;
     const double value = 0.96;
     const double c = value * saturation;
     const double h = hue / 60.0;
@@ -175,7 +302,7 @@ Rgb frameColour(std::size_t frame)
     return {channel(r), channel(g), channel(b)};
 }
 
-ImagePicture layoutPicture(const ImageMap& map, int top)
+ImagePicture layoutPicture(const ImageMap& map, int top, const FrameNotes& notes)
 {
     ImagePicture picture;
     picture.width = 2 * PictureMargin + LineLabelWidth + PictureColumns * CellWidth;
@@ -210,6 +337,7 @@ ImagePicture layoutPicture(const ImageMap& map, int top)
         }
         bottom = beyondTop + lineCount(beyond) * CellHeight;
     }
+    bottom = layoutLegend(map, notes, bottom + 10, picture);
     picture.height = bottom + PictureMargin - top;
     return picture;
 }
@@ -258,7 +386,7 @@ std::string byteDescription(const ImageByte& byte)
     return text;
 }
 
-std::string renderSvg(std::span<const ImageMap* const> maps)
+std::string renderSvg(std::span<const ImageMap* const> maps, std::span<const FrameNotes> notes)
 {
     pugi::xml_document document;
     pugi::xml_node declaration = document.append_child(pugi::node_declaration);
@@ -272,7 +400,8 @@ std::string renderSvg(std::span<const ImageMap* const> maps)
     for (const ImageMap* map : maps) {
         if (!pictures.empty())
             height += ImageGap;
-        pictures.push_back(layoutPicture(*map, height));
+        const std::size_t i = pictures.size();
+        pictures.push_back(layoutPicture(*map, height, i < notes.size() ? notes[i] : FrameNotes{}));
         width = std::max(width, pictures.back().width);
         height += pictures.back().height;
     }
@@ -311,6 +440,8 @@ std::string renderSvg(std::span<const ImageMap* const> maps)
             appendText(image, pictures[i].labels[l], l == 0 ? "title" : "label");
         for (const PictureCell& cell : pictures[i].cells)
             appendCell(image, *maps[i], cell);
+        for (const PictureSwatch& swatch : pictures[i].swatches)
+            appendSwatch(image, swatch);
     }
     return renderDocument(document);
 }

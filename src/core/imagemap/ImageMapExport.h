@@ -70,16 +70,41 @@ struct PictureLabel
     bool alignRight = false;
 };
 
+// A small sample cell of the legend, drawn as a cell of the grid is.
+struct PictureSwatch
+{
+    int x = 0;
+    int y = 0;
+    Rgb fill;
+    bool hatched = false;
+    bool marked = false;
+    bool poll = false;
+};
+
+inline constexpr int SwatchWidth = 22;
+inline constexpr int SwatchHeight = 14;
+inline constexpr int LegendLineHeight = 18;
+inline constexpr int LegendColumnWidth = 256; // three states per line
+
 struct ImagePicture
 {
     int width = 0;
     int height = 0;
     std::vector<PictureCell> cells; // one per ImageMap::bytes entry, same order
     std::vector<PictureLabel> labels;
+    std::vector<PictureSwatch> swatches; // the legend's samples; their texts are among the labels
 };
 
-// The layout of one image, with its top-left corner at (0, top).
-ImagePicture layoutPicture(const ImageMap& map, int top = 0);
+// What the frames' legend writes after a frame's name, by frame (its signals,
+// say); shorter than the frame list, or empty, where there is nothing to add.
+using FrameNotes = std::vector<std::string>;
+
+// The layout of one image, with its top-left corner at (0, top). Under the
+// grid comes the legend: a sample of each state the side's bytes can be in
+// (free, used, collision or shared, beyond, the CAN poll byte where the image
+// holds one), then one line per frame with a byte in the image, in the
+// frame's colour, naming its row, COB ID and Mnemonic and its note.
+ImagePicture layoutPicture(const ImageMap& map, int top = 0, const FrameNotes& notes = {});
 
 // "Input image: 16 bytes (Eth_NumByte_IN): 2 used, 14 free, 0 shared, 0 collisions, 0 beyond".
 std::string imageSummary(const ImageMap& map);
@@ -100,9 +125,11 @@ std::optional<std::string> pollByteLine(const ImageMap& map);
 // The tooltip of a cell: "Byte 5: used", one line per owner, then the poll byte's line when it is that byte.
 std::string byteDescription(const ImageByte& byte);
 
-// An SVG document with the images one below the other; every cell is a group
-// of class "cell" with data-image, data-byte and data-state attributes.
-std::string renderSvg(std::span<const ImageMap* const> maps);
+// An SVG document with the images one below the other, each with its legend
+// (notes[i] for maps[i], where given); every cell is a group of class "cell"
+// with data-image, data-byte and data-state attributes, every legend sample a
+// rect of class "swatch".
+std::string renderSvg(std::span<const ImageMap* const> maps, std::span<const FrameNotes> notes = {});
 
 // The table: a header line, then per image every byte in map order, one line
 // per owner (a free byte has one line with the owner fields empty).

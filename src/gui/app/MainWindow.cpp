@@ -7,6 +7,7 @@
 #include "core/workspace/RecentProjects.h"
 #include "core/workspace/WorkspaceRules.h"
 #include "gui/app/AboutDialog.h"
+#include "gui/app/GuideDialog.h"
 #include "gui/app/NewProjectDialog.h"
 #include "gui/app/ReportCommand.h"
 #include "gui/base/Look.h"
@@ -16,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -52,12 +54,11 @@ MainWindow::MainWindow(Workspace& workspace, QWidget* parent)
     applyWindowLook(this);
     setFixedSize(565, 257);
 
-    QStyle* look = style();
     stepLabel(this, QStringLiteral("Label2"), QStringLiteral("Step 1"), 16, 47);
     auto* newButton = addCommand(QStringLiteral("New"), QStringLiteral("New project"), 80, 36);
-    newButton->setIcon(look->standardIcon(QStyle::SP_FileIcon));
+    newButton->setIcon(standardIcon(this, QStyle::SP_FileIcon));
     auto* openButton = addCommand(QStringLiteral("open"), QStringLiteral("Open project"), 232, 36);
-    openButton->setIcon(look->standardIcon(QStyle::SP_DirOpenIcon));
+    openButton->setIcon(standardIcon(this, QStyle::SP_DirOpenIcon));
     // The recent projects sit in the free room right of "Open project", in its row and height.
     auto* recent = new QToolButton(this);
     recent->setObjectName(QStringLiteral("recentProjects"));
@@ -71,29 +72,29 @@ MainWindow::MainWindow(Workspace& workspace, QWidget* parent)
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
     stepLabel(this, QStringLiteral("Label3"), QStringLiteral("Step 2"), 16, 91);
     auto* communication = addCommand(QStringLiteral("btn_Prm_Gen"), QStringLiteral("Set Communication"), 80, 80);
-    communication->setIcon(look->standardIcon(QStyle::SP_ComputerIcon));
+    communication->setIcon(standardIcon(this, QStyle::SP_ComputerIcon));
     auto* compare = addCommand(QStringLiteral("compare"), QStringLiteral("Compare with\u2026"), 232, 80);
-    compare->setIcon(look->standardIcon(QStyle::SP_FileDialogContentsView));
+    compare->setIcon(standardIcon(this, QStyle::SP_FileDialogContentsView));
     stepLabel(this, QStringLiteral("Label4"), QStringLiteral("Step 3"), 16, 135);
     auto* receivedFrames = addCommand(QStringLiteral("btn_CAN_Rec_Frames"), QStringLiteral("Receive Frames"), 80, 124);
-    receivedFrames->setIcon(look->standardIcon(QStyle::SP_ArrowDown));
+    receivedFrames->setIcon(standardIcon(this, QStyle::SP_ArrowDown));
     auto* receivedMap = addCommand(QStringLiteral("btn_RecInfo"), QStringLiteral("Info Receive"), 232, 124);
-    receivedMap->setIcon(look->standardIcon(QStyle::SP_FileDialogDetailedView));
+    receivedMap->setIcon(standardIcon(this, QStyle::SP_FileDialogDetailedView));
     stepLabel(this, QStringLiteral("Label5"), QStringLiteral("Step 4"), 16, 179);
     auto* sentFrames = addCommand(QStringLiteral("Btn_CAN_Send_Frame"), QStringLiteral("Send Frames"), 80, 168);
-    sentFrames->setIcon(look->standardIcon(QStyle::SP_ArrowUp));
+    sentFrames->setIcon(standardIcon(this, QStyle::SP_ArrowUp));
     auto* sentMap = addCommand(QStringLiteral("btn_SenInfo"), QStringLiteral("Info Send"), 232, 168);
-    sentMap->setIcon(look->standardIcon(QStyle::SP_FileDialogInfoView));
+    sentMap->setIcon(standardIcon(this, QStyle::SP_FileDialogInfoView));
     stepLabel(this, QStringLiteral("Label6"), QStringLiteral("Step 5"), 16, 223);
     auto* createBin = addCommand(QStringLiteral("CreateBin"), QStringLiteral("Update Device"), 80, 212);
-    createBin->setIcon(look->standardIcon(QStyle::SP_DriveNetIcon));
+    createBin->setIcon(standardIcon(this, QStyle::SP_DriveNetIcon));
     auto* report = addCommand(QStringLiteral("Report"), QStringLiteral("Report\u2026"), 232, 212);
-    report->setIcon(look->standardIcon(QStyle::SP_FileDialogContentsView));
+    report->setIcon(standardIcon(this, QStyle::SP_FileDialogContentsView));
 
     auto* about = new QPushButton(this);
     about->setObjectName(QStringLiteral("about"));
     about->setToolTip(QStringLiteral("About"));
-    about->setIcon(look->standardIcon(QStyle::SP_MessageBoxInformation));
+    about->setIcon(standardIcon(this, QStyle::SP_MessageBoxInformation));
     about->setIconSize(QSize(12, 12));
     about->setGeometry(493, 21, 21, 19);
     auto* closeButton = new QPushButton(QStringLiteral("X"), this);
@@ -121,6 +122,11 @@ MainWindow::MainWindow(Workspace& workspace, QWidget* parent)
     connect(about, &QPushButton::clicked, this, &MainWindow::aboutClicked);
     connect(closeButton, &QPushButton::clicked, this, &MainWindow::closeClicked);
     connect(link, &ClickLabel::clicked, this, &MainWindow::webLinkClicked);
+
+    for (const StepHint& hint : stepHints()) {
+        if (auto* control = findChild<QWidget*>(QLatin1String(hint.objectName)))
+            control->setToolTip(QString::fromUtf8(hint.text));
+    }
 
     createControls();
 
@@ -317,6 +323,26 @@ void MainWindow::aboutClicked()
     ensureDialogs();
     if (m_windows.about)
         m_windows.about->exec();
+}
+
+void MainWindow::showGuide()
+{
+    // Built on first use: nothing of it is needed before the window's first paint.
+    if (!m_guide)
+        m_guide = new GuideDialog(this);
+    m_guide->show();
+    m_guide->raise();
+    m_guide->activateWindow();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        showGuide();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MainWindow::closeClicked()

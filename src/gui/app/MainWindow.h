@@ -1,6 +1,7 @@
 // The main window: five numbered steps of command buttons, each opening one
 // modal window, plus About, the close button and the link to the web page.
 // Beside "Open project", a menu offers the projects opened last.
+// Each step and button explains itself in a tooltip; F1 shows a short guide.
 // It holds no project data of its own; it moves the shared Workspace between
 // its states through the rules in app/WorkspaceRules.h and keeps the caption
 // in step with them.
@@ -24,6 +25,7 @@ class ImageCompiler;
 namespace velmira::gui {
 
 class ClickLabel;
+class GuideDialog;
 
 class MainWindow : public QWidget
 {
@@ -56,9 +58,13 @@ public:
     void aboutClicked();
     void closeClicked();
     void webLinkClicked();
+    // F1: the first project in five steps, in a small window of its own.
+    void showGuide();
+    GuideDialog* guide() const { return m_guide; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void createControls();
@@ -73,6 +79,7 @@ private:
     Workspace& m_workspace;
     AppWindows m_windows;
     std::function<void()> m_createDialogs;
+    GuideDialog* m_guide = nullptr;            // created by the first F1
     std::unique_ptr<ImageCompiler> m_compiler; // its buffers live for the whole run
     QMenu* m_recentMenu = nullptr;
 };

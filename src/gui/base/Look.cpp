@@ -1,7 +1,9 @@
 #include "gui/base/Look.h"
 
 #include <QAbstractButton>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPalette>
 
@@ -9,9 +11,18 @@ namespace velmira::gui {
 
 QFont designFont(const QString& family, int pointSize)
 {
+    // Asked once per family: a family that is not installed would otherwise be looked for, with its
+    // fontconfig fallbacks, at every font the windows build from it.
+    static QHash<QString, bool> installed;
+    auto known = installed.constFind(family);
+    if (known == installed.constEnd())
+        known = installed.insert(family, QFontDatabase::hasFamily(family));
     QFont font;
     // A font missing here would otherwise be replaced by the wider DejaVu Sans and clip the designed texts.
-    font.setFamilies({family, FallbackFamily});
+    if (*known)
+        font.setFamilies({family, FallbackFamily});
+    else
+        font.setFamilies({FallbackFamily});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(pointSize);
     return font;
@@ -26,22 +37,35 @@ void applyWindowLook(QWidget* window)
 {
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, WindowBackground);
-    palette.setColor(QPalette::WindowText, WindowText);
+    // Captions, button texts and what the edits hold are all written in the one text colour.
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(role, WindowText);
     window->setPalette(palette);
     window->setAutoFillBackground(true);
     window->setFont(uiFont());
 }
 
+QIcon standardIcon(const QWidget* widget, QStyle::StandardPixmap icon)
+{
+    QStyle* style = widget->style();
+    if (widget->devicePixelRatioF() > 1.0)
+        return style->standardIcon(icon, nullptr, widget);
+    const QPixmap pixmap = style->standardPixmap(icon, nullptr, widget);
+    return pixmap.isNull() ? style->standardIcon(icon, nullptr, widget) : QIcon(pixmap);
+}
+
 void placeWidget(QWidget* widget, int left, int top, int width, int height)
 {
-    // Style size hints impose minimum button widths; only the text decides here.
-    QSize needed = widget->minimumSizeHint();
+    // Style size hints impose minimum button widths; only the text decides here (and the hint is not asked for).
+    QSize needed;
     if (const auto* button = qobject_cast<QAbstractButton*>(widget)) {
         const QFontMetrics metrics(button->font());
         int textWidth = metrics.horizontalAdvance(button->text()) + 8;
         if (!button->icon().isNull())
             textWidth += button->iconSize().width() + 4;
         needed = QSize(textWidth, metrics.height() + 4);
+    } else {
+        needed = widget->minimumSizeHint();
     }
     widget->setGeometry(left, top, std::max(width, needed.width()), std::max(height, needed.height()));
 }

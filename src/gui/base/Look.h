@@ -5,7 +5,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QLabel>
+#include <QStyle>
 
 class QAbstractButton;
 class QWidget;
@@ -26,8 +28,14 @@ QFont designFont(const QString& family, int pointSize);
 // Verdana at the given size where installed, else the fallback family.
 QFont uiFont(int pointSize = 8);
 
-// Background, text colour and font on a window and everything in it.
+// Background, text colour (of labels, buttons and edits) and font on a window and everything in it.
 void applyWindowLook(QWidget* window);
+
+// The style's standard icon for `widget`. On a screen of one device pixel per
+// pixel it is made from the style's standard pixmap, the same picture the
+// icon would paint there, without decoding the larger sizes the icon holds
+// (most of what the main window's start-up spent on its nine icons).
+QIcon standardIcon(const QWidget* widget, QStyle::StandardPixmap icon);
 
 // Places a widget at its design rectangle, grown where its text needs more room.
 void placeWidget(QWidget* widget, int left, int top, int width, int height);

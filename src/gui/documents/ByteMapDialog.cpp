@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -144,9 +145,9 @@ void ByteMapDialog::buildWindow()
     content->addLayout(frames, 1);
     content->addLayout(bytes, 3);
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("bitbtn1"));
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("bitbtn2"));
     // The image map opens from the left end of the bottom bar; OK and Cancel keep their places on the right.
     m_imageMap = new QPushButton(QStringLiteral("Image Map"), this);

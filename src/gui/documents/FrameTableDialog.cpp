@@ -86,7 +86,9 @@ FrameTableDialog::FrameTableDialog(Workspace& workspace, const FrameTableLook& l
         button->setObjectName(QString::fromLatin1(name));
         button->setDefaultAction(action);
         button->setToolButtonStyle(action->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
-        button->setAutoRaise(true);
+        // Framed and as tall as OK, so they read as the buttons they are, not as labels.
+        button->setAutoRaise(false);
+        button->setMinimumHeight(m_ok->sizeHint().height());
         button->setFocusPolicy(Qt::NoFocus);
         buttons->addWidget(button);
     }

@@ -15,7 +15,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmapCache>
+#include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionHeader>
 #include <QUndoStack>
 
@@ -89,6 +93,71 @@ public:
     QSize sizeHint() const override { return {NumberColumnWidth, RowHeight}; }
 };
 
+// The grid's own look on top of the application's style: silver grid lines,
+// and scroll bars drawn once per look and kept as pictures. The style
+// paints a scroll bar through fills that the raster engine hands to its
+// worker threads and waits for, which made the two always-shown scroll bars
+// cost more than the rest of the dialog's first paint at every opening;
+// the same bar (size, range, position, state and palette) is now copied
+// from the picture it left the first time.
+class GridStyle : public QProxyStyle
+{
+public:
+    // Over a fresh instance of the application's style, which the proxy owns.
+    explicit GridStyle(QObject* owner) : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
+    {
+        setParent(owner);
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Table_GridLineColor)
+            return static_cast<int>(QColor(Qt::lightGray).rgba()); // silver, #c0c0c0
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || !bar || option->rect.isEmpty()) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        const QString key = QStringLiteral("velmira-grid-bar-%1-%2x%3-%4-%5-%6-%7-%8-%9-%10-%11-%12-%13-%14")
+                                .arg(bar->orientation)
+                                .arg(bar->rect.width())
+                                .arg(bar->rect.height())
+                                .arg(bar->minimum)
+                                .arg(bar->maximum)
+                                .arg(bar->sliderPosition)
+                                .arg(bar->pageStep)
+                                .arg(static_cast<int>(bar->state))
+                                .arg(static_cast<int>(bar->subControls))
+                                .arg(static_cast<int>(bar->activeSubControls))
+                                .arg(bar->palette.cacheKey())
+                                .arg(static_cast<int>(bar->direction))
+                                .arg(bar->upsideDown)
+                                .arg(ratio);
+        QPixmap picture;
+        if (!QPixmapCache::find(key, &picture)) {
+            QImage image((QSizeF(bar->rect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QStyleOptionSlider atOrigin = *bar;
+            atOrigin.rect.moveTo(0, 0);
+            QPainter imagePainter(&image);
+            QProxyStyle::drawComplexControl(control, &atOrigin, &imagePainter, widget);
+            imagePainter.end();
+            picture = QPixmap::fromImage(std::move(image));
+            QPixmapCache::insert(key, picture);
+        }
+        painter->drawPixmap(bar->rect.topLeft(), picture);
+    }
+};
+
 } // namespace
 
 QWidget* FrameTableDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -135,7 +204,10 @@ FrameTableView::FrameTableView(QWidget* parent) : QTableView(parent)
 {
     setFont(gridFont(false));
     setItemDelegate(new FrameTableDelegate(this));
-    setStyleSheet(QStringLiteral("QTableView { gridline-color: silver; }"));
+    auto* look = new GridStyle(this);
+    setStyle(look);
+    verticalScrollBar()->setStyle(look);
+    horizontalScrollBar()->setStyle(look);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -33,7 +33,8 @@ void ImageMapView::setMap(ImageMap map, std::vector<ByteSignals> byteSignals)
 {
     m_map = std::move(map);
     m_signals = std::move(byteSignals);
-    m_picture = layoutPicture(m_map);
+    m_notes = frameSignalNotes(m_signals);
+    m_picture = layoutPicture(m_map, 0, m_notes);
     setFixedSize(m_picture.width, m_picture.height);
     update();
 }
@@ -72,6 +73,32 @@ QByteArray ImageMapView::png()
     return bytes;
 }
 
+namespace {
+
+// The corner triangle of a shared byte, `size` pixels along each side.
+void paintMark(QPainter& painter, int right, int top, int size)
+{
+    const QPoint mark[] = {{right - size, top}, {right, top}, {right, top + size}};
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour(MarkColour));
+    painter.drawPolygon(mark, 3);
+    painter.setBrush(Qt::NoBrush);
+}
+
+// The poll byte's corner letter, in the bold of the picture's font.
+void paintPollLetter(QPainter& painter, int left, int top, QColor text)
+{
+    QFont bold = painter.font();
+    bold.setBold(true);
+    painter.save();
+    painter.setFont(bold);
+    painter.setPen(text);
+    painter.drawText(QPoint(left + 3, top + FontPixels), QString::fromUtf8(PollLetter.data(), PollLetter.size()));
+    painter.restore();
+}
+
+} // namespace
+
 void ImageMapView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
@@ -89,18 +116,26 @@ void ImageMapView::paintEvent(QPaintEvent* event)
         painter.fillRect(rect, colour(cell.fill));
         if (cell.hatched)
             painter.fillRect(rect, QBrush(colour(MarkColour), Qt::BDiagPattern));
-        if (cell.marked) {
-            const int right = cell.x + CellWidth;
-            const QPoint mark[] = {{right - MarkSize, cell.y}, {right, cell.y}, {right, cell.y + MarkSize}};
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(colour(MarkColour));
-            painter.drawPolygon(mark, 3);
-            painter.setBrush(Qt::NoBrush);
-        }
+        if (cell.marked)
+            paintMark(painter, cell.x + CellWidth, cell.y, MarkSize);
+        if (cell.poll)
+            paintPollLetter(painter, cell.x, cell.y, colour(cell.text));
         painter.setPen(colour(CellBorderColour));
         painter.drawRect(rect.adjusted(0, 0, -1, -1));
         painter.setPen(colour(cell.text));
         painter.drawText(rect, Qt::AlignCenter, QString::number(m_map.bytes[cell.index].position));
+    }
+    for (const PictureSwatch& swatch : m_picture.swatches) {
+        const QRect rect(swatch.x, swatch.y, SwatchWidth, SwatchHeight);
+        painter.fillRect(rect, colour(swatch.fill));
+        if (swatch.hatched)
+            painter.fillRect(rect, QBrush(colour(MarkColour), Qt::BDiagPattern));
+        if (swatch.marked)
+            paintMark(painter, swatch.x + SwatchWidth, swatch.y, MarkSize * 2 / 3);
+        if (swatch.poll)
+            paintPollLetter(painter, swatch.x, swatch.y, colour(PictureTextColour));
+        painter.setPen(colour(CellBorderColour));
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
     }
 }
 

@@ -13,13 +13,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace velmira::gui {
 
@@ -66,14 +64,8 @@ ImageMapWindow::ImageMapWindow(ImageMapSource& source, QWidget* parent) : QDialo
     buttons->addStretch();
     buttons->addWidget(m_close);
 
-    m_legend = new QLabel(this);
-    m_legend->setObjectName(QStringLiteral("signalLegend"));
-    m_legend->setTextFormat(Qt::RichText);
-    m_legend->setWordWrap(true);
-
     auto* window = new QVBoxLayout(this);
     window->addWidget(m_scroll, 1);
-    window->addWidget(m_legend);
     window->addLayout(buttons);
 
     connect(m_autoMap, &QPushButton::clicked, this, &ImageMapWindow::autoMapEntries);
@@ -101,33 +93,8 @@ void ImageMapWindow::refresh()
 {
     if (!isVisible())
         return;
-    const ByteMapState& state = m_source.imageState();
-    const std::vector<ByteSignals>& byteSignals = m_source.frameSignals();
-    m_view->setMap(buildImageMap(m_source.imageSide(), state), byteSignals);
-    // One line per frame that carries signals: its colour in the grid, its row and Cob-ID, its signals.
-    QStringList lines;
-    for (std::size_t k = 0; k < byteSignals.size() && k < state.lines.size(); ++k) {
-        std::vector<std::string> names;
-        for (const auto& onByte : byteSignals[k]) {
-            for (const std::string& name : onByte) {
-                if (std::find(names.begin(), names.end(), name) == names.end())
-                    names.push_back(name);
-            }
-        }
-        if (names.empty())
-            continue;
-        const Rgb colour = frameColour(k);
-        lines << QStringLiteral("<span style=\"background-color: rgb(%1,%2,%3)\">&nbsp;&nbsp;&nbsp;&nbsp;</span> "
-                                "row %4 COB ID %5: %6")
-                     .arg(colour.r)
-                     .arg(colour.g)
-                     .arg(colour.b)
-                     .arg(k + 1)
-                     .arg(QString::fromStdString(state.lines[k]).toHtmlEscaped(),
-                          QString::fromStdString(signalNamesText(names)).toHtmlEscaped());
-    }
-    m_legend->setText(lines.join(QStringLiteral("<br>")));
-    m_legend->setVisible(!lines.isEmpty());
+    // The picture's legend names each frame with its signals, so the exports carry it too.
+    m_view->setMap(buildImageMap(m_source.imageSide(), m_source.imageState()), m_source.frameSignals());
 }
 
 void ImageMapWindow::selectCell(std::size_t index)
@@ -142,6 +109,10 @@ void ImageMapWindow::autoMapEntries()
     if (!m_source.commitPendingEntries())
         return;
     const ByteMapState& state = m_source.imageState();
+    if (unmappedFrameBytes(state.entries) == 0) {
+        messageBoxes().showMessage(this, fromUtf8(nothingToMapText(m_source.imageSide())));
+        return;
+    }
     if (m_align->isChecked()) {
         AlignedAutoMap aligned = autoMapAligned(
             m_source.imageSide(), state,
@@ -188,7 +159,8 @@ void ImageMapWindow::exportPicture()
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QStringLiteral("svg")) {
         const ImageMap* maps[] = {&m_view->map()};
-        save(path, renderSvg(maps));
+        const FrameNotes notes[] = {m_view->frameNotes()};
+        save(path, renderSvg(maps, notes));
         return;
     }
     if (suffix != QStringLiteral("png"))

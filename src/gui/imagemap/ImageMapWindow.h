@@ -1,5 +1,6 @@
-// The "Image Map" window of a byte-map editor: the grid of its image, kept up
-// to date with the editor's entries, with auto-map and the exports.
+// The "Image Map" window of a byte-map editor: the grid of its image and its
+// legend, kept up to date with the editor's entries, with auto-map and the
+// exports. "Auto map" with no data byte left to map says so.
 //
 // "Export PLC tags…" writes the tags of both images (core/exchange/TagExport)
 // from the project's saved documents, as the command line does: entries the
@@ -24,7 +25,6 @@
 #include <string>
 
 class QCheckBox;
-class QLabel;
 class QPushButton;
 class QScrollArea;
 
@@ -41,7 +41,8 @@ public:
 
     // Rebuilds the map from the editor's current entries (while shown).
     void refresh();
-    // Applies the auto-map to the editor's entries, or shows its refusal. With
+    // Applies the auto-map to the editor's entries, or shows its refusal, or
+    // says that every data byte in use has its image byte already. With
     // "Align" ticked, each frame lands in one run with its signals aligned (as
     // map --auto --align), and what could not be placed or aligned is shown.
     void autoMapEntries();
@@ -65,8 +66,6 @@ public:
     TagExportDialog* tagExportDialog() const { return m_tagDialog; }
 
     ImageMapView* view() const { return m_view; }
-    // Which colour stands for which frame and the signals each frame carries.
-    QLabel* legend() const { return m_legend; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,7 +81,6 @@ private:
     ImageMapSource& m_source;
     ImageMapView* m_view = nullptr;
     QScrollArea* m_scroll = nullptr;
-    QLabel* m_legend = nullptr;
     QPushButton* m_exportSignals = nullptr;
     QPushButton* m_autoMap = nullptr;
     QCheckBox* m_align = nullptr;

@@ -1,11 +1,12 @@
 // Renders the pictures of the README: the main window with the example
-// project open, its received frames with a Cob-ID being typed, the byte map
-// of its sent frames and the image map of its received frames. Not a test; run through scripts/screenshots.sh, which
-// starts it on a virtual X display so the pictures show the fonts and style
-// of a desktop.
+// project Machine1 open, the byte map of its sent frames, the image map of
+// its received frames, the guide F1 shows, the received frames' table and the same table with a Cob-ID being
+// typed. Not a test; run through scripts/screenshots.sh, which starts it on a virtual X display so the pictures
+// show the fonts and style of a desktop.
 #include "TestSupport.h"
 #include "core/base/Workspace.h"
 #include "gui/app/Application.h"
+#include "gui/app/GuideDialog.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/Windows.h"
 #include "gui/documents/ByteMapDialog.h"
@@ -71,10 +72,11 @@ int main(int argc, char** argv)
 
     // A workspace holding the example project, restored at start-up.
     QTemporaryDir exe;
-    const QDir example(QStringLiteral(VELMIRA_EXAMPLES "/Line1"));
+    const QDir example(QStringLiteral(VELMIRA_EXAMPLES "/Machine1"));
     for (const auto& name : example.entryList(QDir::Files))
-        test::writeFile(exe.filePath(QStringLiteral("PROJECTS/Line1/") + name), test::readFile(example.filePath(name)));
-    test::writeFile(exe.filePath(QStringLiteral("Velmira_R2OruzoDuzIZ.ini")), "[lastproj]\nprojectname=/Line1\n");
+        test::writeFile(exe.filePath(QStringLiteral("PROJECTS/Machine1/") + name),
+                        test::readFile(example.filePath(name)));
+    test::writeFile(exe.filePath(QStringLiteral("Velmira_R2OruzoDuzIZ.ini")), "[lastproj]\nprojectname=/Machine1\n");
     test::RecordingMessageBoxes boxes;
 
     Workspace workspace;
@@ -83,6 +85,12 @@ int main(int argc, char** argv)
     const auto main = gui::createWindows(workspace, windows);
 
     bool ok = save(main.get(), output.filePath(QStringLiteral("main-window.png")));
+    main->showGuide();
+    ok = save(main->guide(), output.filePath(QStringLiteral("guide.png"))) && ok;
+    main->guide()->hide();
+    windows.receivedFrames->show();
+    ok = save(windows.receivedFrames, output.filePath(QStringLiteral("frame-table.png"))) && ok;
+    windows.receivedFrames->hide();
     // The received frames with a Cob-ID being typed: the bottom bar tells how it reads.
     if (auto* frames = qobject_cast<gui::FrameTableDialog*>(windows.receivedFrames)) {
         frames->show();
@@ -105,7 +113,7 @@ int main(int argc, char** argv)
     if (received) {
         received->show();
         received->showImageMap();
-        // The example's image fills one line of the grid: drop the empty space below it.
+        // Show the whole image and its legend: drop the empty space below it.
         gui::ImageMapWindow* imageMap = received->imageMapWindow();
         if (auto* scroll = imageMap->findChild<QScrollArea*>()) {
             QTest::qWait(50);
