@@ -230,7 +230,10 @@ TEST(BoundedInput, DocumentsOverTheLimitAreRefusedBeforeReading)
         std::chrono::seconds(30));
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.exitCode, 0) << "a document over the limit was not refused with its name";
-    EXPECT_LT(outcome.peakKiB, 48L << 10) << "the oversized file was read into memory";
+    // A forked child starts with the test program's pages, which differ between builds
+    // (the sanitizers' shadow memory); reading the file would add its 16 MiB on top.
+    const Outcome idle = runBounded([] { return true; }, std::chrono::seconds(30));
+    EXPECT_LT(outcome.peakKiB - idle.peakKiB, 8L << 10) << "the oversized file was read into memory";
 
     fs::resize_file(path, MaxDocumentBytes);
     auto atLimit = loadDocument(path);
