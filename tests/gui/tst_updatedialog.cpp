@@ -16,9 +16,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 using namespace velmira;
 using velmira::gui::UpdateDialog;
@@ -54,7 +58,9 @@ struct RecordedRun
     std::vector<std::string> arguments;
     bool executeEnabled = true;
     bool waitCursor = false;
-    bool hasPollCallback = false;
+    bool windowKeptHandlingEvents = false; // the window thread handled an event while the run went on
+    bool onWindowThread = true;
+    std::chrono::milliseconds timeLimit{0};
 };
 
 // Replies only once the window thread releases it, so it proves that the
@@ -63,12 +69,22 @@ class ReleasedEcho final : public Echo
 {
 public:
     ReleasedEcho() { gui::setEcho(this); }
-    ~ReleasedEcho() override { gui::setEcho(nullptr); }
+    // Waits for a ping still running on a worker, so none outlives the echo.
+    ~ReleasedEcho() override
+    {
+        gui::setEcho(nullptr);
+        release();
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_active == 0; });
+    }
 
     Result<EchoOutcome> ping(const std::string&, const std::string&) override
     {
         std::unique_lock lock(m_mutex);
+        ++m_active;
         const bool released = m_changed.wait_for(lock, std::chrono::seconds(3), [this] { return m_released; });
+        --m_active;
+        m_changed.notify_all();
         return released ? EchoOutcome::Reply : EchoOutcome::NoReply;
     }
     void release()
@@ -84,6 +100,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_released = false;
+    int m_active = 0;
 };
 
 // Records every run; can fail the start instead.
@@ -101,21 +118,36 @@ public:
             recorded.executeEnabled = executeButton->isEnabled();
         recorded.waitCursor =
             QApplication::overrideCursor() != nullptr && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-        recorded.hasPollCallback = static_cast<bool>(options.onPoll);
-        if (options.onPoll)
-            options.onPoll();
-        if (inputWhileRunning)
+        recorded.onWindowThread = QThread::currentThread() == qApp->thread();
+        recorded.timeLimit = options.timeLimit;
+        if (!recorded.onWindowThread) {
+            // Only a window thread that keeps handling events answers this while the run goes on.
+            auto handled = std::make_shared<std::atomic<bool>>(false);
+            QMetaObject::invokeMethod(qApp, [handled] { *handled = true; }, Qt::QueuedConnection);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (!*handled && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            recorded.windowKeptHandlingEvents = *handled;
+        }
+        if (inputWhileRunning && recorded.onWindowThread)
             inputWhileRunning();
+        else if (inputWhileRunning)
+            QMetaObject::invokeMethod(qApp, inputWhileRunning, Qt::BlockingQueuedConnection);
+        const std::lock_guard lock(m_mutex);
         runs.push_back(recorded);
         if (!startError.empty())
             return fail(startError);
-        return RunOutcome{};
+        return outcome;
     }
 
     std::vector<RecordedRun> runs;
     std::string startError;
+    RunOutcome outcome;
     QPushButton* executeButton = nullptr;
     std::function<void()> inputWhileRunning; // queues events as the window system would
+
+private:
+    std::mutex m_mutex;
 };
 
 QStringList toList(const std::vector<std::string>& texts)
@@ -128,7 +160,7 @@ QStringList toList(const std::vector<std::string>& texts)
 
 } // namespace
 
-class TestBootTcp : public QObject
+class TestUpdateDialog : public QObject
 {
     Q_OBJECT
 
@@ -145,6 +177,7 @@ private slots:
     void windowKeepsHandlingEventsDuringTheEcho();
     void echoOutcomeDecidesWhetherNextIsAccepted_data();
     void echoOutcomeDecidesWhetherNextIsAccepted();
+    void pingWithoutPermissionSaysHowToAllowIt();
     void failedEchoAfterASuccessfulOneRefusesNext();
     void changedFieldAfterTheEchoIsWhatNextAndExecuteUse();
     void flagsFollowTheCheckBoxes_data();
@@ -154,6 +187,9 @@ private slots:
     void invalidAddressAtExecuteRunsNothing_data();
     void invalidAddressAtExecuteRunsNothing();
     void updaterThatCannotStartIsReported();
+    void whatTheUpdaterDidIsTold_data();
+    void whatTheUpdaterDidIsTold();
+    void cancelIsIgnoredDuringTheWait();
     void showingAgainKeepsFieldsAndBoxesButForgetsTheEcho();
     void updateDeviceOpensTheDialogOnceTheImagesAreWritten();
 
@@ -167,6 +203,9 @@ private:
     }
     void setAddress(const QString& a, const QString& b, const QString& c, const QString& d);
     void pingAndNext();
+    // Clicks the button and lets the echo or the run it starts finish.
+    void press(const char* name);
+    void settle();
 
     QTemporaryDir m_dir;
     Workspace m_workspace;
@@ -176,7 +215,7 @@ private:
     UpdateDialog* m_dialog = nullptr;
 };
 
-void TestBootTcp::init()
+void TestUpdateDialog::init()
 {
     const std::string root = m_dir.path().toStdString();
     m_workspace = Workspace{};
@@ -191,7 +230,7 @@ void TestBootTcp::init()
     m_runner->executeButton = child<QPushButton>("LbButton4");
 }
 
-void TestBootTcp::cleanup()
+void TestUpdateDialog::cleanup()
 {
     delete m_dialog;
     delete m_boxes;
@@ -199,7 +238,7 @@ void TestBootTcp::cleanup()
     delete m_echo;
 }
 
-void TestBootTcp::setAddress(const QString& a, const QString& b, const QString& c, const QString& d)
+void TestUpdateDialog::setAddress(const QString& a, const QString& b, const QString& c, const QString& d)
 {
     child<QLineEdit>("E_IP1")->setText(a);
     child<QLineEdit>("E_IP2")->setText(b);
@@ -207,14 +246,25 @@ void TestBootTcp::setAddress(const QString& a, const QString& b, const QString& 
     child<QLineEdit>("E_IP4")->setText(d);
 }
 
-void TestBootTcp::pingAndNext()
+void TestUpdateDialog::press(const char* name)
 {
-    child<QPushButton>("LbButton1")->click();
+    child<QPushButton>(name)->click();
+    settle();
+}
+
+void TestUpdateDialog::settle()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isWaiting(), 10000);
+}
+
+void TestUpdateDialog::pingAndNext()
+{
+    press("LbButton1");
     child<QPushButton>("LbButton2")->click();
     QVERIFY(child<QFrame>("Panel1")->isVisible());
 }
 
-void TestBootTcp::startsOnTheAddressPageWithItsTexts()
+void TestUpdateDialog::startsOnTheAddressPageWithItsTexts()
 {
     m_dialog->show();
     QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Update Firmware from Etherner (TCP)"));
@@ -238,7 +288,7 @@ void TestBootTcp::startsOnTheAddressPageWithItsTexts()
     QVERIFY(!m_dialog->isVisible());
 }
 
-void TestBootTcp::fillsTheFieldsFromTheDeviceAddress_data()
+void TestUpdateDialog::fillsTheFieldsFromTheDeviceAddress_data()
 {
     QTest::addColumn<QString>("deviceIp");
     QTest::addColumn<QStringList>("fields");
@@ -253,7 +303,7 @@ void TestBootTcp::fillsTheFieldsFromTheDeviceAddress_data()
     QTest::newRow("empty part") << "10..0.1" << kept;
 }
 
-void TestBootTcp::fillsTheFieldsFromTheDeviceAddress()
+void TestUpdateDialog::fillsTheFieldsFromTheDeviceAddress()
 {
     QFETCH(QString, deviceIp);
     QFETCH(QStringList, fields);
@@ -265,7 +315,7 @@ void TestBootTcp::fillsTheFieldsFromTheDeviceAddress()
     QCOMPARE(shown, fields);
 }
 
-void TestBootTcp::dotMovesToTheNextFieldExceptInTheLast_data()
+void TestUpdateDialog::dotMovesToTheNextFieldExceptInTheLast_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("focusAfter");
@@ -284,7 +334,7 @@ void TestBootTcp::dotMovesToTheNextFieldExceptInTheLast_data()
                                           << "12.";
 }
 
-void TestBootTcp::dotMovesToTheNextFieldExceptInTheLast()
+void TestUpdateDialog::dotMovesToTheNextFieldExceptInTheLast()
 {
     QFETCH(QString, field);
     QFETCH(QString, focusAfter);
@@ -303,7 +353,7 @@ void TestBootTcp::dotMovesToTheNextFieldExceptInTheLast()
     QVERIFY(child<QLineEdit>(focusAfter.toLatin1().constData())->text().endsWith('5'));
 }
 
-void TestBootTcp::nextIsRefusedWithoutAnEcho()
+void TestUpdateDialog::nextIsRefusedWithoutAnEcho()
 {
     m_workspace.deviceAddress = "10.0.0.1";
     m_dialog->show();
@@ -315,7 +365,7 @@ void TestBootTcp::nextIsRefusedWithoutAnEcho()
     QVERIFY(m_echo->hosts.empty());
 }
 
-void TestBootTcp::windowKeepsHandlingEventsDuringTheEcho()
+void TestUpdateDialog::windowKeepsHandlingEventsDuringTheEcho()
 {
     ReleasedEcho echo;
     UpdateDialog dialog(m_workspace, nullptr);
@@ -323,21 +373,22 @@ void TestBootTcp::windowKeepsHandlingEventsDuringTheEcho()
     // Only an event handled on the window thread during the wait releases the echo.
     QTimer::singleShot(50, &dialog, [&echo] { echo.release(); });
     dialog.findChild<QPushButton*>(QStringLiteral("LbButton1"))->click();
-    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("LPing"))->text(), QStringLiteral("Device Found!"));
+    QTRY_COMPARE(dialog.findChild<QLabel*>(QStringLiteral("LPing"))->text(), QStringLiteral("Device Found!"));
 }
 
-void TestBootTcp::echoOutcomeDecidesWhetherNextIsAccepted_data()
+void TestUpdateDialog::echoOutcomeDecidesWhetherNextIsAccepted_data()
 {
-    QTest::addColumn<int>("outcome"); // 0 reply, 1 no reply, 2 error
+    QTest::addColumn<int>("outcome"); // 0 reply, 1 no reply, 2 error, 3 socket refused
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QColor>("colour");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("reply") << 0 << "Device Found!" << QColor(0, 128, 0) << true;
     QTest::newRow("no reply") << 1 << "Device Not Found!" << QColor(255, 0, 0) << false;
     QTest::newRow("error") << 2 << "Error!!! Check the Ip Address" << QColor(255, 0, 0) << false;
+    QTest::newRow("socket refused") << 3 << "This user may not send pings" << QColor(255, 0, 0) << false;
 }
 
-void TestBootTcp::echoOutcomeDecidesWhetherNextIsAccepted()
+void TestUpdateDialog::echoOutcomeDecidesWhetherNextIsAccepted()
 {
     QFETCH(int, outcome);
     QFETCH(QString, shown);
@@ -347,12 +398,14 @@ void TestBootTcp::echoOutcomeDecidesWhetherNextIsAccepted()
         m_echo->answer = EchoOutcome::Reply;
     else if (outcome == 1)
         m_echo->answer = EchoOutcome::NoReply;
-    else
+    else if (outcome == 2)
         m_echo->answer = fail("Cannot resolve \"x\"");
+    else
+        m_echo->answer = EchoOutcome::NotPermitted;
     m_dialog->show();
     setAddress("192", "168", "2", "205");
 
-    child<QPushButton>("LbButton1")->click();
+    press("LbButton1");
     QCOMPARE(toList(m_echo->hosts), QStringList{"192.168.2.205"});
     QCOMPARE(toList(m_echo->payloads), QStringList{"192.168.2.205"});
     auto* pingOutcome = child<QLabel>("LPing");
@@ -369,29 +422,45 @@ void TestBootTcp::echoOutcomeDecidesWhetherNextIsAccepted()
     }
 }
 
-void TestBootTcp::failedEchoAfterASuccessfulOneRefusesNext()
+void TestUpdateDialog::pingWithoutPermissionSaysHowToAllowIt()
+{
+    m_echo->answer = EchoOutcome::NotPermitted;
+    m_dialog->show();
+    setAddress("127", "0", "0", "1");
+    press("LbButton1");
+    QCOMPARE(child<QLabel>("LPing")->text(), QStringLiteral("This user may not send pings"));
+    QCOMPARE(m_boxes->errors.size(), 1);
+    const QString told = m_boxes->errors.front();
+    QVERIFY2(told.startsWith(QStringLiteral("This user may not send pings:")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("sysctl net.ipv4.ping_group_range")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("setcap cap_net_raw+ep ") + QCoreApplication::applicationFilePath()),
+             qPrintable(told));
+    QVERIFY(!told.contains(QStringLiteral("Check the Ip Address")));
+}
+
+void TestUpdateDialog::failedEchoAfterASuccessfulOneRefusesNext()
 {
     m_dialog->show();
-    child<QPushButton>("LbButton1")->click();
+    press("LbButton1");
     m_echo->answer = EchoOutcome::NoReply;
-    child<QPushButton>("LbButton1")->click();
+    press("LbButton1");
     child<QPushButton>("LbButton2")->click();
     QCOMPARE(m_boxes->errors, QStringList{"Device not found in network"});
     QVERIFY(child<QFrame>("Panel1")->isHidden());
 }
 
-void TestBootTcp::changedFieldAfterTheEchoIsWhatNextAndExecuteUse()
+void TestUpdateDialog::changedFieldAfterTheEchoIsWhatNextAndExecuteUse()
 {
     m_dialog->show();
     setAddress("192", "168", "2", "205");
-    child<QPushButton>("LbButton1")->click();
+    press("LbButton1");
     child<QLineEdit>("E_IP4")->setText("7");
     child<QPushButton>("LbButton2")->click();
     QVERIFY(child<QFrame>("Panel1")->isVisible());
     QCOMPARE(m_echo->hosts.size(), std::size_t(1)); // Next sent no second echo
     QCOMPARE(m_workspace.deviceAddress, std::string("192.168.2.7"));
 
-    child<QPushButton>("LbButton4")->click();
+    press("LbButton4");
     QCOMPARE(m_runner->runs.size(), std::size_t(1));
     const RecordedRun& run = m_runner->runs.front();
     QCOMPARE(QString::fromStdString(run.program), m_dir.path() + "/exe dir/TCP_49261_Update.exe");
@@ -401,13 +470,15 @@ void TestBootTcp::changedFieldAfterTheEchoIsWhatNextAndExecuteUse()
     // While the updater runs the window shows it is busy and keeps painting.
     QVERIFY(!run.executeEnabled);
     QVERIFY(run.waitCursor);
-    QVERIFY(run.hasPollCallback);
+    QVERIFY(!run.onWindowThread);
+    QVERIFY(run.windowKeptHandlingEvents);
+    QCOMPARE(run.timeLimit, std::chrono::milliseconds(150000));
     QVERIFY(child<QPushButton>("LbButton4")->isEnabled());
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(child<QFrame>("Panel1")->isVisible());
 }
 
-void TestBootTcp::flagsFollowTheCheckBoxes_data()
+void TestUpdateDialog::flagsFollowTheCheckBoxes_data()
 {
     QTest::addColumn<QList<bool>>("ticked");
     QTest::addColumn<QStringList>("flags");
@@ -417,7 +488,7 @@ void TestBootTcp::flagsFollowTheCheckBoxes_data()
     QTest::newRow("read project only") << QList<bool>{false, false, false, true} << QStringList{"NO", "NO", "NO", "PR"};
 }
 
-void TestBootTcp::flagsFollowTheCheckBoxes()
+void TestUpdateDialog::flagsFollowTheCheckBoxes()
 {
     QFETCH(QList<bool>, ticked);
     QFETCH(QStringList, flags);
@@ -430,24 +501,24 @@ void TestBootTcp::flagsFollowTheCheckBoxes()
     // The boxes are independent: setting one never changes another.
     for (int i = 0; i < 4; ++i)
         QCOMPARE(child<QCheckBox>(boxes[i])->isChecked(), ticked[i]);
-    child<QPushButton>("LbButton4")->click();
+    press("LbButton4");
     QCOMPARE(m_runner->runs.size(), std::size_t(1));
     QCOMPARE(toList(m_runner->runs.front().arguments).mid(2, 4), flags);
 }
 
-void TestBootTcp::executeTwiceRunsTwice()
+void TestUpdateDialog::executeTwiceRunsTwice()
 {
     m_dialog->show();
     setAddress("10", "0", "0", "1");
     pingAndNext();
-    child<QPushButton>("LbButton4")->click();
-    child<QPushButton>("LbButton4")->click();
+    press("LbButton4");
+    press("LbButton4");
     QCOMPARE(m_runner->runs.size(), std::size_t(2));
     QCOMPARE(m_runner->runs[0].arguments, m_runner->runs[1].arguments);
     QVERIFY(m_boxes->errors.isEmpty());
 }
 
-void TestBootTcp::inputDuringTheRunIsDropped()
+void TestUpdateDialog::inputDuringTheRunIsDropped()
 {
     m_dialog->show();
     setAddress("10", "0", "0", "1");
@@ -465,16 +536,18 @@ void TestBootTcp::inputDuringTheRunIsDropped()
         QCoreApplication::postEvent(execute, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
     };
     execute->click();
+    settle();
     QTest::qWait(20);
     QCOMPARE(m_runner->runs.size(), std::size_t(1));
 
     // Presses after the run are taken as usual.
     m_runner->inputWhileRunning = nullptr;
     QTest::mouseClick(execute, Qt::LeftButton);
+    settle();
     QCOMPARE(m_runner->runs.size(), std::size_t(2));
 }
 
-void TestBootTcp::invalidAddressAtExecuteRunsNothing_data()
+void TestUpdateDialog::invalidAddressAtExecuteRunsNothing_data()
 {
     QTest::addColumn<QString>("fourth");
     QTest::addColumn<QString>("address"); // what reaches the updater, empty when nothing runs
@@ -490,7 +563,7 @@ void TestBootTcp::invalidAddressAtExecuteRunsNothing_data()
                                         << "10.0.0.1";
 }
 
-void TestBootTcp::invalidAddressAtExecuteRunsNothing()
+void TestUpdateDialog::invalidAddressAtExecuteRunsNothing()
 {
     QFETCH(QString, fourth);
     QFETCH(QString, address);
@@ -498,7 +571,7 @@ void TestBootTcp::invalidAddressAtExecuteRunsNothing()
     setAddress("10", "0", "0", "1");
     pingAndNext();
     child<QLineEdit>("E_IP4")->setText(fourth);
-    child<QPushButton>("LbButton4")->click();
+    press("LbButton4");
     if (address.isEmpty()) {
         QCOMPARE(m_boxes->errors, QStringList{"Error!!! Check the Ip Address"});
         QVERIFY(m_runner->runs.empty());
@@ -509,18 +582,63 @@ void TestBootTcp::invalidAddressAtExecuteRunsNothing()
     }
 }
 
-void TestBootTcp::updaterThatCannotStartIsReported()
+void TestUpdateDialog::updaterThatCannotStartIsReported()
 {
     m_runner->startError = "Cannot start /x/TCP_49261_Update.exe: No such file or directory";
     m_dialog->show();
     pingAndNext();
-    child<QPushButton>("LbButton4")->click();
+    press("LbButton4");
     QCOMPARE(m_boxes->errors, QStringList{"Cannot start /x/TCP_49261_Update.exe: No such file or directory"});
     QVERIFY(child<QPushButton>("LbButton4")->isEnabled());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
-void TestBootTcp::showingAgainKeepsFieldsAndBoxesButForgetsTheEcho()
+void TestUpdateDialog::whatTheUpdaterDidIsTold_data()
+{
+    QTest::addColumn<bool>("timedOut");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("asError");
+    QTest::addColumn<QString>("told"); // after the updater's path
+    QTest::newRow("ended well") << false << 0 << false << " ended with code 0.";
+    QTest::newRow("ended with a failure") << false << 2 << true << " ended with code 2.";
+    QTest::newRow("timed out") << true << 143 << true << " did not end within 150 s and was stopped.";
+}
+
+void TestUpdateDialog::whatTheUpdaterDidIsTold()
+{
+    QFETCH(bool, timedOut);
+    QFETCH(int, exitCode);
+    QFETCH(bool, asError);
+    QFETCH(QString, told);
+    m_runner->outcome = RunOutcome{timedOut ? RunOutcome::Kind::TimedOut : RunOutcome::Kind::Ended, exitCode};
+    m_dialog->show();
+    setAddress("10", "0", "0", "1");
+    pingAndNext();
+    press("LbButton4");
+    QCOMPARE(m_runner->runs.size(), std::size_t(1));
+    const QString expected = QString::fromStdString(m_runner->runs.front().program) + told;
+    QCOMPARE(asError ? m_boxes->errors : m_boxes->messages, QStringList{expected});
+    QVERIFY((asError ? m_boxes->messages : m_boxes->errors).isEmpty());
+}
+
+void TestUpdateDialog::cancelIsIgnoredDuringTheWait()
+{
+    ReleasedEcho echo;
+    m_dialog->show();
+    child<QPushButton>("LbButton1")->click();
+    QVERIFY(m_dialog->isWaiting());
+    QVERIFY(!child<QPushButton>("LbButton3")->isEnabled());
+    m_dialog->reject(); // Escape or the window's close button
+    QVERIFY(m_dialog->isVisible());
+    echo.release();
+    settle();
+    QVERIFY(child<QPushButton>("LbButton3")->isEnabled());
+    QCOMPARE(child<QLabel>("LPing")->text(), QStringLiteral("Device Found!"));
+    child<QPushButton>("LbButton3")->click();
+    QVERIFY(!m_dialog->isVisible());
+}
+
+void TestUpdateDialog::showingAgainKeepsFieldsAndBoxesButForgetsTheEcho()
 {
     m_dialog->show();
     setAddress("10", "1", "2", "abc");
@@ -542,7 +660,7 @@ void TestBootTcp::showingAgainKeepsFieldsAndBoxesButForgetsTheEcho()
     QCOMPARE(m_boxes->errors, QStringList{"Device not found in network"});
 }
 
-void TestBootTcp::updateDeviceOpensTheDialogOnceTheImagesAreWritten()
+void TestUpdateDialog::updateDeviceOpensTheDialogOnceTheImagesAreWritten()
 {
     QTemporaryDir exe;
     const QString project = exe.filePath(QStringLiteral("PROJECTS/Line1"));
@@ -575,5 +693,5 @@ void TestBootTcp::updateDeviceOpensTheDialogOnceTheImagesAreWritten()
     QVERIFY(m_boxes->messages.isEmpty());
 }
 
-QTEST_MAIN(TestBootTcp)
+QTEST_MAIN(TestUpdateDialog)
 #include "tst_updatedialog.moc"
