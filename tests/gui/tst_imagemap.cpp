@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "core/base/Workspace.h"
 #include "core/imagemap/ImageMapExport.h"
+#include "gui/app/Windows.h"
 #include "gui/documents/ByteMapDialogs.h"
 #include "gui/imagemap/ImageMapView.h"
 #include "gui/imagemap/ImageMapWindow.h"
@@ -79,7 +80,7 @@ public:
     {
         QTest::mouseClick(button("imageMapButton"), Qt::LeftButton);
         QCoreApplication::processEvents();
-        return m_dialog->imageMapWindow();
+        return qobject_cast<ImageMapWindow*>(m_dialog->imageMapWindow());
     }
 
 private:
@@ -118,6 +119,7 @@ class TestImageMap : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { gui::linkWindows(); }
     void opensFromBothDialogs_data();
     void opensFromBothDialogs();
     void collisionIsRed();

@@ -3,7 +3,6 @@
 #include "gui/base/Look.h"
 #include "gui/base/QtText.h"
 #include "gui/base/Seams.h"
-#include "gui/imagemap/ImageMapWindow.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -427,11 +426,12 @@ void ByteMapDialog::okClicked()
     accept();
 }
 
-ImageMapWindow* ByteMapDialog::imageMapWindow()
+LinkedImageMap* ByteMapDialog::imageMapWindow()
 {
     if (!m_imageMapWindow) {
-        m_imageMapWindow = new ImageMapWindow(*this, this);
-        connect(this, &ByteMapDialog::entriesChanged, m_imageMapWindow, &ImageMapWindow::refresh);
+        m_imageMapWindow = openImageMap(*this, this);
+        if (m_imageMapWindow)
+            connect(this, &ByteMapDialog::entriesChanged, m_imageMapWindow, &LinkedImageMap::refresh);
     }
     return m_imageMapWindow;
 }
@@ -441,7 +441,9 @@ void ByteMapDialog::showImageMap()
     // What is typed so far belongs in the picture.
     if (m_config.commit == EntryCommit::OnLeave)
         commitPendingEntries();
-    ImageMapWindow* window = imageMapWindow();
+    LinkedImageMap* window = imageMapWindow();
+    if (!window)
+        return;
     window->show();
     window->raise();
     window->activateWindow();

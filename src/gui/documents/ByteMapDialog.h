@@ -14,6 +14,7 @@
 
 #include "core/base/Workspace.h"
 #include "core/documents/ByteMap.h"
+#include "gui/base/ImageMapLink.h"
 #include "gui/base/ImageMapSource.h"
 
 #include <QDialog>
@@ -46,8 +47,6 @@ struct ByteMapDialogConfig
     EntryCommit commit;
 };
 
-class ImageMapWindow;
-
 class ByteMapDialog : public QDialog, private ImageMapSource
 {
     Q_OBJECT
@@ -78,8 +77,9 @@ public:
     // Stores `position` for byte n of frame k and shows that frame: what undo and redo run.
     void applyEntry(int k, int n, std::uint16_t position);
 
-    // The "Image Map" window of this side, created on first use; showImageMap() opens it.
-    ImageMapWindow* imageMapWindow();
+    // The "Image Map" window of this side, created on first use through the
+    // installed opener (nullptr without one); showImageMap() opens it.
+    LinkedImageMap* imageMapWindow();
     void showImageMap();
 
     // ImageMapSource, for the image map window.
@@ -148,7 +148,7 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_imageMap = nullptr;
-    ImageMapWindow* m_imageMapWindow = nullptr;
+    LinkedImageMap* m_imageMapWindow = nullptr;
 };
 
 } // namespace velmira::gui
