@@ -152,8 +152,8 @@ struct CommunicationSettingRow
 // dialog's binding and the fallbacks of the image compiler and the tag export
 // all walk this table or find their row in it. A new setting takes:
 //  - a member of CommunicationSettings and its row here, in its place in the file;
-//  - its field in the Set Communication dialog: created, laid out and put in
-//    m_fields at the row's position;
+//  - its field in the Set Communication dialog: created, laid out and bound
+//    to the member (m_textFields or m_flagFields);
 //  - when the device is to get it, its place in the parameter block and the
 //    line in compileParameterBlock that fills it (compiledNumber() for a number).
 inline constexpr auto CommunicationSettingRows = std::to_array<CommunicationSettingRow>({

@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-class QAbstractButton;
 class QPushButton;
 
 namespace velmira {
@@ -43,7 +42,16 @@ public:
 
     void setDocumentPaths();
 
-    void openEditor(QAbstractButton* sender);
+    // The five document editors the steps open.
+    enum class Editor
+    {
+        Communication,
+        ReceivedFrames,
+        ReceivedMap,
+        SentFrames,
+        SentMap,
+    };
+    void openEditor(Editor editor);
     void newProjectClicked();
     void openProjectClicked();
     void updateDeviceClicked();
@@ -58,7 +66,7 @@ private:
     void createControls();
     void saveSettingsOnClose();
     QPushButton* addCommand(const QString& name, const QString& caption, int left, int top);
-    QDialog* editorFor(QAbstractButton* button) const;
+    QDialog* editorFor(Editor editor) const;
 
     Workspace& m_workspace;
     AppWindows m_windows;

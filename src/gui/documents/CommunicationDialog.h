@@ -11,9 +11,9 @@
 #include "core/documents/CommunicationSettings.h"
 
 #include <QDialog>
-#include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -72,8 +72,19 @@ private:
     QLineEdit* m_pollByte = nullptr;
     QComboBox* m_bitRate = nullptr;
 
-    // The field of each setting, in the order of CommunicationSettingRows.
-    std::array<QWidget*, CommunicationSettingRows.size()> m_fields{};
+    // Each setting's field, bound by the member of CommunicationSettings it shows.
+    struct TextField
+    {
+        std::string CommunicationSettings::*member;
+        QLineEdit* field;
+    };
+    struct FlagField
+    {
+        bool CommunicationSettings::*member;
+        QCheckBox* field;
+    };
+    std::vector<TextField> m_textFields;
+    std::vector<FlagField> m_flagFields;
     QPushButton* m_okButton = nullptr;     // OK
     QPushButton* m_cancelButton = nullptr; // Cancel
 };
