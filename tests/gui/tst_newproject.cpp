@@ -58,7 +58,9 @@ private slots:
         QTest::newRow("leading backslash") << "\\Line1" << QStringList() << QStringList() << "Line1";
         QTest::newRow("nested, parent exists")
             << "Plant/Line1" << QStringList{"Plant"} << QStringList() << "Plant/Line1";
-        QTest::newRow("nested, parent missing") << "Plant/Line1" << QStringList() << QStringList() << "";
+        QTest::newRow("nested, parent missing")
+            << "Plant/Line1" << QStringList()
+            << QStringList{"Cannot create the project folder \"@/Plant/Line1\": No such file or directory"} << "";
         QTest::newRow("climbing out") << "../x" << QStringList() << QStringList{Invalid} << "";
     }
     void okPress()
@@ -76,6 +78,7 @@ private slots:
         edit(dialog)->setText(typed);
         button(dialog, "bitbtn1")->click();
 
+        messages.replaceInStrings(QStringLiteral("@"), m_projects); // "@" stands for the PROJECTS folder
         QCOMPARE(boxes.messages, messages);
         const bool created = !projectName.isEmpty();
         QCOMPARE(dialog.canClose, created);
