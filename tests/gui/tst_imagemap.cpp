@@ -19,6 +19,8 @@
 #include <QTest>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace velmira;
 using gui::ByteMapDialog;
 using gui::ImageMapWindow;
@@ -138,7 +140,7 @@ private slots:
 // A used byte names, on hover, the signal its frame byte carries; the legend lists each frame's signals.
 void TestImageMap::mappedByteShowsItsSignal()
 {
-    Project project(true, 20, {"0x181", "0x182"}, {{"3", "4"}, {"10"}});
+    Project project(true, 20, {u"0x181"_s, u"0x182"_s}, {{u"3"_s, u"4"_s}, {u"10"_s}});
     test::writeFile(project.projectDir() + QStringLiteral("/signals.dbc"),
                     "BO_ 385 Engine: 8 Ecu\n SG_ EngineSpeed : 0|16@1+ (0.125,0) [0|8000] \"rpm\" Gw\n");
     project.dialog().hide();
@@ -158,7 +160,7 @@ void TestImageMap::mappedByteShowsItsSignal()
 // With "Align" ticked, the second frame skips the free byte 0 and the odd start 9 for its 16-bit signal.
 void TestImageMap::alignedAutoMapPlacesEachFrameInOneRun()
 {
-    Project project(true, 20, {"0x181", "0x182"}, {{"65535", "1"}, {}});
+    Project project(true, 20, {u"0x181"_s, u"0x182"_s}, {{u"65535"_s, u"1"_s}, {}});
     test::writeFile(project.projectDir() + QStringLiteral("/signals.dbc"),
                     "BO_ 386 Pump: 8 Ecu\n SG_ Flow : 0|16@1+ (1,0) [0|0] \"\" Gw\n");
     project.dialog().hide();
@@ -186,7 +188,7 @@ void TestImageMap::opensFromBothDialogs()
 {
     QFETCH(bool, receive);
     QFETCH(QString, image);
-    Project project(receive, 20, {"0x181"}, {{"3", "4"}});
+    Project project(receive, 20, {u"0x181"_s}, {{u"3"_s, u"4"_s}});
     QPushButton* ok = project.button("bitbtn1");
     QPushButton* cancel = project.button("bitbtn2");
     QPushButton* open = project.button("imageMapButton");
@@ -215,7 +217,7 @@ void TestImageMap::opensFromBothDialogs()
 
 void TestImageMap::collisionIsRed()
 {
-    Project project(true, 40, {"0x181", "0x182"}, {{"0", "17"}, {"17"}});
+    Project project(true, 40, {u"0x181"_s, u"0x182"_s}, {{u"0"_s, u"17"_s}, {u"17"_s}});
     ImageMapWindow* window = project.openMap();
     QCOMPARE(stateOf(window, 17), ImageByteState::Collision);
     QCOMPARE(pixelIn(window->view(), 17), QColor(CollisionColour.r, CollisionColour.g, CollisionColour.b));
@@ -225,7 +227,7 @@ void TestImageMap::collisionIsRed()
 
 void TestImageMap::sharedOutputByteIsMarkedNotAnError()
 {
-    Project project(false, 40, {"0x181", "0x182"}, {{"0", "17"}, {"17"}, {"45"}});
+    Project project(false, 40, {u"0x181"_s, u"0x182"_s}, {{u"0"_s, u"17"_s}, {u"17"_s}, {u"45"_s}});
     ImageMapWindow* window = project.openMap();
     QCOMPARE(stateOf(window, 17), ImageByteState::Shared);
     QCOMPARE(pixelIn(window->view(), 17), QColor(frameColour(0).r, frameColour(0).g, frameColour(0).b));
@@ -237,7 +239,7 @@ void TestImageMap::sharedOutputByteIsMarkedNotAnError()
 
 void TestImageMap::clickSelectsTheFrameAndByte()
 {
-    Project project(true, 40, {"0x181", "0x182", "0x183"}, {{"0"}, {"1"}, {"65535", "9"}});
+    Project project(true, 40, {u"0x181"_s, u"0x182"_s, u"0x183"_s}, {{u"0"_s}, {u"1"_s}, {u"65535"_s, u"9"_s}});
     ImageMapWindow* window = project.openMap();
     QCOMPARE(project.list()->currentRow(), 0);
     QTest::mouseClick(window->view(), Qt::LeftButton, {}, window->view()->cellRect(9).center());
@@ -250,7 +252,7 @@ void TestImageMap::clickSelectsTheFrameAndByte()
 
 void TestImageMap::followsTheEntries()
 {
-    Project project(false, 20, {"0x181"}, {{"3"}});
+    Project project(false, 20, {u"0x181"_s}, {{u"3"_s}});
     ImageMapWindow* window = project.openMap();
     QCOMPARE(stateOf(window, 3), ImageByteState::Used);
     project.edit(1)->setText(QStringLiteral("12"));
@@ -260,7 +262,7 @@ void TestImageMap::followsTheEntries()
 
 void TestImageMap::autoMapFillsTheDialogUntilOk()
 {
-    Project project(true, 40, {"0x181", "0x182"}, {{"0", "65535", "5"}, {}});
+    Project project(true, 40, {u"0x181"_s, u"0x182"_s}, {{u"0"_s, u"65535"_s, u"5"_s}, {}});
     const QByteArray before = test::readFile(project.mapPath());
     ImageMapWindow* window = project.openMap();
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("autoMapButton")), Qt::LeftButton);
@@ -293,7 +295,7 @@ void TestImageMap::autoMapFillsTheDialogUntilOk()
 void TestImageMap::autoMapRefusalIsShown()
 {
     test::RecordingMessageBoxes boxes;
-    Project project(false, 10, {"0x181", "0x182"}, {{"0"}, {}});
+    Project project(false, 10, {u"0x181"_s, u"0x182"_s}, {{u"0"_s}, {}});
     ImageMapWindow* window = project.openMap();
     const auto positions = [&project] {
         std::vector<std::array<std::uint16_t, 8>> all;
@@ -312,7 +314,7 @@ void TestImageMap::exportsThroughTheChooser()
 {
     test::RecordingMessageBoxes boxes;
     test::ScriptedSaveFileChooser chooser;
-    Project project(true, 20, {"0x181"}, {{"3", "4"}});
+    Project project(true, 20, {u"0x181"_s}, {{u"3"_s, u"4"_s}});
     ImageMapWindow* window = project.openMap();
     const QString png = project.folder() + QStringLiteral("/picture.png");
     const QString svg = project.folder() + QStringLiteral("/picture.svg");
@@ -395,10 +397,11 @@ void TestImageMap::offersEveryTagFormatWithItsFile()
         QString golden;
     };
     const Format formats[] = {
-        {"csv: image, byte, tag, description", "csv", "CSV table (*.csv)", "Line1.csv"},
-        {"rockwell-csv: tag import of the Logix family", "csv", "Logix tag import (*.csv)", "Line1.rockwell.csv"},
-        {"l5x: user data types of the Logix family", "L5X", "Logix L5X (*.L5X *.l5x)", "Line1.L5X"},
-        {"plcopen: PLCopen TC6 XML data types", "xml", "PLCopen XML (*.xml)", "Line1.plcopen.xml"},
+        {u"csv: image, byte, tag, description"_s, u"csv"_s, u"CSV table (*.csv)"_s, u"Line1.csv"_s},
+        {u"rockwell-csv: tag import of the Logix family"_s, u"csv"_s, u"Logix tag import (*.csv)"_s,
+         u"Line1.rockwell.csv"_s},
+        {u"l5x: user data types of the Logix family"_s, u"L5X"_s, u"Logix L5X (*.L5X *.l5x)"_s, u"Line1.L5X"_s},
+        {u"plcopen: PLCopen TC6 XML data types"_s, u"xml"_s, u"PLCopen XML (*.xml)"_s, u"Line1.plcopen.xml"_s},
     };
     qputenv("SOURCE_DATE_EPOCH", "1765670400");
     test::RecordingMessageBoxes boxes;

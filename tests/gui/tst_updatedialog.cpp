@@ -15,14 +15,16 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+using namespace Qt::StringLiterals;
 
 using namespace velmira;
 using velmira::gui::UpdateDialog;
@@ -123,7 +125,8 @@ public:
         if (!recorded.onWindowThread) {
             // Only a window thread that keeps handling events answers this while the run goes on.
             auto handled = std::make_shared<std::atomic<bool>>(false);
-            QMetaObject::invokeMethod(qApp, [handled] { *handled = true; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [handled] { *handled = true; }, Qt::QueuedConnection);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
             while (!*handled && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -292,9 +295,9 @@ void TestUpdateDialog::fillsTheFieldsFromTheDeviceAddress_data()
 {
     QTest::addColumn<QString>("deviceIp");
     QTest::addColumn<QStringList>("fields");
-    const QStringList kept{"7", "7", "7", "7"};
-    QTest::newRow("zeros kept") << "192.168.002.010" << QStringList{"192", "168", "002", "010"};
-    QTest::newRow("blanks") << " 10 . 0 . 0 . 1 " << QStringList{"10", "0", "0", "1"};
+    const QStringList kept{u"7"_s, u"7"_s, u"7"_s, u"7"_s};
+    QTest::newRow("zeros kept") << u"192.168.002.010"_s << QStringList{u"192"_s, u"168"_s, u"002"_s, u"010"_s};
+    QTest::newRow("blanks") << u" 10 . 0 . 0 . 1 "_s << QStringList{u"10"_s, u"0"_s, u"0"_s, u"1"_s};
     QTest::newRow("empty") << "" << kept;
     QTest::newRow("three parts") << "10.0.0" << kept;
     QTest::newRow("five parts") << "10.0.0.1.5" << kept;
@@ -307,7 +310,7 @@ void TestUpdateDialog::fillsTheFieldsFromTheDeviceAddress()
 {
     QFETCH(QString, deviceIp);
     QFETCH(QStringList, fields);
-    setAddress("7", "7", "7", "7");
+    setAddress(u"7"_s, u"7"_s, u"7"_s, u"7"_s);
     m_workspace.deviceAddress = deviceIp.toStdString();
     m_dialog->show();
     const QStringList shown{child<QLineEdit>("E_IP1")->text(), child<QLineEdit>("E_IP2")->text(),
@@ -344,13 +347,13 @@ void TestUpdateDialog::dotMovesToTheNextFieldExceptInTheLast()
     auto* edit = child<QLineEdit>(field.toLatin1().constData());
     edit->clear();
     edit->setFocus();
-    QTest::keyClicks(edit, "12");
+    QTest::keyClicks(edit, u"12"_s);
     QTest::keyClick(edit, '.');
     QCOMPARE(edit->text(), textAfter);
     QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
     // Other characters still go into the field that has the focus.
     QTest::keyClick(QApplication::focusWidget(), '5');
-    QVERIFY(child<QLineEdit>(focusAfter.toLatin1().constData())->text().endsWith('5'));
+    QVERIFY(child<QLineEdit>(focusAfter.toLatin1().constData())->text().endsWith(u'5'));
 }
 
 void TestUpdateDialog::nextIsRefusedWithoutAnEcho()
@@ -358,7 +361,7 @@ void TestUpdateDialog::nextIsRefusedWithoutAnEcho()
     m_workspace.deviceAddress = "10.0.0.1";
     m_dialog->show();
     child<QPushButton>("LbButton2")->click();
-    QCOMPARE(m_boxes->errors, QStringList{"Device not found in network"});
+    QCOMPARE(m_boxes->errors, QStringList{u"Device not found in network"_s});
     QVERIFY(child<QFrame>("Panel1")->isHidden());
     QVERIFY(child<QLabel>("Label1")->isVisible());
     QCOMPARE(m_workspace.deviceAddress, std::string("10.0.0.1"));
@@ -403,11 +406,11 @@ void TestUpdateDialog::echoOutcomeDecidesWhetherNextIsAccepted()
     else
         m_echo->answer = EchoOutcome::NotPermitted;
     m_dialog->show();
-    setAddress("192", "168", "2", "205");
+    setAddress(u"192"_s, u"168"_s, u"2"_s, u"205"_s);
 
     press("LbButton1");
-    QCOMPARE(toList(m_echo->hosts), QStringList{"192.168.2.205"});
-    QCOMPARE(toList(m_echo->payloads), QStringList{"192.168.2.205"});
+    QCOMPARE(toList(m_echo->hosts), QStringList{u"192.168.2.205"_s});
+    QCOMPARE(toList(m_echo->payloads), QStringList{u"192.168.2.205"_s});
     auto* pingOutcome = child<QLabel>("LPing");
     QCOMPARE(pingOutcome->text(), shown);
     QCOMPARE(pingOutcome->palette().color(QPalette::WindowText), colour);
@@ -426,7 +429,7 @@ void TestUpdateDialog::pingWithoutPermissionSaysHowToAllowIt()
 {
     m_echo->answer = EchoOutcome::NotPermitted;
     m_dialog->show();
-    setAddress("127", "0", "0", "1");
+    setAddress(u"127"_s, u"0"_s, u"0"_s, u"1"_s);
     press("LbButton1");
     QCOMPARE(child<QLabel>("LPing")->text(), QStringLiteral("This user may not send pings"));
     QCOMPARE(m_boxes->errors.size(), 1);
@@ -445,16 +448,16 @@ void TestUpdateDialog::failedEchoAfterASuccessfulOneRefusesNext()
     m_echo->answer = EchoOutcome::NoReply;
     press("LbButton1");
     child<QPushButton>("LbButton2")->click();
-    QCOMPARE(m_boxes->errors, QStringList{"Device not found in network"});
+    QCOMPARE(m_boxes->errors, QStringList{u"Device not found in network"_s});
     QVERIFY(child<QFrame>("Panel1")->isHidden());
 }
 
 void TestUpdateDialog::changedFieldAfterTheEchoIsWhatNextAndExecuteUse()
 {
     m_dialog->show();
-    setAddress("192", "168", "2", "205");
+    setAddress(u"192"_s, u"168"_s, u"2"_s, u"205"_s);
     press("LbButton1");
-    child<QLineEdit>("E_IP4")->setText("7");
+    child<QLineEdit>("E_IP4")->setText(u"7"_s);
     child<QPushButton>("LbButton2")->click();
     QVERIFY(child<QFrame>("Panel1")->isVisible());
     QCOMPARE(m_echo->hosts.size(), std::size_t(1)); // Next sent no second echo
@@ -463,10 +466,10 @@ void TestUpdateDialog::changedFieldAfterTheEchoIsWhatNextAndExecuteUse()
     press("LbButton4");
     QCOMPARE(m_runner->runs.size(), std::size_t(1));
     const RecordedRun& run = m_runner->runs.front();
-    QCOMPARE(QString::fromStdString(run.program), m_dir.path() + "/exe dir/TCP_49261_Update.exe");
-    const QString exe = m_dir.path() + "/exe dir";
-    QCOMPARE(toList(run.arguments), (QStringList{"192.168.2.7", "2007", "FW", "FR", "PW", "PR",
-                                                 exe + "/MASTER/sim49261.sim", exe + "/PROJECTS/Line 1/bin"}));
+    QCOMPARE(QString::fromStdString(run.program), m_dir.path() + u"/exe dir/TCP_49261_Update.exe"_s);
+    const QString exe = m_dir.path() + u"/exe dir"_s;
+    QCOMPARE(toList(run.arguments), (QStringList{u"192.168.2.7"_s, u"2007"_s, u"FW"_s, u"FR"_s, u"PW"_s, u"PR"_s,
+                                                 exe + u"/MASTER/sim49261.sim"_s, exe + u"/PROJECTS/Line 1/bin"_s}));
     // While the updater runs the window shows it is busy and keeps painting.
     QVERIFY(!run.executeEnabled);
     QVERIFY(run.waitCursor);
@@ -482,10 +485,14 @@ void TestUpdateDialog::flagsFollowTheCheckBoxes_data()
 {
     QTest::addColumn<QList<bool>>("ticked");
     QTest::addColumn<QStringList>("flags");
-    QTest::newRow("all ticked") << QList<bool>{true, true, true, true} << QStringList{"FW", "FR", "PW", "PR"};
-    QTest::newRow("all clear") << QList<bool>{false, false, false, false} << QStringList{"NO", "NO", "NO", "NO"};
-    QTest::newRow("writes only") << QList<bool>{true, false, true, false} << QStringList{"FW", "NO", "PW", "NO"};
-    QTest::newRow("read project only") << QList<bool>{false, false, false, true} << QStringList{"NO", "NO", "NO", "PR"};
+    QTest::newRow("all ticked") << QList<bool>{true, true, true, true}
+                                << QStringList{u"FW"_s, u"FR"_s, u"PW"_s, u"PR"_s};
+    QTest::newRow("all clear") << QList<bool>{false, false, false, false}
+                               << QStringList{u"NO"_s, u"NO"_s, u"NO"_s, u"NO"_s};
+    QTest::newRow("writes only") << QList<bool>{true, false, true, false}
+                                 << QStringList{u"FW"_s, u"NO"_s, u"PW"_s, u"NO"_s};
+    QTest::newRow("read project only") << QList<bool>{false, false, false, true}
+                                       << QStringList{u"NO"_s, u"NO"_s, u"NO"_s, u"PR"_s};
 }
 
 void TestUpdateDialog::flagsFollowTheCheckBoxes()
@@ -493,7 +500,7 @@ void TestUpdateDialog::flagsFollowTheCheckBoxes()
     QFETCH(QList<bool>, ticked);
     QFETCH(QStringList, flags);
     m_dialog->show();
-    setAddress("10", "0", "0", "1");
+    setAddress(u"10"_s, u"0"_s, u"0"_s, u"1"_s);
     pingAndNext();
     const char* boxes[] = {"CB_Firm", "CB_RFirm", "CB_Proj", "CB_RProj"};
     for (int i = 0; i < 4; ++i)
@@ -509,7 +516,7 @@ void TestUpdateDialog::flagsFollowTheCheckBoxes()
 void TestUpdateDialog::executeTwiceRunsTwice()
 {
     m_dialog->show();
-    setAddress("10", "0", "0", "1");
+    setAddress(u"10"_s, u"0"_s, u"0"_s, u"1"_s);
     pingAndNext();
     press("LbButton4");
     press("LbButton4");
@@ -521,7 +528,7 @@ void TestUpdateDialog::executeTwiceRunsTwice()
 void TestUpdateDialog::inputDuringTheRunIsDropped()
 {
     m_dialog->show();
-    setAddress("10", "0", "0", "1");
+    setAddress(u"10"_s, u"0"_s, u"0"_s, u"1"_s);
     pingAndNext();
     auto* execute = child<QPushButton>("LbButton4");
     m_runner->inputWhileRunning = [execute] {
@@ -532,8 +539,8 @@ void TestUpdateDialog::inputDuringTheRunIsDropped()
                 QCoreApplication::postEvent(
                     execute, new QMouseEvent(type, inside, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
         }
-        QCoreApplication::postEvent(execute, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
-        QCoreApplication::postEvent(execute, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
+        QCoreApplication::postEvent(execute, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, u" "_s));
+        QCoreApplication::postEvent(execute, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, u" "_s));
     };
     execute->click();
     settle();
@@ -568,12 +575,12 @@ void TestUpdateDialog::invalidAddressAtExecuteRunsNothing()
     QFETCH(QString, fourth);
     QFETCH(QString, address);
     m_dialog->show();
-    setAddress("10", "0", "0", "1");
+    setAddress(u"10"_s, u"0"_s, u"0"_s, u"1"_s);
     pingAndNext();
     child<QLineEdit>("E_IP4")->setText(fourth);
     press("LbButton4");
     if (address.isEmpty()) {
-        QCOMPARE(m_boxes->errors, QStringList{"Error!!! Check the Ip Address"});
+        QCOMPARE(m_boxes->errors, QStringList{u"Error!!! Check the Ip Address"_s});
         QVERIFY(m_runner->runs.empty());
     } else {
         QVERIFY(m_boxes->errors.isEmpty());
@@ -588,7 +595,7 @@ void TestUpdateDialog::updaterThatCannotStartIsReported()
     m_dialog->show();
     pingAndNext();
     press("LbButton4");
-    QCOMPARE(m_boxes->errors, QStringList{"Cannot start /x/TCP_49261_Update.exe: No such file or directory"});
+    QCOMPARE(m_boxes->errors, QStringList{u"Cannot start /x/TCP_49261_Update.exe: No such file or directory"_s});
     QVERIFY(child<QPushButton>("LbButton4")->isEnabled());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
@@ -612,7 +619,7 @@ void TestUpdateDialog::whatTheUpdaterDidIsTold()
     QFETCH(QString, told);
     m_runner->outcome = RunOutcome{timedOut ? RunOutcome::Kind::TimedOut : RunOutcome::Kind::Ended, exitCode};
     m_dialog->show();
-    setAddress("10", "0", "0", "1");
+    setAddress(u"10"_s, u"0"_s, u"0"_s, u"1"_s);
     pingAndNext();
     press("LbButton4");
     QCOMPARE(m_runner->runs.size(), std::size_t(1));
@@ -641,7 +648,7 @@ void TestUpdateDialog::cancelIsIgnoredDuringTheWait()
 void TestUpdateDialog::showingAgainKeepsFieldsAndBoxesButForgetsTheEcho()
 {
     m_dialog->show();
-    setAddress("10", "1", "2", "abc");
+    setAddress(u"10"_s, u"1"_s, u"2"_s, u"abc"_s);
     pingAndNext();
     child<QCheckBox>("CB_Firm")->setChecked(false);
     child<QCheckBox>("CB_RProj")->setChecked(false);
@@ -657,7 +664,7 @@ void TestUpdateDialog::showingAgainKeepsFieldsAndBoxesButForgetsTheEcho()
     QVERIFY(child<QCheckBox>("CB_RFirm")->isChecked());
     QVERIFY(!child<QCheckBox>("CB_RProj")->isChecked());
     child<QPushButton>("LbButton2")->click();
-    QCOMPARE(m_boxes->errors, QStringList{"Device not found in network"});
+    QCOMPARE(m_boxes->errors, QStringList{u"Device not found in network"_s});
 }
 
 void TestUpdateDialog::updateDeviceOpensTheDialogOnceTheImagesAreWritten()

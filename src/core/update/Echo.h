@@ -27,8 +27,8 @@ namespace velmira {
 
 enum class EchoOutcome
 {
-    Reply,   // the device answered our request
-    NoReply, // nothing matching arrived before the time-out
+    Reply,        // the device answered our request
+    NoReply,      // nothing matching arrived before the time-out
     NotPermitted, // this user may not open an ICMP socket: nothing was sent
 };
 

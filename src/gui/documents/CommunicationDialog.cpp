@@ -111,14 +111,22 @@ void CommunicationDialog::createControls()
         m_bitRate->addItem(fromUtf8(rate.entry));
 
     m_textFields = {
-        {&CommunicationSettings::address1, m_address1},     {&CommunicationSettings::address2, m_address2},
-        {&CommunicationSettings::address3, m_address3},     {&CommunicationSettings::address4, m_address4},
-        {&CommunicationSettings::mask1, m_mask1},           {&CommunicationSettings::mask2, m_mask2},
-        {&CommunicationSettings::mask3, m_mask3},           {&CommunicationSettings::mask4, m_mask4},
-        {&CommunicationSettings::gateway1, m_gateway1},     {&CommunicationSettings::gateway2, m_gateway2},
-        {&CommunicationSettings::gateway3, m_gateway3},     {&CommunicationSettings::gateway4, m_gateway4},
-        {&CommunicationSettings::port, m_port},             {&CommunicationSettings::inputSize, m_inputSize},
-        {&CommunicationSettings::outputSize, m_outputSize}, {&CommunicationSettings::pollByte, m_pollByte},
+        {&CommunicationSettings::address1, m_address1},
+        {&CommunicationSettings::address2, m_address2},
+        {&CommunicationSettings::address3, m_address3},
+        {&CommunicationSettings::address4, m_address4},
+        {&CommunicationSettings::mask1, m_mask1},
+        {&CommunicationSettings::mask2, m_mask2},
+        {&CommunicationSettings::mask3, m_mask3},
+        {&CommunicationSettings::mask4, m_mask4},
+        {&CommunicationSettings::gateway1, m_gateway1},
+        {&CommunicationSettings::gateway2, m_gateway2},
+        {&CommunicationSettings::gateway3, m_gateway3},
+        {&CommunicationSettings::gateway4, m_gateway4},
+        {&CommunicationSettings::port, m_port},
+        {&CommunicationSettings::inputSize, m_inputSize},
+        {&CommunicationSettings::outputSize, m_outputSize},
+        {&CommunicationSettings::pollByte, m_pollByte},
     };
     m_flagFields = {{&CommunicationSettings::gatewayEnabled, m_gatewayEnabled},
                     {&CommunicationSettings::pollEnabled, m_pollEnabled}};

@@ -8,13 +8,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace velmira::gui {
 
@@ -222,8 +222,8 @@ void UpdateDialog::echoEnded()
         // The address may be good: this user may not send pings at all.
         m_lastEcho = 2;
         showPingOutcome(NotPermittedText, NotFoundColour);
-        messageBoxes().showError(
-            this, QString::fromStdString(echoNotPermittedMessage(QCoreApplication::applicationFilePath().toStdString())));
+        messageBoxes().showError(this, QString::fromStdString(echoNotPermittedMessage(
+                                           QCoreApplication::applicationFilePath().toStdString())));
     } else {
         m_lastEcho = *outcome == EchoOutcome::Reply ? 1 : 2;
         m_echoSucceeded = m_lastEcho == 1;
