@@ -266,7 +266,7 @@ consteval const CommunicationSettingRow& settingRowOf(std::string CommunicationS
         if (setting.text == member)
             return setting;
     }
-    throw "a member of ParGen without its row in ParGenSettings";
+    throw "a member of CommunicationSettings without its row in CommunicationSettingRows";
 }
 
 consteval const CommunicationSettingRow& settingRowOf(bool CommunicationSettings::*member)
@@ -275,7 +275,7 @@ consteval const CommunicationSettingRow& settingRowOf(bool CommunicationSettings
         if (setting.flag == member)
             return setting;
     }
-    throw "a member of ParGen without its row in ParGenSettings";
+    throw "a member of CommunicationSettings without its row in CommunicationSettingRows";
 }
 
 consteval const CommunicationSettingRow& settingRowOf(std::int32_t CommunicationSettings::*member)
@@ -284,7 +284,7 @@ consteval const CommunicationSettingRow& settingRowOf(std::int32_t Communication
         if (setting.position == member)
             return setting;
     }
-    throw "a member of ParGen without its row in ParGenSettings";
+    throw "a member of CommunicationSettings without its row in CommunicationSettingRows";
 }
 
 // The values held in an already loaded document, each element read on its own:
