@@ -153,12 +153,12 @@ void UpdateDialog::showEvent(QShowEvent* event)
 
 void UpdateDialog::prepareToShow()
 {
-    std::string ip1, ip2, ip3, ip4;
-    if (!m_workspace.deviceAddress.empty() && splitAddress(m_workspace.deviceAddress, ip1, ip2, ip3, ip4)) {
-        m_address1->setText(QString::fromStdString(ip1));
-        m_address2->setText(QString::fromStdString(ip2));
-        m_address3->setText(QString::fromStdString(ip3));
-        m_address4->setText(QString::fromStdString(ip4));
+    std::string part1, part2, part3, part4;
+    if (!m_workspace.deviceAddress.empty() && splitAddress(m_workspace.deviceAddress, part1, part2, part3, part4)) {
+        m_address1->setText(QString::fromStdString(part1));
+        m_address2->setText(QString::fromStdString(part2));
+        m_address3->setText(QString::fromStdString(part3));
+        m_address4->setText(QString::fromStdString(part4));
     }
     m_addressPrompt->setText(AddressPrompt);
     m_optionsPanel->hide();
