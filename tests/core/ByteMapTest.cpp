@@ -39,7 +39,7 @@ public:
     void bound(const std::string& text) const
     {
         writeFile(m_paths.communication, "<Par_Gen><" + std::string(m_side.sizeElement()) + ">" + text + "</" +
-                                      std::string(m_side.sizeElement()) + "></Par_Gen>");
+                                             std::string(m_side.sizeElement()) + "></Par_Gen>");
     }
     void frames(const std::vector<Frame>& list) const
     {
