@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "core/base/Workspace.h"
+#include "core/update/DeviceUpdaterCommand.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/Windows.h"
 #include "gui/update/UpdateDialog.h"
@@ -193,6 +194,7 @@ private slots:
     void whatTheUpdaterDidIsTold_data();
     void whatTheUpdaterDidIsTold();
     void cancelIsIgnoredDuringTheWait();
+    void realUpdaterRunsOnAWorkerAndItsCodeIsTold();
     void showingAgainKeepsFieldsAndBoxesButForgetsTheEcho();
     void updateDeviceOpensTheDialogOnceTheImagesAreWritten();
 
@@ -643,6 +645,27 @@ void TestUpdateDialog::cancelIsIgnoredDuringTheWait()
     QCOMPARE(child<QLabel>("LPing")->text(), QStringLiteral("Device Found!"));
     child<QPushButton>("LbButton3")->click();
     QVERIFY(!m_dialog->isVisible());
+}
+
+// The system's runner starts a real program (a script in the updater's place) off the window thread.
+void TestUpdateDialog::realUpdaterRunsOnAWorkerAndItsCodeIsTold()
+{
+    const QString program = QString::fromStdString(updaterProgram(m_workspace));
+    QDir().mkpath(QFileInfo(program).path());
+    test::writeFile(program, "#!/bin/sh\nsleep 0.2\nexit 3\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    gui::setProgramRunner(nullptr);
+    m_dialog->show();
+    setAddress(u"10"_s, u"0"_s, u"0"_s, u"1"_s);
+    pingAndNext();
+    child<QPushButton>("LbButton4")->click();
+    QVERIFY(m_dialog->isWaiting());
+    QVERIFY(!m_dialog->isEnabled());
+    settle();
+    gui::setProgramRunner(m_runner);
+    QVERIFY(m_dialog->isEnabled());
+    QCOMPARE(m_boxes->errors, QStringList{program + u" ended with code 3."_s});
+    QVERIFY(m_runner->runs.empty());
 }
 
 void TestUpdateDialog::showingAgainKeepsFieldsAndBoxesButForgetsTheEcho()
