@@ -105,13 +105,13 @@ std::vector<Field> paramBlockFields(const ParameterBlock& block)
     return fields;
 }
 
-int dumpParameterBlock(const std::string& name, const std::vector<std::uint8_t>& bytes, bool json, std::ostream& out,
-                       std::ostream& err)
+int dumpParamBlock(const std::string& name, const std::vector<std::uint8_t>& bytes, bool json, std::ostream& out,
+                   std::ostream& err)
 {
-    std::span<const std::uint8_t, ParameterBlockSize> image(bytes.data(), ParameterBlockSize);
+    std::span<const std::uint8_t, ParamBlockSize> image(bytes.data(), ParamBlockSize);
     const ParameterBlock block = ParameterBlock::fromBytes(image);
-    const std::uint32_t computed = parameterBlockChecksum(image);
-    const bool sound = computed == block.checksum;
+    const std::uint32_t computed = paramBlockChecksum(image);
+    const bool sound = computed == block.Checksum;
 
     const auto fields = paramBlockFields(block);
     if (json) {
@@ -122,7 +122,7 @@ int dumpParameterBlock(const std::string& name, const std::vector<std::uint8_t>&
                 << "{\"offset\": " << jsonString(hex(static_cast<std::uint32_t>(fields[i].offset), 3))
                 << ", \"name\": " << jsonString(fields[i].name) << ", \"value\": " << fields[i].json << '}';
         }
-        out << "], \"checksum\": {\"stored\": " << block.checksum << ", \"computed\": " << computed
+        out << "], \"checksum\": {\"stored\": " << block.Checksum << ", \"computed\": " << computed
             << ", \"ok\": " << (sound ? "true" : "false") << "}}\n";
     } else {
         out << name << ": parameter block, " << bytes.size() << " bytes\n";
@@ -131,11 +131,11 @@ int dumpParameterBlock(const std::string& name, const std::vector<std::uint8_t>&
             label.resize(std::max<std::size_t>(label.size(), 12), ' ');
             out << hex(static_cast<std::uint32_t>(field.offset), 3) << "  " << label << "  " << field.text << '\n';
         }
-        out << "checksum: stored " << block.checksum << ", computed " << computed << (sound ? ", ok" : ", WRONG")
+        out << "checksum: stored " << block.Checksum << ", computed " << computed << (sound ? ", ok" : ", WRONG")
             << '\n';
     }
     if (!sound) {
-        err << "velmira-cli: " << name << ": wrong checksum: stored " << block.checksum << ", computed " << computed
+        err << "velmira-cli: " << name << ": wrong checksum: stored " << block.Checksum << ", computed " << computed
             << '\n';
         return 1;
     }
@@ -152,11 +152,11 @@ struct RecordView
 RecordView describe(const FrameRecord& record)
 {
     RecordView view;
-    view.direction = record.direction == DirectionReceived ? "received"
-                     : record.direction == DirectionSent   ? "sent"
-                                                           : "direction " + std::to_string(record.direction);
-    const bool extended = (record.identifier & ExtendedFrameBit) != 0;
-    view.id = hex(record.identifier & ~ExtendedFrameBit, extended ? 8 : 3);
+    view.direction = record.Direction == DirectionReceived ? "received"
+                     : record.Direction == DirectionSent   ? "sent"
+                                                           : "direction " + std::to_string(record.Direction);
+    const bool extended = (record.CobId & ExtendedFrameBit) != 0;
+    view.id = hex(record.CobId & ~ExtendedFrameBit, extended ? 8 : 3);
     view.format = extended ? "29-bit" : "11-bit";
     return view;
 }
@@ -177,21 +177,21 @@ int dumpFrameRecords(const std::string& name, const std::vector<std::uint8_t>& b
         if (json) {
             out << (i ? ", " : "") << "{\"index\": " << i << ", \"direction\": " << jsonString(view.direction)
                 << ", \"id\": " << jsonString(view.id) << ", \"format\": " << jsonString(view.format)
-                << ", \"period\": " << record.sendPeriod << ", \"timeout\": " << record.timeout
-                << ", \"dimension\": " << unsigned{record.dataLength} << ", \"positions\": [";
-            for (std::size_t n = 0; n < record.imagePositions.size(); ++n) {
+                << ", \"period\": " << record.TimerSend << ", \"timeout\": " << record.TimeOut
+                << ", \"dimension\": " << unsigned{record.Dimension} << ", \"positions\": [";
+            for (std::size_t n = 0; n < record.BytePos.size(); ++n) {
                 out << (n ? ", " : "");
-                if (record.imagePositions[n] == NoImageByte)
+                if (record.BytePos[n] == NoImageByte)
                     out << "null";
                 else
-                    out << record.imagePositions[n];
+                    out << record.BytePos[n];
             }
             out << "]}";
         } else {
             out << '#' << i << ' ' << view.direction << " id " << view.id << " (" << view.format << ") period "
-                << record.sendPeriod << " timeout " << record.timeout << " dimension " << unsigned{record.dataLength}
+                << record.TimerSend << " timeout " << record.TimeOut << " dimension " << unsigned{record.Dimension}
                 << " bytes";
-            for (std::uint16_t position : record.imagePositions) {
+            for (std::uint16_t position : record.BytePos) {
                 out << ' ';
                 if (position == NoImageByte)
                     out << '-';
@@ -210,9 +210,9 @@ int dumpFrameRecords(const std::string& name, const std::vector<std::uint8_t>& b
 // block is 2048 bytes, a frame tables image at most 1024 records.
 std::optional<std::string> wrongSize(const std::string& name, std::size_t size, bool parameterBlock)
 {
-    if (parameterBlock && size != ParameterBlockSize)
+    if (parameterBlock && size != ParamBlockSize)
         return name + ": wrong size for a parameter block: " + std::to_string(size) + " bytes instead of " +
-               std::to_string(ParameterBlockSize);
+               std::to_string(ParamBlockSize);
     if (!parameterBlock && (size % FrameRecordSize != 0 || size > FrameTableCapacity * FrameRecordSize))
         return name + ": wrong size for a frame tables image: " + std::to_string(size) +
                " bytes is not a whole number of " + std::to_string(FrameRecordSize) + "-byte records up to " +
@@ -267,12 +267,12 @@ int runDump(Arguments args, std::ostream& out, std::ostream& err)
     const bool namedBank1 = name.find("bank1") != std::string::npos;
     const bool namedBank2 = !namedBank1 && name.find("bank2") != std::string::npos;
     const bool recordsSize = size % FrameRecordSize == 0 && size <= FrameTableCapacity * FrameRecordSize;
-    if (!namedBank1 && !namedBank2 && size != ParameterBlockSize && !recordsSize) {
-        err << "velmira-cli: " << name << ": not a bank1.bin (" << ParameterBlockSize << " bytes) or bank2.bin (whole "
+    if (!namedBank1 && !namedBank2 && size != ParamBlockSize && !recordsSize) {
+        err << "velmira-cli: " << name << ": not a bank1.bin (" << ParamBlockSize << " bytes) or bank2.bin (whole "
             << FrameRecordSize << "-byte records) image\n";
         return 1;
     }
-    const bool parameterBlock = namedBank1 || (!namedBank2 && size == ParameterBlockSize);
+    const bool parameterBlock = namedBank1 || (!namedBank2 && size == ParamBlockSize);
     if (auto problem = wrongSize(name, size, parameterBlock)) {
         err << "velmira-cli: " << *problem << '\n';
         return 1;
@@ -283,7 +283,7 @@ int runDump(Arguments args, std::ostream& out, std::ostream& err)
         return 1;
     }
 
-    return parameterBlock ? dumpParameterBlock(name, bytes, json, out, err) : dumpFrameRecords(name, bytes, json, out);
+    return parameterBlock ? dumpParamBlock(name, bytes, json, out, err) : dumpFrameRecords(name, bytes, json, out);
 }
 
 } // namespace velmira::cli

@@ -138,7 +138,7 @@ TEST(FrameRecords, EdgeCases)
         EXPECT_EQ(firstDifference(asString(compiler.bank2Image()), fromHex(c.expected)), "") << c.name;
         EXPECT_EQ(compiler.receivedCount(), c.received) << c.name;
         EXPECT_EQ(compiler.sentCount(), c.sent) << c.name;
-        EXPECT_EQ(compiler.parameterBlock().frameCount, static_cast<std::uint32_t>(c.received + c.sent)) << c.name;
+        EXPECT_EQ(compiler.parameterBlock().FrameCount, static_cast<std::uint32_t>(c.received + c.sent)) << c.name;
     }
 }
 
@@ -180,8 +180,8 @@ TEST(FrameRecords, NothingOfAnEarlierProjectSurvives)
               "");
     for (std::size_t i = 1; i < compiler.frameRecords().size(); ++i)
         ASSERT_EQ(compiler.frameRecords()[i], FrameRecord{}) << "entry " << i;
-    EXPECT_EQ(compiler.parameterBlock().ipAddress, (IpBytes{192, 168, 2, 205})) << "defaults, not the last settings";
-    EXPECT_EQ(compiler.parameterBlock().canBitRate, 250000u);
+    EXPECT_EQ(compiler.parameterBlock().IpAddress, (IpBytes{192, 168, 2, 205})) << "defaults, not the last settings";
+    EXPECT_EQ(compiler.parameterBlock().CanBitRate, 250000u);
 }
 
 TEST(FrameRecords, TheFullTableIsAcceptedOneMoreRowIsRefused)
@@ -197,7 +197,7 @@ TEST(FrameRecords, TheFullTableIsAcceptedOneMoreRowIsRefused)
         if (total == 1024) {
             ASSERT_TRUE(compiled) << compiled.error().message();
             EXPECT_EQ(compiler.bank2Length(), 1024u * 32u);
-            EXPECT_EQ(compiler.parameterBlock().frameCount, 1024u);
+            EXPECT_EQ(compiler.parameterBlock().FrameCount, 1024u);
         } else {
             ASSERT_FALSE(compiled);
             EXPECT_EQ(compiled.error().message(), "Receive_Frame.xml and Send_Frame.xml hold 1025 frame rows together; "
@@ -211,12 +211,12 @@ TEST(FrameRecords, TheFullTableIsAcceptedOneMoreRowIsRefused)
 TEST(FrameRecords, RecordLayoutRoundTripsThroughBytes)
 {
     FrameRecord record;
-    record.identifier = 0x98FF0001;
-    record.sendPeriod = 100;
-    record.timeout = 0x01020304;
-    record.direction = 1;
-    record.dataLength = 3;
-    record.imagePositions = {4, 5, 6, 0xFFFF, 0x1234, 0xFFFF, 0xFFFF, 0};
+    record.CobId = 0x98FF0001;
+    record.TimerSend = 100;
+    record.TimeOut = 0x01020304;
+    record.Direction = 1;
+    record.Dimension = 3;
+    record.BytePos = {4, 5, 6, 0xFFFF, 0x1234, 0xFFFF, 0xFFFF, 0};
     std::array<std::uint8_t, 32> bytes{};
     record.writeTo(bytes);
     EXPECT_EQ(firstDifference(asString(bytes), fromHex("01 00 FF 98 64 00 00 00 04 03 02 01 00 01 03 00 "

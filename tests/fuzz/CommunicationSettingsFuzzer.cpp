@@ -47,16 +47,16 @@ void checkCompiled(const velmira::CommunicationSettings& settings, const std::st
                                          ? velmira::IpBytes{octet(settings.gateway1), octet(settings.gateway2),
                                                             octet(settings.gateway3), octet(settings.gateway4)}
                                          : velmira::IpBytes{255, 255, 255, 255};
-    require(block.ipAddress == ip, "the address compiles as typed");
-    require(block.subnetMask == mask, "the mask compiles as typed");
-    require(block.gateway == gateway, "the gateway compiles as typed, or all 255 when disabled");
-    require(block.inputImageSize == static_cast<std::uint32_t>(velmira::textToInt(settings.inputSize, -1)) &&
-                block.outputImageSize == static_cast<std::uint32_t>(velmira::textToInt(settings.outputSize, -1)),
+    require(block.IpAddress == ip, "the address compiles as typed");
+    require(block.SubnetMask == mask, "the mask compiles as typed");
+    require(block.Gateway == gateway, "the gateway compiles as typed, or all 255 when disabled");
+    require(block.NumByteIn == static_cast<std::uint32_t>(velmira::textToInt(settings.inputSize, -1)) &&
+                block.NumByteOut == static_cast<std::uint32_t>(velmira::textToInt(settings.outputSize, -1)),
             "the image sizes compile as typed");
     const std::uint32_t polls =
         settings.pollEnabled ? 1u + static_cast<std::uint32_t>(velmira::textToInt(settings.pollByte, 0)) : 0u;
-    require(block.canPolls == polls, "the poll byte compiles as its position plus one");
-    require(block.canBitRate == velmira::canBitRateOf(settings.bitRateIndex),
+    require(block.CanPolls == polls, "the poll byte compiles as its position plus one");
+    require(block.CanBitRate == velmira::canBitRateOf(settings.bitRateIndex),
             "the bit rate compiles from its position");
 }
 

@@ -86,22 +86,22 @@ Result<FrameRecord> readFrameRow(const ProjectSide& side, const FrameNames& name
     auto cobId = row.number(names.cobId);
     if (!cobId)
         return std::unexpected(cobId.error());
-    record.identifier = static_cast<std::uint32_t>(*cobId);
+    record.CobId = static_cast<std::uint32_t>(*cobId);
     // Only the exact text marks an extended frame; the addition wraps like the device's 32-bit field.
     if (element.attribute(names.type) == FrameType29Bits)
-        record.identifier += ExtendedFrameBit;
+        record.CobId += ExtendedFrameBit;
 
     auto dimension = row.number(names.dimension);
     if (!dimension)
         return std::unexpected(dimension.error());
-    record.dataLength = low8(*dimension);
+    record.Dimension = low8(*dimension);
 
     if (!side.isSent()) {
         auto timeOut = row.number(names.timeOut);
         if (!timeOut)
             return std::unexpected(timeOut.error());
-        record.timeout = static_cast<std::uint32_t>(*timeOut);
-        record.direction = DirectionReceived;
+        record.TimeOut = static_cast<std::uint32_t>(*timeOut);
+        record.Direction = DirectionReceived;
         return record;
     }
 
@@ -109,14 +109,14 @@ Result<FrameRecord> readFrameRow(const ProjectSide& side, const FrameNames& name
     auto timerSend = row.number(names.timerSend);
     if (!timerSend)
         return std::unexpected(timerSend.error());
-    record.sendPeriod = static_cast<std::uint32_t>(*timerSend);
+    record.TimerSend = static_cast<std::uint32_t>(*timerSend);
     auto sendType = row.text(names.sendType);
     if (!sendType)
         return std::unexpected(sendType.error());
     static const std::string DataChange = toUpperAscii(SendOnDataChange);
     if (toUpperAscii(*sendType) == DataChange)
-        record.sendPeriod = 0;
-    record.direction = DirectionSent;
+        record.TimerSend = 0;
+    record.Direction = DirectionSent;
     return record;
 }
 
@@ -189,7 +189,7 @@ Result<std::int32_t> ImageCompiler::compileFrames()
         // The byte map belongs to the frames by position; the shared reader applies its rules.
         std::vector<ByteMapEntry> entries(k - first);
         for (std::size_t q = 0; q < entries.size(); ++q)
-            entries[q].dimension = m_frameRecords[first + q].dataLength;
+            entries[q].dimension = m_frameRecords[first + q].Dimension;
         const std::string infoPath = joinPath(projectDir, side.mapFileName);
         // Without frames nothing is taken from the map, but it must still be a readable document.
         if (entries.empty()) {
@@ -200,7 +200,7 @@ Result<std::int32_t> ImageCompiler::compileFrames()
         if (!mapped)
             return std::unexpected(mapped.error());
         for (std::size_t q = 0; q < entries.size(); ++q)
-            m_frameRecords[first + q].imagePositions = entries[q].positions;
+            m_frameRecords[first + q].BytePos = entries[q].positions;
 
         (side.isSent() ? m_sent : m_received) = static_cast<std::int32_t>(k - first);
     }
@@ -217,18 +217,18 @@ void ImageCompiler::resetParameterBlock()
 {
     const BuiltInSettings& settings = BuiltInDeviceSettings;
     m_parameterBlock = ParameterBlock{};
-    m_parameterBlock.canBitRate = settings.canBitRate;
-    m_parameterBlock.fixedBaud1 = 9600;
-    m_parameterBlock.ipAddress = settings.address;
-    m_parameterBlock.subnetMask = settings.subnetMask;
-    m_parameterBlock.gateway = settings.gateway;
-    m_parameterBlock.fixedWord = 10000;
-    m_parameterBlock.port1 = 44818;
-    m_parameterBlock.port2 = 44818;
-    m_parameterBlock.fixedBaud2 = 9600;
-    m_parameterBlock.fixedByte = 128;
-    m_parameterBlock.inputImageSize = static_cast<std::uint32_t>(settings.imageSize);
-    m_parameterBlock.outputImageSize = static_cast<std::uint32_t>(settings.imageSize);
+    m_parameterBlock.CanBitRate = settings.canBitRate;
+    m_parameterBlock.FixedBaud1 = 9600;
+    m_parameterBlock.IpAddress = settings.address;
+    m_parameterBlock.SubnetMask = settings.subnetMask;
+    m_parameterBlock.Gateway = settings.gateway;
+    m_parameterBlock.FixedWord = 10000;
+    m_parameterBlock.Port1 = 44818;
+    m_parameterBlock.Port2 = 44818;
+    m_parameterBlock.FixedBaud2 = 9600;
+    m_parameterBlock.FixedByte = 128;
+    m_parameterBlock.NumByteIn = static_cast<std::uint32_t>(settings.imageSize);
+    m_parameterBlock.NumByteOut = static_cast<std::uint32_t>(settings.imageSize);
 }
 
 Status ImageCompiler::compileParameterBlock(std::int32_t frameCount)
@@ -236,7 +236,7 @@ Status ImageCompiler::compileParameterBlock(std::int32_t frameCount)
     m_hasImages = false;
     resetParameterBlock();
     ParameterBlock& block = m_parameterBlock;
-    block.frameCount = static_cast<std::uint32_t>(frameCount);
+    block.FrameCount = static_cast<std::uint32_t>(frameCount);
 
     const std::string path = joinPath(m_workspace.projectDir, CommunicationFileName);
     auto present = documentExists(path);
@@ -255,30 +255,30 @@ Status ImageCompiler::compileParameterBlock(std::int32_t frameCount)
                 bytes[i] = low8(compiledNumber(root, *settings[i]));
             return bytes;
         };
-        block.ipAddress =
+        block.IpAddress =
             octets({&settingRowOf(&CommunicationSettings::address1), &settingRowOf(&CommunicationSettings::address2),
                     &settingRowOf(&CommunicationSettings::address3), &settingRowOf(&CommunicationSettings::address4)});
-        block.subnetMask =
+        block.SubnetMask =
             octets({&settingRowOf(&CommunicationSettings::mask1), &settingRowOf(&CommunicationSettings::mask2),
                     &settingRowOf(&CommunicationSettings::mask3), &settingRowOf(&CommunicationSettings::mask4)});
-        block.gateway =
+        block.Gateway =
             octets({&settingRowOf(&CommunicationSettings::gateway1), &settingRowOf(&CommunicationSettings::gateway2),
                     &settingRowOf(&CommunicationSettings::gateway3), &settingRowOf(&CommunicationSettings::gateway4)});
         // The gateway is off only when its switch is missing or "0"; any other text keeps it.
         auto gatewayEnabled = valueText(root, settingRowOf(&CommunicationSettings::gatewayEnabled).element);
         if (!gatewayEnabled || *gatewayEnabled == "0")
-            block.gateway = GatewayOff;
+            block.Gateway = GatewayOff;
 
-        block.inputImageSize =
+        block.NumByteIn =
             static_cast<std::uint32_t>(compiledNumber(root, settingRowOf(&CommunicationSettings::inputSize)));
-        block.outputImageSize =
+        block.NumByteOut =
             static_cast<std::uint32_t>(compiledNumber(root, settingRowOf(&CommunicationSettings::outputSize)));
 
         // The device is given the poll byte's number plus one, 0 when the polls are off.
         const auto pollByte = compiledCanPollByte(root);
-        block.canPolls = pollByte ? static_cast<std::uint32_t>(*pollByte) + 1u : 0;
+        block.CanPolls = pollByte ? static_cast<std::uint32_t>(*pollByte) + 1u : 0;
 
-        block.canBitRate = compiledCanBitRate(root);
+        block.CanBitRate = compiledCanBitRate(root);
     }
 
     auto sealed = sealParameterBlock(0, m_bank1Image);
@@ -290,15 +290,15 @@ Status ImageCompiler::compileParameterBlock(std::int32_t frameCount)
 Result<std::int32_t> ImageCompiler::sealParameterBlock(std::int32_t position, std::span<std::uint8_t> buffer)
 {
     if (position < 0 || static_cast<std::size_t>(position) > buffer.size() ||
-        buffer.size() - static_cast<std::size_t>(position) < ParameterBlockSize)
+        buffer.size() - static_cast<std::size_t>(position) < ParamBlockSize)
         return fail("No room for the parameter block at position " + std::to_string(position) + " of a " +
                     std::to_string(buffer.size()) + "-byte buffer");
 
     auto bytes = m_parameterBlock.toBytes();
-    m_parameterBlock.checksum = parameterBlockChecksum(bytes);
+    m_parameterBlock.Checksum = paramBlockChecksum(bytes);
     bytes = m_parameterBlock.toBytes();
     std::copy(bytes.begin(), bytes.end(), buffer.begin() + position);
-    return position + static_cast<std::int32_t>(ParameterBlockSize);
+    return position + static_cast<std::int32_t>(ParamBlockSize);
 }
 
 namespace {

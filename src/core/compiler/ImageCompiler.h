@@ -46,20 +46,20 @@ public:
     // documents; returns the number of records (received first, then sent).
     Result<std::int32_t> compileFrames();
 
-    // Rebuilds the parameter block from pargen.xml and the frame count, then seals it into bank1Image.
+    // Rebuilds ParamBlock from pargen.xml and the frame count, then seals it into bank1Image.
     Status compileParameterBlock(std::int32_t frameCount);
 
-    // Every field of the parameter block to what a project without pargen.xml gives the
+    // Every field of ParamBlock to what a project without pargen.xml gives the
     // device (BuiltInDeviceSettings and the fixed values); FrameCount and Checksum 0.
     void resetParameterBlock();
 
-    // Stores the checksum into the parameter block and copies the 2048 bytes into the
+    // Stores the checksum into ParamBlock and copies the 2048 bytes into the
     // buffer from `position` on; returns position + 2048. A range that does not
     // fit the buffer is refused and the buffer left untouched.
     Result<std::int32_t> sealParameterBlock(std::int32_t position, std::span<std::uint8_t> buffer);
 
     const ParameterBlock& parameterBlock() const { return m_parameterBlock; }
-    const std::array<std::uint8_t, ParameterBlockSize>& bank1Image() const { return m_bank1Image; }
+    const std::array<std::uint8_t, ParamBlockSize>& bank1Image() const { return m_bank1Image; }
     // All entries of the table; the first receivedCount() + sentCount() are in use.
     std::span<const FrameRecord> frameRecords() const { return m_frameRecords; }
     // The bytes of the frame tables image in use.
@@ -81,7 +81,7 @@ private:
     const Workspace& m_workspace;
 
     ParameterBlock m_parameterBlock;
-    std::array<std::uint8_t, ParameterBlockSize> m_bank1Image{};
+    std::array<std::uint8_t, ParamBlockSize> m_bank1Image{};
     std::vector<FrameRecord> m_frameRecords;
     std::vector<std::uint8_t> m_bank2Image;
     std::uint32_t m_bank2Length = 0;

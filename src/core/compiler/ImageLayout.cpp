@@ -57,14 +57,14 @@ struct Decoder
 // One list of the fields in device order serves both directions.
 template <typename Record, typename Io> void visitFrameRecord(Record& record, Io& io)
 {
-    io.put_or_get(record.identifier);
-    io.put_or_get(record.sendPeriod);
-    io.put_or_get(record.timeout);
-    io.put_or_get(record.reserved1);
-    io.put_or_get(record.direction);
-    io.put_or_get(record.dataLength);
-    io.put_or_get(record.reserved2);
-    for (auto& position : record.imagePositions)
+    io.put_or_get(record.CobId);
+    io.put_or_get(record.TimerSend);
+    io.put_or_get(record.TimeOut);
+    io.put_or_get(record.Reserved1);
+    io.put_or_get(record.Direction);
+    io.put_or_get(record.Dimension);
+    io.put_or_get(record.Reserved2);
+    for (auto& position : record.BytePos)
         io.put_or_get(position);
 }
 
@@ -77,14 +77,14 @@ ParameterBlock::Bytes ParameterBlock::toBytes() const
     return bytes;
 }
 
-ParameterBlock ParameterBlock::fromBytes(std::span<const std::uint8_t, ParameterBlockSize> bytes)
+ParameterBlock ParameterBlock::fromBytes(std::span<const std::uint8_t, ParamBlockSize> bytes)
 {
     ParameterBlock block;
     forEachParamField([&](const auto& field) { load(bytes, field.offset, block.*field.member); });
     return block;
 }
 
-std::uint32_t parameterBlockChecksum(std::span<const std::uint8_t, ParameterBlockSize> bytes)
+std::uint32_t paramBlockChecksum(std::span<const std::uint8_t, ParamBlockSize> bytes)
 {
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < ChecksumOffset; ++i)

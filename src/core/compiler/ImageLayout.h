@@ -3,7 +3,7 @@
 //
 // The records here hold plain values; toBytes()/fromBytes() turn them into the
 // exact little-endian bytes the device reads and back, whatever the host's byte
-// order. The parameter block's layout is the table ParameterBlockFields, which
+// order. The parameter block's layout is the table ParamBlockFields, which
 // `velmira-cli dump` walks too. Nothing here touches files or reports errors: decoding takes a span of
 // exactly the record's size, which the caller checks.
 #pragma once
@@ -21,46 +21,46 @@
 
 namespace velmira {
 
-inline constexpr std::size_t ParameterBlockSize = 2048;
+inline constexpr std::size_t ParamBlockSize = 2048;
 inline constexpr std::size_t FrameRecordSize = 32;
 inline constexpr std::size_t FrameTableCapacity = 1024;
 inline constexpr std::size_t ChecksumOffset = 0x7FC;
 
-// Bit 31 of a frame record's identifier marks an extended (29-bit) identifier.
+// Bit 31 of CobId marks an extended (29-bit) identifier.
 inline constexpr std::uint32_t ExtendedFrameBit = 0x80000000u;
 
 using IpBytes = std::array<std::uint8_t, 4>;
 
-// The parameter block's values, one member per field of ParameterBlockFields
+// The parameter block's values, one member per field of ParamBlockFields
 // below; the reserved areas are zero in every block the compiler builds.
 struct ParameterBlock
 {
-    std::uint32_t canBitRate = 0;
-    std::array<std::uint8_t, 8> reserved004{};
-    std::uint32_t fixedBaud1 = 0; // 9600, never changed
-    std::array<std::uint8_t, 24> reserved010{};
-    IpBytes ipAddress{};
-    IpBytes subnetMask{};
-    IpBytes gateway{};
-    std::uint16_t fixedWord = 0; // 10000, never changed
-    std::uint16_t port1 = 0;     // 44818, never changed
-    std::uint16_t port2 = 0;     // 44818, never changed
-    std::array<std::uint8_t, 2> reserved03A{};
-    std::uint32_t fixedBaud2 = 0; // 9600, never changed
-    std::array<std::uint8_t, 32> reserved040{};
-    std::uint8_t fixedByte = 0; // 128, never changed
-    std::array<std::uint8_t, 15> reserved061{};
-    std::uint32_t frameCount = 0;
-    std::uint32_t inputImageSize = 0;
-    std::uint32_t outputImageSize = 0;
-    std::array<std::uint8_t, 312> reserved07C{};
-    std::uint32_t canPolls = 0; // 0 = no polls, else 1 + the poll byte's position
-    std::array<std::uint8_t, 1604> reserved1B8{};
-    std::uint32_t checksum = 0;
+    std::uint32_t CanBitRate = 0;
+    std::array<std::uint8_t, 8> Reserved004{};
+    std::uint32_t FixedBaud1 = 0; // 9600, never changed
+    std::array<std::uint8_t, 24> Reserved010{};
+    IpBytes IpAddress{};
+    IpBytes SubnetMask{};
+    IpBytes Gateway{};
+    std::uint16_t FixedWord = 0; // 10000, never changed
+    std::uint16_t Port1 = 0;     // 44818, never changed
+    std::uint16_t Port2 = 0;     // 44818, never changed
+    std::array<std::uint8_t, 2> Reserved03A{};
+    std::uint32_t FixedBaud2 = 0; // 9600, never changed
+    std::array<std::uint8_t, 32> Reserved040{};
+    std::uint8_t FixedByte = 0; // 128, never changed
+    std::array<std::uint8_t, 15> Reserved061{};
+    std::uint32_t FrameCount = 0;
+    std::uint32_t NumByteIn = 0;
+    std::uint32_t NumByteOut = 0;
+    std::array<std::uint8_t, 312> Reserved07C{};
+    std::uint32_t CanPolls = 0; // 0 = no polls, else 1 + the poll byte's position
+    std::array<std::uint8_t, 1604> Reserved1B8{};
+    std::uint32_t Checksum = 0;
 
-    using Bytes = std::array<std::uint8_t, ParameterBlockSize>;
+    using Bytes = std::array<std::uint8_t, ParamBlockSize>;
     Bytes toBytes() const;
-    static ParameterBlock fromBytes(std::span<const std::uint8_t, ParameterBlockSize> bytes);
+    static ParameterBlock fromBytes(std::span<const std::uint8_t, ParamBlockSize> bytes);
 
     bool operator==(const ParameterBlock&) const = default;
 };
@@ -106,35 +106,35 @@ constexpr ParamField<std::array<std::uint8_t, N>> paramReserved(std::array<std::
 // The layout of bank1.bin, field by field in device order: the one table that
 // encoding, decoding and `dump` walk. Every byte of the block belongs to
 // exactly one field, which the build checks.
-inline constexpr auto ParameterBlockFields = std::tuple{
-    paramNumber(&ParameterBlock::canBitRate, 0x000, "CanBitRate"),
-    paramReserved(&ParameterBlock::reserved004, 0x004),
-    paramNumber(&ParameterBlock::fixedBaud1, 0x00C, "Fixed"),
-    paramReserved(&ParameterBlock::reserved010, 0x010),
-    paramAddress(&ParameterBlock::ipAddress, 0x028, "IpAddress"),
-    paramAddress(&ParameterBlock::subnetMask, 0x02C, "SubnetMask"),
-    paramAddress(&ParameterBlock::gateway, 0x030, "Gateway"),
-    paramNumber(&ParameterBlock::fixedWord, 0x034, "Fixed"),
-    paramNumber(&ParameterBlock::port1, 0x036, "Port"),
-    paramNumber(&ParameterBlock::port2, 0x038, "Port"),
-    paramReserved(&ParameterBlock::reserved03A, 0x03A),
-    paramNumber(&ParameterBlock::fixedBaud2, 0x03C, "Fixed"),
-    paramReserved(&ParameterBlock::reserved040, 0x040),
-    paramNumber(&ParameterBlock::fixedByte, 0x060, "Fixed"),
-    paramReserved(&ParameterBlock::reserved061, 0x061),
-    paramNumber(&ParameterBlock::frameCount, 0x070, "FrameCount"),
-    paramNumber(&ParameterBlock::inputImageSize, 0x074, "NumByteIn"),
-    paramNumber(&ParameterBlock::outputImageSize, 0x078, "NumByteOut"),
-    paramReserved(&ParameterBlock::reserved07C, 0x07C),
-    paramNumber(&ParameterBlock::canPolls, 0x1B4, "CanPolls"),
-    paramReserved(&ParameterBlock::reserved1B8, 0x1B8),
-    paramNumber(&ParameterBlock::checksum, ChecksumOffset, "Checksum"),
+inline constexpr auto ParamBlockFields = std::tuple{
+    paramNumber(&ParameterBlock::CanBitRate, 0x000, "CanBitRate"),
+    paramReserved(&ParameterBlock::Reserved004, 0x004),
+    paramNumber(&ParameterBlock::FixedBaud1, 0x00C, "Fixed"),
+    paramReserved(&ParameterBlock::Reserved010, 0x010),
+    paramAddress(&ParameterBlock::IpAddress, 0x028, "IpAddress"),
+    paramAddress(&ParameterBlock::SubnetMask, 0x02C, "SubnetMask"),
+    paramAddress(&ParameterBlock::Gateway, 0x030, "Gateway"),
+    paramNumber(&ParameterBlock::FixedWord, 0x034, "Fixed"),
+    paramNumber(&ParameterBlock::Port1, 0x036, "Port"),
+    paramNumber(&ParameterBlock::Port2, 0x038, "Port"),
+    paramReserved(&ParameterBlock::Reserved03A, 0x03A),
+    paramNumber(&ParameterBlock::FixedBaud2, 0x03C, "Fixed"),
+    paramReserved(&ParameterBlock::Reserved040, 0x040),
+    paramNumber(&ParameterBlock::FixedByte, 0x060, "Fixed"),
+    paramReserved(&ParameterBlock::Reserved061, 0x061),
+    paramNumber(&ParameterBlock::FrameCount, 0x070, "FrameCount"),
+    paramNumber(&ParameterBlock::NumByteIn, 0x074, "NumByteIn"),
+    paramNumber(&ParameterBlock::NumByteOut, 0x078, "NumByteOut"),
+    paramReserved(&ParameterBlock::Reserved07C, 0x07C),
+    paramNumber(&ParameterBlock::CanPolls, 0x1B4, "CanPolls"),
+    paramReserved(&ParameterBlock::Reserved1B8, 0x1B8),
+    paramNumber(&ParameterBlock::Checksum, ChecksumOffset, "Checksum"),
 };
 
-// Calls visit(field) for every field of ParameterBlockFields in device order.
+// Calls visit(field) for every field of ParamBlockFields in device order.
 template <typename Visit> constexpr void forEachParamField(Visit&& visit)
 {
-    std::apply([&visit](const auto&... field) { (visit(field), ...); }, ParameterBlockFields);
+    std::apply([&visit](const auto&... field) { (visit(field), ...); }, ParamBlockFields);
 }
 
 // The bytes a field takes in the image.
@@ -156,27 +156,26 @@ consteval bool paramBlockFieldsAreSound()
         sound = sound && field.offset == next && std::is_integral_v<T> == (field.kind == ParamFieldKind::Number);
         next = field.offset + paramFieldSize<T>();
     });
-    constexpr auto& last = std::get<std::tuple_size_v<decltype(ParameterBlockFields)> - 1>(ParameterBlockFields);
-    return sound && next == ParameterBlockSize && last.member == &ParameterBlock::checksum &&
-           last.offset == ChecksumOffset;
+    constexpr auto& last = std::get<std::tuple_size_v<decltype(ParamBlockFields)> - 1>(ParamBlockFields);
+    return sound && next == ParamBlockSize && last.member == &ParameterBlock::Checksum && last.offset == ChecksumOffset;
 }
 static_assert(paramBlockFieldsAreSound());
 
 // Sum of the bytes 0x000 to 0x7FB, each unsigned.
-std::uint32_t parameterBlockChecksum(std::span<const std::uint8_t, ParameterBlockSize> bytes);
+std::uint32_t paramBlockChecksum(std::span<const std::uint8_t, ParamBlockSize> bytes);
 
 // One frame record, as kept in the frame table and written to bank2.bin.
 struct FrameRecord
 {
-    std::uint32_t identifier = 0;
-    std::uint32_t sendPeriod = 0;
-    std::uint32_t timeout = 0;
-    std::uint8_t reserved1 = 0;
-    std::uint8_t direction = 0; // 0 received from CAN, 1 sent on CAN
-    std::uint8_t dataLength = 0;
-    std::uint8_t reserved2 = 0;
-    std::array<std::uint16_t, 8> imagePositions{NoImageByte, NoImageByte, NoImageByte, NoImageByte,
-                                                NoImageByte, NoImageByte, NoImageByte, NoImageByte};
+    std::uint32_t CobId = 0;
+    std::uint32_t TimerSend = 0;
+    std::uint32_t TimeOut = 0;
+    std::uint8_t Reserved1 = 0;
+    std::uint8_t Direction = 0; // 0 received from CAN, 1 sent on CAN
+    std::uint8_t Dimension = 0;
+    std::uint8_t Reserved2 = 0;
+    std::array<std::uint16_t, 8> BytePos{NoImageByte, NoImageByte, NoImageByte, NoImageByte,
+                                         NoImageByte, NoImageByte, NoImageByte, NoImageByte};
 
     void writeTo(std::span<std::uint8_t, FrameRecordSize> out) const;
     static FrameRecord fromBytes(std::span<const std::uint8_t, FrameRecordSize> bytes);
@@ -185,8 +184,8 @@ struct FrameRecord
 };
 
 static_assert(sizeof(FrameRecord) == FrameRecordSize);
-static_assert(offsetof(FrameRecord, direction) == 13);
-static_assert(offsetof(FrameRecord, imagePositions) == 16);
+static_assert(offsetof(FrameRecord, Direction) == 13);
+static_assert(offsetof(FrameRecord, BytePos) == 16);
 
 inline constexpr std::uint8_t DirectionReceived = 0;
 inline constexpr std::uint8_t DirectionSent = 1;

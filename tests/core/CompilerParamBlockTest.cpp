@@ -89,7 +89,7 @@ TEST(parameterBlock, WithoutSettingsEveryNonZeroByteIsADefault)
     put(0x060, "80");
     put(0x7FC, "16 0E 00 00");
     EXPECT_EQ(firstDifference(block(compiler), expected), "");
-    EXPECT_EQ(compiler.parameterBlock().frameCount, 0u);
+    EXPECT_EQ(compiler.parameterBlock().FrameCount, 0u);
     EXPECT_EQ(compiler.bank2Length(), 0u);
 }
 
@@ -99,13 +99,13 @@ TEST(parameterBlock, WithoutSettingsTheCheckNamesWhatTheDeviceReceives)
     ImageCompiler compiler(project.workspace);
     ASSERT_TRUE(compiler.compile());
     const ParameterBlock& compiled = compiler.parameterBlock();
-    ASSERT_EQ(compiled.inputImageSize, compiled.outputImageSize);
-    ASSERT_EQ(compiled.canBitRate % 1000, 0u);
-    const IpBytes& a = compiled.ipAddress;
+    ASSERT_EQ(compiled.NumByteIn, compiled.NumByteOut);
+    ASSERT_EQ(compiled.CanBitRate % 1000, 0u);
+    const IpBytes& a = compiled.IpAddress;
     const std::string settings = "(address " + std::to_string(a[0]) + "." + std::to_string(a[1]) + "." +
                                  std::to_string(a[2]) + "." + std::to_string(a[3]) + ", image sizes " +
-                                 std::to_string(compiled.inputImageSize) + ", " +
-                                 std::to_string(compiled.canBitRate / 1000) + " kbit/s)";
+                                 std::to_string(compiled.NumByteIn) + ", " +
+                                 std::to_string(compiled.CanBitRate / 1000) + " kbit/s)";
 
     const auto lines = checkCommunicationSettings(project.path().string());
     ASSERT_EQ(lines.size(), 1u);
@@ -185,10 +185,10 @@ TEST(parameterBlock, ElementsAreFoundByNameInAnyOrderFirstOneWins)
                                 "<Eth_IP1>10</Eth_IP1><Eth_IP1>11</Eth_IP1></Anything>");
     ImageCompiler compiler(project.workspace);
     ASSERT_TRUE(compiler.compile());
-    EXPECT_EQ(compiler.parameterBlock().canBitRate, 1000000u);
-    EXPECT_EQ(compiler.parameterBlock().ipAddress, (IpBytes{10, 168, 0, 5}));
-    EXPECT_EQ(compiler.parameterBlock().gateway, (IpBytes{255, 255, 255, 255}));
-    EXPECT_EQ(compiler.parameterBlock().inputImageSize, 20u);
+    EXPECT_EQ(compiler.parameterBlock().CanBitRate, 1000000u);
+    EXPECT_EQ(compiler.parameterBlock().IpAddress, (IpBytes{10, 168, 0, 5}));
+    EXPECT_EQ(compiler.parameterBlock().Gateway, (IpBytes{255, 255, 255, 255}));
+    EXPECT_EQ(compiler.parameterBlock().NumByteIn, 20u);
 }
 
 TEST(parameterBlock, SealWritesAtThePositionAndNothingElse)
@@ -207,7 +207,7 @@ TEST(parameterBlock, SealWritesAtThePositionAndNothingElse)
         ASSERT_EQ(buffer[i], 0xAA) << "byte " << i << " after the block";
     EXPECT_EQ(buffer[60 + 0x7FC], 0x16);
     EXPECT_EQ(buffer[60 + 0x7FD], 0x0E);
-    EXPECT_EQ(compiler.parameterBlock().checksum, 3606u);
+    EXPECT_EQ(compiler.parameterBlock().Checksum, 3606u);
 
     for (std::int32_t position : {61 + 40, -1, 2147483647}) {
         std::vector<std::uint8_t> small(2048 + 100, 0xAA);
@@ -220,12 +220,12 @@ TEST(parameterBlock, SealWritesAtThePositionAndNothingElse)
 TEST(parameterBlock, LayoutRoundTripsThroughBytes)
 {
     ParameterBlock original;
-    original.canBitRate = 0x01020304;
-    original.ipAddress = {1, 2, 3, 4};
-    original.port2 = 0xBEEF;
-    original.canPolls = 0xA1B2C3D4;
-    original.reserved1B8[5] = 9;
-    original.checksum = 0xCAFEF00D;
+    original.CanBitRate = 0x01020304;
+    original.IpAddress = {1, 2, 3, 4};
+    original.Port2 = 0xBEEF;
+    original.CanPolls = 0xA1B2C3D4;
+    original.Reserved1B8[5] = 9;
+    original.Checksum = 0xCAFEF00D;
     const auto bytes = original.toBytes();
     EXPECT_EQ(bytes[0x000], 0x04);
     EXPECT_EQ(bytes[0x003], 0x01);
