@@ -4,7 +4,7 @@
 // their ratio; the target is an opening within 2 times the in-memory fill.
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_frametable_open [ROUNDS]
-#include "GuiBenchSupport.h"
+#include "BenchSupport.h"
 #include "core/base/Workspace.h"
 #include "core/documents/FrameTable.h"
 #include "gui/documents/FrameTableDialogs.h"

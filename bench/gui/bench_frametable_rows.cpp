@@ -6,7 +6,7 @@
 // a display frame lasts 16 ms.
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_frametable_rows [ROUNDS]
-#include "GuiBenchSupport.h"
+#include "BenchSupport.h"
 #include "core/base/Workspace.h"
 #include "core/documents/FrameTable.h"
 #include "gui/documents/FrameTableDialogs.h"

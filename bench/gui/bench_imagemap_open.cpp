@@ -7,7 +7,7 @@
 // Run it on a display server: under the offscreen platform the empty window
 // has no native window to create, which makes the baseline unlike any desktop.
 #include "../LargeProject.h"
-#include "GuiBenchSupport.h"
+#include "BenchSupport.h"
 #include "gui/imagemap/ImageMapView.h"
 #include "gui/imagemap/ImageMapWindow.h"
 

@@ -38,8 +38,8 @@ public:
 
     void bound(const std::string& text) const
     {
-        writeFile(m_paths.parGen, "<Par_Gen><" + std::string(m_side.sizeElement()) + ">" + text + "</" +
-                                      std::string(m_side.sizeElement()) + "></Par_Gen>");
+        writeFile(m_paths.communication, "<Par_Gen><" + std::string(m_side.sizeElement()) + ">" + text + "</" +
+                                             std::string(m_side.sizeElement()) + "></Par_Gen>");
     }
     void frames(const std::vector<Frame>& list) const
     {
@@ -149,7 +149,7 @@ TEST_P(ByteMapSides, TheBoundComesFromItsOwnSettingOr500)
     for (const Case& c : cases) {
         SideProject project(side());
         if (c.communication)
-            writeFile(project.paths().parGen, *c.communication);
+            writeFile(project.paths().communication, *c.communication);
         auto state = openByteMap(project.paths(), side());
         ASSERT_TRUE(state) << c.name << ": " << state.error().message();
         EXPECT_EQ(state->imageSize, c.expected) << c.name;

@@ -163,7 +163,7 @@ TEST(FrameRecords, NothingOfAnEarlierProjectSurvives)
     large.write("Receive_Frame.xml", receiveFrames({receivedRow("1", Std, "8", "5"), receivedRow("2", Std, "8", "5"),
                                                     receivedRow("3", Std, "8", "5")}));
     large.write("Receive_Info.xml", receiveInfo({infoRow({"1", "2", "3", "4", "5", "6", "7", "8"})}));
-    large.write("pargen.xml", parGen({{"Eth_IP1", "10"}, {"Can_Baud", "0"}}));
+    large.write("pargen.xml", settingsDocument({{"Eth_IP1", "10"}, {"Can_Baud", "0"}}));
     TempProject small;
     small.write("Send_Frame.xml", sendFrames({sentRow("9", Std, "1", "On Timer", "1")}));
 

@@ -164,7 +164,7 @@ TEST(parameterBlock, SettingsFallbacksAndRules)
 
     for (const auto& c : cases) {
         TempProject project;
-        std::string document = parGen(c.settings);
+        std::string document = settingsDocument(c.settings);
         // An element holding a child element is unusable for its setting.
         for (std::string::size_type at; (at = document.find("&lt;x/&gt;")) != std::string::npos;)
             document.replace(at, 10, "<x/>");

@@ -134,7 +134,7 @@ inline std::string sendInfo(const std::vector<Row>& rows)
 {
     return renderRowDocument("Send_Frames_Info", std::nullopt, rows);
 }
-inline std::string parGen(const std::vector<NamedText>& values)
+inline std::string settingsDocument(const std::vector<NamedText>& values)
 {
     return renderValueDocument("Par_Gen", values);
 }

@@ -125,8 +125,15 @@ TEST(DbcReader, survivesTruncation)
 {
     const std::string text =
         test::readFile(DbcCases + "/vframeformat.dbc") + test::readFile(DbcCases + "/multiline-comment.dbc");
-    for (std::size_t length = 0; length <= text.size(); ++length)
-        (void)readDbc(std::string_view(text).substr(0, length), "cut.dbc");
+    // Every cut gives its rows, or an error that says what is wrong and where.
+    for (std::size_t length = 0; length <= text.size(); ++length) {
+        const auto read = readDbc(std::string_view(text).substr(0, length), "cut.dbc");
+        if (read)
+            continue;
+        EXPECT_FALSE(read.error().text.empty()) << "cut at " << length;
+        EXPECT_EQ(read.error().file, "cut.dbc") << "cut at " << length;
+        EXPECT_GT(read.error().line, 0u) << "cut at " << length << ": " << read.error().message();
+    }
 }
 
 // An independent reader (Debian's python3-canmatrix, a test tool only) must

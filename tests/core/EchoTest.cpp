@@ -1,8 +1,10 @@
 #include "core/update/Echo.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <vector>
 
 namespace velmira {
@@ -79,6 +81,54 @@ TEST(Echo, OnlyTheReplyToOurRequestCounts)
     };
     for (const PacketCase& c : cases)
         EXPECT_EQ(isOurEchoReply(c.packet, c.raw, OurId, OurSequence, addressOf("127.0.0.1")), c.ours) << c.name;
+}
+
+// A system that refuses every ICMP socket for want of permission is told
+// apart from one that fails otherwise; nothing is sent either way.
+TEST(Echo, RefusedSocketIsNotPermittedNotAnError)
+{
+    struct RefusalCase
+    {
+        const char* name;
+        int datagramError;
+        int rawError;
+        bool notPermitted;
+        std::string message; // of the error otherwise
+    };
+    const RefusalCase cases[] = {
+        {"group outside the ping range, no capability", EACCES, EPERM, true, ""},
+        {"both refused", EPERM, EPERM, true, ""},
+        {"access refused both ways", EACCES, EACCES, true, ""},
+        {"out of descriptors", EACCES, EMFILE, false,
+         "Cannot open an ICMP socket: Permission denied (datagram), Too many open files (raw)"},
+        {"no ICMP at all", EPROTONOSUPPORT, EPERM, false,
+         "Cannot open an ICMP socket: Protocol not supported (datagram), Operation not permitted (raw)"},
+    };
+    for (const RefusalCase& c : cases) {
+        std::vector<int> asked;
+        IcmpEcho echo(2000ms, IcmpEcho::DefaultPacketSize, [&](int type) {
+            asked.push_back(type);
+            errno = type == SOCK_DGRAM ? c.datagramError : c.rawError;
+            return -1;
+        });
+        const auto outcome = echo.ping("127.0.0.1", "127.0.0.1");
+        EXPECT_EQ(asked, (std::vector<int>{SOCK_DGRAM, SOCK_RAW})) << c.name;
+        if (c.notPermitted) {
+            ASSERT_TRUE(outcome.has_value()) << c.name << ": " << outcome.error().message();
+            EXPECT_EQ(*outcome, EchoOutcome::NotPermitted) << c.name;
+        } else {
+            ASSERT_FALSE(outcome.has_value()) << c.name;
+            EXPECT_EQ(outcome.error().message(), c.message) << c.name;
+        }
+    }
+}
+
+TEST(Echo, NotPermittedSaysHowToAllowPings)
+{
+    const std::string message = echoNotPermittedMessage("/usr/bin/velmira");
+    EXPECT_TRUE(message.starts_with("This user may not send pings")) << message;
+    EXPECT_NE(message.find("net.ipv4.ping_group_range"), std::string::npos) << message;
+    EXPECT_TRUE(message.ends_with("setcap cap_net_raw+ep /usr/bin/velmira")) << message;
 }
 
 // Loopback only: never hand a host name or another address to the real echo.

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace velmira {
@@ -138,34 +137,65 @@ TEST_F(ProgramRunnerTest, ProgramThatCannotStartIsReportedAtOnce)
     }
 }
 
-TEST_F(ProgramRunnerTest, TimeLimitLeavesTheProgramRunningAndReapsItLater)
+// A program still running at the limit is stopped and reaped: SIGTERM first,
+// SIGKILL when it ignores that for the grace period.
+TEST_F(ProgramRunnerTest, TimeLimitStopsTheProgram)
 {
-    const std::string program = writeUpdater("exec sleep 30");
-    int polls = 0;
-    RunOptions options;
-    options.timeLimit = 150ms;
-    options.onPoll = [&polls] { ++polls; };
+    struct StopCase
+    {
+        const char* name;
+        const char* body;
+        bool killed;
+        int exitCode;
+    };
+    const StopCase cases[] = {
+        {"ends on SIGTERM", "exec sleep 30", false, 128 + SIGTERM},
+        // An ignored signal stays ignored across exec, so sleep itself ignores SIGTERM.
+        {"ignores SIGTERM", "trap '' TERM\nexec sleep 30", true, 128 + SIGKILL},
+    };
+    for (const StopCase& c : cases) {
+        const std::string program = writeUpdater(c.body);
+        int polls = 0;
+        RunOptions options;
+        options.timeLimit = 150ms;
+        options.stopGrace = 300ms;
+        options.onPoll = [&polls] { ++polls; };
 
-    const auto started = std::chrono::steady_clock::now();
-    const auto run = startProgram(program, {}, options);
-    const auto elapsed = std::chrono::steady_clock::now() - started;
+        const auto started = std::chrono::steady_clock::now();
+        const auto run = startProgram(program, {}, options);
+        const auto elapsed = std::chrono::steady_clock::now() - started;
 
-    ASSERT_TRUE(run.has_value()) << run.error().message();
-    ASSERT_EQ(run->kind, RunOutcome::Kind::TimedOut);
-    ASSERT_GT(run->pid, 0);
-    EXPECT_GE(elapsed, 150ms);
-    EXPECT_LT(elapsed, 3s);
-    EXPECT_GE(run->waited, 150ms);
-    EXPECT_GT(polls, 1);
-    EXPECT_TRUE(processExists(run->pid));
+        ASSERT_TRUE(run.has_value()) << c.name << ": " << run.error().message();
+        ASSERT_EQ(run->kind, RunOutcome::Kind::TimedOut) << c.name;
+        ASSERT_GT(run->pid, 0) << c.name;
+        EXPECT_GE(elapsed, 150ms) << c.name;
+        EXPECT_LT(elapsed, 3s) << c.name;
+        EXPECT_GE(run->waited, 150ms) << c.name;
+        EXPECT_GT(polls, 1) << c.name;
+        EXPECT_EQ(run->killed, c.killed) << c.name;
+        EXPECT_EQ(run->exitCode, c.exitCode) << c.name;
+        if (c.killed) {
+            EXPECT_GE(elapsed, 150ms + 300ms) << c.name;
+        }
+        // Reaped already: the pid is gone, not a zombie.
+        EXPECT_FALSE(processExists(run->pid)) << c.name;
+    }
+}
 
-    // Ending it ourselves: the runner's background reaper must collect it, so
-    // the pid vanishes instead of lingering as a zombie.
-    ASSERT_EQ(::kill(run->pid, SIGKILL), 0);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (processExists(run->pid) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_FALSE(processExists(run->pid)) << "the ended program was not reaped";
+TEST(RunOutcomeMessage, SaysWhatHappened)
+{
+    struct MessageCase
+    {
+        RunOutcome outcome;
+        std::string message;
+    };
+    const MessageCase cases[] = {
+        {{RunOutcome::Kind::Ended, 0}, "/x/TCP_49261_Update.exe ended with code 0."},
+        {{RunOutcome::Kind::Ended, 3}, "/x/TCP_49261_Update.exe ended with code 3."},
+        {{RunOutcome::Kind::TimedOut, 143}, "/x/TCP_49261_Update.exe did not end within 150 s and was stopped."},
+    };
+    for (const MessageCase& c : cases)
+        EXPECT_EQ(runOutcomeMessage("/x/TCP_49261_Update.exe", c.outcome, 150000ms), c.message);
 }
 
 } // namespace

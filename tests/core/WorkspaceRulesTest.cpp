@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <stdlib.h>
+#include <unistd.h>
 
 namespace velmira {
 namespace {
@@ -292,11 +293,32 @@ TEST(WorkspaceNew, CreatesTheProjectFolder)
         {"two leading separators", false, "//Line1", {}, false, {invalid}, "", ""},
         {"nested with parent", false, "Plant/Line1", {"Plant"}, true, {}, "Plant/Line1", "Plant/Line1"},
         {"nested typed windows style", false, "Plant\\Line1", {"Plant"}, true, {}, "Plant/Line1", "Plant/Line1"},
-        {"nested without parent", false, "Plant/Line1", {}, false, {}, "", ""},
+        {"nested without parent",
+         false,
+         "Plant/Line1",
+         {},
+         false,
+         {"Cannot create the project folder \"@/Plant/Line1\": No such file or directory"},
+         "",
+         ""},
         {"climbing out", false, "../x", {}, false, {invalid}, "", ""},
         {"climbing out inside", false, "Plant/../../x", {"Plant"}, false, {invalid}, "", ""},
-        {"absolute read below PROJECTS", false, "/tmp/x", {}, false, {}, "", ""},
-        {"file in the way", false, "Line1", {"Line1=file"}, false, {}, "", ""},
+        {"absolute read below PROJECTS",
+         false,
+         "/tmp/x",
+         {},
+         false,
+         {"Cannot create the project folder \"@/tmp/x\": No such file or directory"},
+         "",
+         ""},
+        {"file in the way",
+         false,
+         "Line1",
+         {"Line1=file"},
+         false,
+         {"Cannot create the project folder \"@/Line1\": a file of that name is in the way"},
+         "",
+         ""},
     };
     for (const auto& c : cases) {
         ExeFolder exe;
@@ -312,7 +334,12 @@ TEST(WorkspaceNew, CreatesTheProjectFolder)
 
         const auto result = createProject(workspace, c.emptyParent ? "" : workspace.projectsDir, c.typed);
         EXPECT_EQ(result.created, c.created) << c.name;
-        EXPECT_EQ(result.messages, c.messages) << c.name;
+        std::vector<std::string> messages = c.messages; // "@" stands for the PROJECTS folder
+        for (std::string& message : messages) {
+            if (const auto at = message.find('@'); at != std::string::npos)
+                message.replace(at, 1, exe.projects());
+        }
+        EXPECT_EQ(result.messages, messages) << c.name;
         EXPECT_FALSE(fs::exists(exe.path() + "/x")) << c.name;
         if (!c.created) {
             EXPECT_EQ(workspace.projectDir, before.projectDir) << c.name;
@@ -328,6 +355,22 @@ TEST(WorkspaceNew, CreatesTheProjectFolder)
         EXPECT_TRUE(fs::is_empty(folder + "/bin")) << c.name;
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << c.name;
     }
+}
+
+// A folder the system does not let this user write in: the reason is told.
+TEST(WorkspaceNew, RefusedFolderSaysWhy)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write in a read-only folder";
+    ExeFolder exe;
+    Workspace workspace;
+    startWorkspace(workspace, exe.path());
+    fs::permissions(exe.projects(), fs::perms::owner_read | fs::perms::owner_exec);
+    const auto result = createProject(workspace, workspace.projectsDir, "Line1");
+    fs::permissions(exe.projects(), fs::perms::owner_all);
+    EXPECT_FALSE(result.created);
+    EXPECT_EQ(result.messages, std::vector<std::string>{"Cannot create the project folder \"" + exe.projects() +
+                                                        "/Line1\": Permission denied"});
 }
 
 } // namespace

@@ -58,11 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& scratch = velmira::fuzz::ScratchFolder::instance();
     const velmira::ProjectSide& side =
         (size > 0 && data[size - 1] % 2 != 0) ? velmira::SentSide : velmira::ReceivedSide;
-    std::string parGen = scratch.place("pargen.xml", parts[0]);
+    std::string communication = scratch.place("pargen.xml", parts[0]);
     std::string frames = scratch.place(side.frameFileName, parts[1]);
     std::string map = scratch.place(side.mapFileName, parts[2]);
 
-    auto bound = velmira::readNumByteMax(parGen, side);
+    auto bound = velmira::readNumByteMax(communication, side);
     if (!bound)
         require(bound.error().message().starts_with("pargen.xml: "), "a settings error names the file",
                 bound.error().message());
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t numByteMax = bound ? *bound : velmira::DefaultNumByteMax;
     if (parts[3].present)
         checkEntry(parts[3].bytes, numByteMax, static_cast<int>(size % 8) + 1);
-    auto opened = velmira::openByteMap({parGen, frames, map}, side);
+    auto opened = velmira::openByteMap({communication, frames, map}, side);
     for (const auto& frame : *mapped)
         entries.push_back(frame.info);
     for (const auto& entry : entries)
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 collision.value_or("no collision found"));
         if (collision)
             require(collision->starts_with("Error!! The Byte "), "a collision message names the byte", *collision);
-        (void)velmira::checkByteMap({parGen, frames, map}, side);
+        (void)velmira::checkByteMap({communication, frames, map}, side);
     }
     if (!status) {
         require(status.error().message().starts_with(std::string(side.mapFileName) + ": "),

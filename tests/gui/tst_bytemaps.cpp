@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace velmira;
 using velmira::gui::ByteMapDialog;
 
@@ -294,8 +296,8 @@ void TestByteMaps::bytesBeyondTheLengthAreNotInUse()
     QFETCH(Side, side);
     test::RecordingMessageBoxes boxes;
     Project project(side);
-    project.frames({{"0x181", "3"}});
-    project.map({{"1", "2", "3", "4", "5", "6", "7", "8"}});
+    project.frames({{u"0x181"_s, u"3"_s}});
+    project.map({{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s}});
     project.open();
     for (int n = 1; n <= 8; ++n) {
         const bool inUse = n <= 3;
@@ -315,8 +317,8 @@ void TestByteMaps::mappedByteShowsItsSignals()
     QFETCH(Side, side);
     test::RecordingMessageBoxes boxes;
     Project project(side);
-    project.frames({{"0x181", "4"}, {"0x182", "2"}});
-    project.map({{"1", "2", "3", "4"}, {"5", "6"}});
+    project.frames({{u"0x181"_s, u"4"_s}, {u"0x182"_s, u"2"_s}});
+    project.map({{u"1"_s, u"2"_s, u"3"_s, u"4"_s}, {u"5"_s, u"6"_s}});
     test::writeFile(project.dialog().projectFolder() + QStringLiteral("/signals.dbc"),
                     "BO_ 385 Engine: 4 Ecu\n"
                     " SG_ EngineSpeed : 0|16@1+ (0.125,0) [0|8000] \"rpm\" Gw\n"
@@ -343,10 +345,10 @@ void TestByteMaps::framesAndMapRowsMatchByPosition()
     test::RecordingMessageBoxes boxes;
     Project project(side);
     // Frame B was deleted after mapping four frames, and frame E appended.
-    project.frames({{" 0x10", "8"}, {"$11", "2"}, {"0x13", "8"}, {"0x14", "1"}});
-    project.map({{"1", "2", "3", "4", "5", "6", "7", "8"},
-                 {"11", "12", "13", "14", "15", "16", "17", "18"},
-                 {"21", "22", "23", "24", "25", "26", "27", "28"}});
+    project.frames({{u" 0x10"_s, u"8"_s}, {u"$11"_s, u"2"_s}, {u"0x13"_s, u"8"_s}, {u"0x14"_s, u"1"_s}});
+    project.map({{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s},
+                 {u"11"_s, u"12"_s, u"13"_s, u"14"_s, u"15"_s, u"16"_s, u"17"_s, u"18"_s},
+                 {u"21"_s, u"22"_s, u"23"_s, u"24"_s, u"25"_s, u"26"_s, u"27"_s, u"28"_s}});
     project.open();
     QCOMPARE(project.list()->count(), 4);
     QCOMPARE(project.list()->item(0)->text(), QStringLiteral(" 0x10"));
@@ -386,8 +388,8 @@ void TestByteMaps::noneEntries()
     QFETCH(QString, text);
     test::RecordingMessageBoxes boxes;
     Project project(side);
-    project.frames({{"1", "8"}, {"2", "8"}});
-    project.map({{"5", "6", "7", "8", "9", "10", "11", "12"}});
+    project.frames({{u"1"_s, u"8"_s}, {u"2"_s, u"8"_s}});
+    project.map({{u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s, u"11"_s, u"12"_s}});
     project.open();
     project.enter(2, text);
     QCOMPARE(project.stored(0, 2), N);
@@ -432,7 +434,7 @@ void TestByteMaps::refusedEntries()
     test::RecordingMessageBoxes boxes;
     Project project(side);
     project.bound(bound);
-    project.frames({{"1", "8"}});
+    project.frames({{u"1"_s, u"8"_s}});
     project.open();
 
     project.enter(4, text);
@@ -462,7 +464,7 @@ void TestByteMaps::hexadecimalEntryIsShownInDecimal()
     QFETCH(Side, side);
     test::RecordingMessageBoxes boxes;
     Project project(side);
-    project.frames({{"1", "8"}, {"2", "8"}});
+    project.frames({{u"1"_s, u"8"_s}, {u"2"_s, u"8"_s}});
     project.open();
     project.enter(1, QStringLiteral("0x1F"));
     QCOMPARE(project.stored(0, 1), std::uint16_t{31});
@@ -480,8 +482,8 @@ void TestByteMaps::storedValueAboveALoweredBoundIsKept()
     test::RecordingMessageBoxes boxes;
     Project project(side);
     project.bound(QStringLiteral("8"));
-    project.frames({{"1", "2"}});
-    project.map({{"20", "3"}});
+    project.frames({{u"1"_s, u"2"_s}});
+    project.map({{u"20"_s, u"3"_s}});
     project.open();
     QCOMPARE(project.edit(1)->text(), QStringLiteral("20"));
     QCOMPARE(project.stored(0, 1), std::uint16_t{20});
@@ -502,8 +504,8 @@ void TestByteMaps::cancelLeavesTheMapUntouched()
     QFETCH(Side, side);
     test::RecordingMessageBoxes boxes;
     Project project(side);
-    project.frames({{"1", "2"}});
-    project.map({{"4", "5"}});
+    project.frames({{u"1"_s, u"2"_s}});
+    project.map({{u"4"_s, u"5"_s}});
     const QByteArray before = test::readFile(project.mapPath());
     project.open();
     project.enter(1, QStringLiteral("9"));
@@ -522,8 +524,8 @@ void TestByteMaps::unreadableDocumentIsReportedAndNeverOverwritten()
     QFETCH(Side, side);
     test::RecordingMessageBoxes boxes;
     Project project(side);
-    project.frames({{"1", "2"}, {"2", "2"}});
-    project.map({{"4", "5"}, {"6"}});
+    project.frames({{u"1"_s, u"2"_s}, {u"2"_s, u"2"_s}});
+    project.map({{u"4"_s, u"5"_s}, {u"6"_s}});
     const QByteArray before = test::readFile(project.mapPath());
     project.open();
     const QString message =
@@ -550,11 +552,12 @@ void TestByteMaps::notWellFormedMapsAreRefusedWithTheirPlace()
     for (const test::BrokenDocument& broken : test::notWellFormedDocuments("<" + root + ">", "</" + root + ">")) {
         test::RecordingMessageBoxes boxes;
         Project project(side);
-        project.frames({{"1", "2"}});
+        project.frames({{u"1"_s, u"2"_s}});
         test::writeFile(project.mapPath(), broken.bytes);
         project.open();
-        QVERIFY2(boxes.errors.size() == 1 && boxes.errors.first().startsWith(file + ": " + test::NotWellFormedAtLine1),
-                 qPrintable(QString(broken.name) + ": " + boxes.errors.join('|')));
+        QVERIFY2(boxes.errors.size() == 1 &&
+                     boxes.errors.first().startsWith(file + u": "_s + test::NotWellFormedAtLine1),
+                 qPrintable(QString::fromUtf8(broken.name) + u": "_s + boxes.errors.join(u'|')));
         QTest::mouseClick(project.ok(), Qt::LeftButton);
         QVERIFY2(project.dialog().isVisible(), broken.name);
         QCOMPARE(test::readFile(project.mapPath()), broken.bytes);
@@ -567,8 +570,8 @@ void TestByteMaps::failedSaveKeepsTheDialogOpen()
     QFETCH(Side, side);
     test::RecordingMessageBoxes boxes;
     Project project(side);
-    project.frames({{"1", "2"}});
-    project.map({{"4", "5"}});
+    project.frames({{u"1"_s, u"2"_s}});
+    project.map({{u"4"_s, u"5"_s}});
     const QByteArray before = test::readFile(project.mapPath());
     project.open();
     project.enter(2, QStringLiteral("7"));
@@ -577,7 +580,8 @@ void TestByteMaps::failedSaveKeepsTheDialogOpen()
     QTest::mouseClick(project.ok(), Qt::LeftButton);
     setWriteFaultAfterBytes(std::nullopt);
     QCOMPARE(boxes.errors.size(), 1);
-    QVERIFY2(boxes.errors.first().contains(coreSide(side).mapFileName.data()), qPrintable(boxes.errors.first()));
+    QVERIFY2(boxes.errors.first().contains(QString::fromUtf8(coreSide(side).mapFileName.data())),
+             qPrintable(boxes.errors.first()));
     QVERIFY(project.dialog().isVisible());
     QCOMPARE(test::readFile(project.mapPath()), before);
     QCOMPARE(project.edit(2)->text(), QStringLiteral("7"));
@@ -591,8 +595,8 @@ void TestByteMaps::sendCommitsOnEveryKeystroke()
 {
     test::RecordingMessageBoxes boxes;
     Project project(Side::Send);
-    project.frames({{"1", "8"}});
-    project.map({{"3", "3", "3", "3", "3", "3", "3", "3"}});
+    project.frames({{u"1"_s, u"8"_s}});
+    project.map({{u"3"_s, u"3"_s, u"3"_s, u"3"_s, u"3"_s, u"3"_s, u"3"_s, u"3"_s}});
     project.open();
     QLineEdit* edit = project.edit(5);
     edit->selectAll();
@@ -624,8 +628,8 @@ void TestByteMaps::sendSavesOneImageByteForSeveralDataBytes()
 {
     test::RecordingMessageBoxes boxes;
     Project project(Side::Send);
-    project.frames({{"1", "2"}, {"2", "2"}});
-    project.map({{"7", "7"}, {"7", "0"}});
+    project.frames({{u"1"_s, u"2"_s}, {u"2"_s, u"2"_s}});
+    project.map({{u"7"_s, u"7"_s}, {u"7"_s, u"0"_s}});
     project.open();
     QTest::mouseClick(project.ok(), Qt::LeftButton);
     QCOMPARE(boxes.errors, QStringList());
@@ -637,8 +641,8 @@ void TestByteMaps::receiveCommitsOnlyWhenTheEditIsLeft()
 {
     test::RecordingMessageBoxes boxes;
     Project project(Side::Receive);
-    project.frames({{"1", "8"}});
-    project.map({{"3", "3", "3", "3", "3", "3", "3", "3"}});
+    project.frames({{u"1"_s, u"8"_s}});
+    project.map({{u"3"_s, u"3"_s, u"3"_s, u"3"_s, u"3"_s, u"3"_s, u"3"_s, u"3"_s}});
     project.open();
     project.type(1, QStringLiteral("600"));
     project.type(2, QStringLiteral("non"));
@@ -663,7 +667,7 @@ void TestByteMaps::receiveCommitsToTheFrameTheEntryWasTypedFor()
 {
     test::RecordingMessageBoxes boxes;
     Project project(Side::Receive);
-    project.frames({{"1", "8"}, {"2", "8"}});
+    project.frames({{u"1"_s, u"8"_s}, {u"2"_s, u"8"_s}});
     project.open();
     project.type(2, QStringLiteral("7"));
     project.list()->setCurrentRow(1);
@@ -687,7 +691,7 @@ void TestByteMaps::receiveCommitsThePendingEntryOnOk()
 {
     test::RecordingMessageBoxes boxes;
     Project project(Side::Receive);
-    project.frames({{"1", "2"}});
+    project.frames({{u"1"_s, u"2"_s}});
     project.open();
     project.type(2, QStringLiteral("12"));
     QTest::mouseClick(project.ok(), Qt::LeftButton);
@@ -700,8 +704,8 @@ void TestByteMaps::receiveRefusedPendingEntryOnOkAndCancel()
 {
     test::RecordingMessageBoxes boxes;
     Project project(Side::Receive);
-    project.frames({{"1", "2"}});
-    project.map({{"4", "5"}});
+    project.frames({{u"1"_s, u"2"_s}});
+    project.map({{u"4"_s, u"5"_s}});
     const QByteArray before = test::readFile(project.mapPath());
     project.open();
     project.type(1, QStringLiteral("600"));
@@ -723,7 +727,7 @@ void TestByteMaps::receiveCommitsWhenTheFocusMoves()
 {
     test::RecordingMessageBoxes boxes;
     Project project(Side::Receive);
-    project.frames({{"1", "8"}});
+    project.frames({{u"1"_s, u"8"_s}});
     project.open();
     project.dialog().activateWindow();
     if (!QTest::qWaitForWindowActive(&project.dialog()))
@@ -766,17 +770,17 @@ void TestByteMaps::receiveCollisions_data()
     QTest::addColumn<QString>("message");
     const QString none = QStringLiteral("65535");
     QTest::newRow("two frames")
-        << QList<Frame>{{"0x181", "8"}, {"0x182", "8"}}
-        << QList<QStringList>{{none, none, none, none, none, none, "5", none},
-                              {none, "5", none, none, none, none, none, none}}
+        << QList<Frame>{{u"0x181"_s, u"8"_s}, {u"0x182"_s, u"8"_s}}
+        << QList<QStringList>{{none, none, none, none, none, none, u"5"_s, none},
+                              {none, u"5"_s, none, none, none, none, none, none}}
         << "Error!! The Byte 5 is used in COB ID 0x182 in Byte 2 and in COB ID 0x181 in Byte 7 ";
-    QTest::newRow("one frame twice") << QList<Frame>{{"A", "3"}} << QList<QStringList>{{"9", none, "9"}}
+    QTest::newRow("one frame twice") << QList<Frame>{{u"A"_s, u"3"_s}} << QList<QStringList>{{u"9"_s, none, u"9"_s}}
                                      << "Error!! The Byte 9 is used in COB ID A in Byte 3 and in COB ID A in Byte 1 ";
-    QTest::newRow("three uses") << QList<Frame>{{"A", "1"}, {"B", "1"}, {"C", "1"}}
-                                << QList<QStringList>{{"4"}, {"4"}, {"4"}}
+    QTest::newRow("three uses") << QList<Frame>{{u"A"_s, u"1"_s}, {u"B"_s, u"1"_s}, {u"C"_s, u"1"_s}}
+                                << QList<QStringList>{{u"4"_s}, {u"4"_s}, {u"4"_s}}
                                 << "Error!! The Byte 4 is used in COB ID B in Byte 1 and in COB ID A in Byte 1 ";
     QTest::newRow("hand-edited 40000")
-        << QList<Frame>{{"A", "1"}, {"B", "2"}} << QList<QStringList>{{"40000"}, {"1", "0x9C40"}}
+        << QList<Frame>{{u"A"_s, u"1"_s}, {u"B"_s, u"2"_s}} << QList<QStringList>{{u"40000"_s}, {u"1"_s, u"0x9C40"_s}}
         << "Error!! The Byte 40000 is used in COB ID B in Byte 2 and in COB ID A in Byte 1 ";
 }
 
@@ -816,7 +820,7 @@ void TestByteMaps::undoAndRedoByteEntries()
     QFETCH(Side, side);
     test::RecordingMessageBoxes boxes;
     Project project(side);
-    project.frames({{"1", "8"}, {"2", "8"}});
+    project.frames({{u"1"_s, u"8"_s}, {u"2"_s, u"8"_s}});
     project.open();
     auto entry = [&](int n, const QString& text) {
         project.type(n, text);

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace velmira;
 using velmira::gui::CommunicationDialog;
 using velmira::test::RecordingMessageBoxes;
@@ -108,10 +110,14 @@ void CommunicationDialogTest::newProjectShowsAndWritesTheDefaults()
 {
     openDialog();
     const FieldTexts shown = {
-        {"E_IP1", "192"},    {"E_IP2", "168"},       {"E_IP3", "0"},          {"E_IP4", "5"},
-        {"E_SM1", "255"},    {"E_SM2", "255"},       {"E_SM3", "255"},        {"E_SM4", "0"},
-        {"E_GAT1", "192"},   {"E_GAT2", "168"},      {"E_GAT3", "0"},         {"E_GAT4", "1"},
-        {"E_PORT", "44818"}, {"E_NumByte_IN", "20"}, {"E_NumByte_OUT", "20"}, {"E_EtherNetIP_CAN_Polls", "0"},
+        {u"E_IP1"_s, u"192"_s},        {u"E_IP2"_s, u"168"_s},
+        {u"E_IP3"_s, u"0"_s},          {u"E_IP4"_s, u"5"_s},
+        {u"E_SM1"_s, u"255"_s},        {u"E_SM2"_s, u"255"_s},
+        {u"E_SM3"_s, u"255"_s},        {u"E_SM4"_s, u"0"_s},
+        {u"E_GAT1"_s, u"192"_s},       {u"E_GAT2"_s, u"168"_s},
+        {u"E_GAT3"_s, u"0"_s},         {u"E_GAT4"_s, u"1"_s},
+        {u"E_PORT"_s, u"44818"_s},     {u"E_NumByte_IN"_s, u"20"_s},
+        {u"E_NumByte_OUT"_s, u"20"_s}, {u"E_EtherNetIP_CAN_Polls"_s, u"0"_s},
     };
     for (auto it = shown.begin(); it != shown.end(); ++it)
         QCOMPARE(edit(it.key())->text(), it.value());
@@ -122,27 +128,28 @@ void CommunicationDialogTest::newProjectShowsAndWritesTheDefaults()
     pressOk();
     QVERIFY(m_boxes->errors.isEmpty());
     QVERIFY(closedWithOk());
-    const QStringList order = {"Eth_IP1",
-                               "Eth_IP2",
-                               "Eth_IP3",
-                               "Eth_IP4",
-                               "Eth_SM1",
-                               "Eth_SM2",
-                               "Eth_SM3",
-                               "Eth_SM4",
-                               "Eth_GAT1",
-                               "Eth_GAT2",
-                               "Eth_GAT3",
-                               "Eth_GAT4",
-                               "Eth_EN_GAT",
-                               "Eth_PORT",
-                               "Eth_NumByte_IN",
-                               "Eth_NumByte_OUT",
-                               "EtherNetIP_En_CAN_Polls",
-                               "EtherNetIP_CAN_Polls",
-                               "Can_Baud"};
-    const QStringList texts = {"192", "168", "0", "5",     "255", "255", "255", "0", "192", "168",
-                               "0",   "1",   "0", "44818", "20",  "20",  "0",   "0", "9"};
+    const QStringList order = {u"Eth_IP1"_s,
+                               u"Eth_IP2"_s,
+                               u"Eth_IP3"_s,
+                               u"Eth_IP4"_s,
+                               u"Eth_SM1"_s,
+                               u"Eth_SM2"_s,
+                               u"Eth_SM3"_s,
+                               u"Eth_SM4"_s,
+                               u"Eth_GAT1"_s,
+                               u"Eth_GAT2"_s,
+                               u"Eth_GAT3"_s,
+                               u"Eth_GAT4"_s,
+                               u"Eth_EN_GAT"_s,
+                               u"Eth_PORT"_s,
+                               u"Eth_NumByte_IN"_s,
+                               u"Eth_NumByte_OUT"_s,
+                               u"EtherNetIP_En_CAN_Polls"_s,
+                               u"EtherNetIP_CAN_Polls"_s,
+                               u"Can_Baud"_s};
+    const QStringList texts = {u"192"_s, u"168"_s, u"0"_s,   u"5"_s, u"255"_s, u"255"_s, u"255"_s,
+                               u"0"_s,   u"192"_s, u"168"_s, u"0"_s, u"1"_s,   u"0"_s,   u"44818"_s,
+                               u"20"_s,  u"20"_s,  u"0"_s,   u"0"_s, u"9"_s};
     auto document = loadDocument(path().toStdString());
     QVERIFY(document);
     const auto elements = childElements(documentRoot(**document));
@@ -160,51 +167,52 @@ void CommunicationDialogTest::okValidatesThenWrites_data()
     QTest::addColumn<QString>("element"); // checked in the written file when OK passes
     QTest::addColumn<QString>("stored");
 
-    QTest::newRow("IP1 reported before SM1")
-        << FieldTexts{{"E_IP1", "256"}, {"E_SM1", "300"}} << "Error!! EtherNet/IP IP1 must be between 0 and 255. "
-        << ""
-        << "";
+    QTest::newRow("IP1 reported before SM1") << FieldTexts{{u"E_IP1"_s, u"256"_s}, {u"E_SM1"_s, u"300"_s}}
+                                             << u"Error!! EtherNet/IP IP1 must be between 0 and 255. "_s << ""
+                                             << "";
     QTest::newRow("gateway octet checked with GATEWAY cleared")
-        << FieldTexts{{"CB_EN_GAT", "0"}, {"E_GAT3", ""}} << "Error!! EtherNet/IP Gateway 3 must be between 0 and 255. "
-        << ""
+        << FieldTexts{{u"CB_EN_GAT"_s, u"0"_s}, {u"E_GAT3"_s, u""_s}}
+        << u"Error!! EtherNet/IP Gateway 3 must be between 0 and 255. "_s << ""
         << "";
     QTest::newRow("gateway octet checked with GATEWAY ticked")
-        << FieldTexts{{"CB_EN_GAT", "1"}, {"E_GAT1", "x"}}
+        << FieldTexts{{u"CB_EN_GAT"_s, u"1"_s}, {u"E_GAT1"_s, u"x"_s}}
         << "Error!! EtherNet/IP Gateway 1 must be between 0 and 255. "
         << ""
         << "";
-    QTest::newRow("hex input size saved as typed") << FieldTexts{{"E_NumByte_IN", "0x10"}} << ""
-                                                   << "Eth_NumByte_IN"
-                                                   << "0x10";
-    QTest::newRow("ticked gateway saved as 1") << FieldTexts{{"CB_EN_GAT", "1"}} << ""
-                                               << "Eth_EN_GAT"
+    QTest::newRow("hex input size saved as typed")
+        << FieldTexts{{u"E_NumByte_IN"_s, u"0x10"_s}} << u""_s << "Eth_NumByte_IN"
+        << "0x10";
+    QTest::newRow("ticked gateway saved as 1") << FieldTexts{{u"CB_EN_GAT"_s, u"1"_s}} << u""_s << "Eth_EN_GAT"
                                                << "1";
-    QTest::newRow("poll byte 0 of 20") << FieldTexts{{"CB_EtherNetIP_En_CAN_Polls", "1"},
-                                                     {"E_EtherNetIP_CAN_Polls", "0"}}
+    QTest::newRow("poll byte 0 of 20") << FieldTexts{{u"CB_EtherNetIP_En_CAN_Polls"_s, u"1"_s},
+                                                     {u"E_EtherNetIP_CAN_Polls"_s, u"0"_s}}
                                        << ""
                                        << "EtherNetIP_En_CAN_Polls"
                                        << "1";
-    QTest::newRow("poll byte 19 of 20") << FieldTexts{{"CB_EtherNetIP_En_CAN_Polls", "1"},
-                                                      {"E_EtherNetIP_CAN_Polls", "19"}}
+    QTest::newRow("poll byte 19 of 20") << FieldTexts{{u"CB_EtherNetIP_En_CAN_Polls"_s, u"1"_s},
+                                                      {u"E_EtherNetIP_CAN_Polls"_s, u"19"_s}}
                                         << ""
                                         << "EtherNetIP_CAN_Polls"
                                         << "19";
-    QTest::newRow("poll byte 20 of 20") << FieldTexts{{"CB_EtherNetIP_En_CAN_Polls", "1"},
-                                                      {"E_EtherNetIP_CAN_Polls", "20"}}
+    QTest::newRow("poll byte 20 of 20") << FieldTexts{{u"CB_EtherNetIP_En_CAN_Polls"_s, u"1"_s},
+                                                      {u"E_EtherNetIP_CAN_Polls"_s, u"20"_s}}
                                         << "Error!! En. CAN Polls must be between 0 and 19"
                                         << ""
                                         << "";
-    QTest::newRow("poll byte with no output bytes")
-        << FieldTexts{{"CB_EtherNetIP_En_CAN_Polls", "1"}, {"E_EtherNetIP_CAN_Polls", "0"}, {"E_NumByte_OUT", "0"}}
-        << "Error!! En. CAN Polls must be between 0 and -1"
-        << ""
-        << "";
+    QTest::newRow("poll byte with no output bytes") << FieldTexts{{u"CB_EtherNetIP_En_CAN_Polls"_s, u"1"_s},
+                                                                  {u"E_EtherNetIP_CAN_Polls"_s, u"0"_s},
+                                                                  {u"E_NumByte_OUT"_s, u"0"_s}}
+                                                    << "Error!! En. CAN Polls must be between 0 and -1"
+                                                    << ""
+                                                    << "";
     QTest::newRow("poll text kept when polls are off")
-        << FieldTexts{{"CB_EtherNetIP_En_CAN_Polls", "0"}, {"E_EtherNetIP_CAN_Polls", "any text"}} << ""
+        << FieldTexts{{u"CB_EtherNetIP_En_CAN_Polls"_s, u"0"_s}, {u"E_EtherNetIP_CAN_Polls"_s, u"any text"_s}} << u""_s
         << "EtherNetIP_CAN_Polls"
         << "any text";
     QTest::newRow("failing output size reported by its own check")
-        << FieldTexts{{"CB_EtherNetIP_En_CAN_Polls", "1"}, {"E_EtherNetIP_CAN_Polls", "600"}, {"E_NumByte_OUT", "501"}}
+        << FieldTexts{{u"CB_EtherNetIP_En_CAN_Polls"_s, u"1"_s},
+                      {u"E_EtherNetIP_CAN_Polls"_s, u"600"_s},
+                      {u"E_NumByte_OUT"_s, u"501"_s}}
         << "Error!! EtherNet/IP Number Byte Output must be between 0 and 500. "
         << ""
         << "";
@@ -320,14 +328,14 @@ void CommunicationDialogTest::fileValuesAreShownAndWrittenBack()
 
 void CommunicationDialogTest::savedEntriesReadBackUnchanged()
 {
-    const FieldTexts typed = {{"E_IP1", " 10"},
-                              {"E_SM2", "$FF"},
-                              {"E_GAT4", "0X1"},
-                              {"CB_EN_GAT", "1"},
-                              {"E_NumByte_IN", "500"},
-                              {"E_NumByte_OUT", "8"},
-                              {"CB_EtherNetIP_En_CAN_Polls", "1"},
-                              {"E_EtherNetIP_CAN_Polls", "7"}};
+    const FieldTexts typed = {{u"E_IP1"_s, u" 10"_s},
+                              {u"E_SM2"_s, u"$FF"_s},
+                              {u"E_GAT4"_s, u"0X1"_s},
+                              {u"CB_EN_GAT"_s, u"1"_s},
+                              {u"E_NumByte_IN"_s, u"500"_s},
+                              {u"E_NumByte_OUT"_s, u"8"_s},
+                              {u"CB_EtherNetIP_En_CAN_Polls"_s, u"1"_s},
+                              {u"E_EtherNetIP_CAN_Polls"_s, u"7"_s}};
     openDialog();
     enter(typed);
     baud()->setCurrentIndex(0);
@@ -352,7 +360,7 @@ void CommunicationDialogTest::reservedPortFromFileCanOnlyBeCancelled()
     openDialog();
     QVERIFY(!edit(QStringLiteral("E_PORT"))->isEnabled());
     pressOk();
-    QCOMPARE(m_boxes->errors, QStringList{"Error!! EtherNet/IP Port must be different to 10000. "});
+    QCOMPARE(m_boxes->errors, QStringList{u"Error!! EtherNet/IP Port must be different to 10000. "_s});
     QVERIFY(m_dialog->isVisible());
     pressCancel();
     QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
@@ -396,7 +404,7 @@ void CommunicationDialogTest::notWellFormedFilesAreRefusedWithTheirPlace()
         openDialog();
         QVERIFY2(m_boxes->errors.size() == 1 &&
                      m_boxes->errors.first().startsWith(QStringLiteral("pargen.xml: ") + test::NotWellFormedAtLine1),
-                 qPrintable(QString(broken.name) + ": " + m_boxes->errors.join('|')));
+                 qPrintable(QString::fromUtf8(broken.name) + u": "_s + m_boxes->errors.join(u'|')));
         pressOk();
         QVERIFY2(m_dialog->isVisible(), broken.name);
         QCOMPARE(test::readFile(path()), broken.bytes);
@@ -417,7 +425,7 @@ void CommunicationDialogTest::leavingWithoutOkWritesNothing()
     const QByteArray content("<Par_Gen><Eth_IP4>77</Eth_IP4></Par_Gen>");
     test::writeFile(path(), content);
     openDialog();
-    enter({{"E_IP4", "78"}, {"CB_EN_GAT", "1"}});
+    enter({{u"E_IP4"_s, u"78"_s}, {u"CB_EN_GAT"_s, u"1"_s}});
     if (escape)
         QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
     else
@@ -435,7 +443,7 @@ void CommunicationDialogTest::leavingWithoutOkWritesNothing()
 void CommunicationDialogTest::failedSaveKeepsTheDialogOpen()
 {
     openDialog();
-    enter({{"E_IP4", "7"}});
+    enter({{u"E_IP4"_s, u"7"_s}});
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("pargen.xml")));
     pressOk();
     QCOMPARE(m_boxes->errors.size(), 1);
@@ -455,28 +463,29 @@ void CommunicationDialogTest::windowAndKeyboardOrder()
     QStringList entries;
     for (int i = 0; i < baud()->count(); ++i)
         entries << baud()->itemText(i);
-    QCOMPARE(entries, (QStringList{"10K", "20K", "50K", "62.5K", "100K", "125K", "250K", "500K", "800K", "1000K"}));
+    QCOMPARE(entries, (QStringList{u"10K"_s, u"20K"_s, u"50K"_s, u"62.5K"_s, u"100K"_s, u"125K"_s, u"250K"_s, u"500K"_s,
+                                   u"800K"_s, u"1000K"_s}));
 
-    const QStringList expected = {"E_IP1",
-                                  "E_IP2",
-                                  "E_IP3",
-                                  "E_IP4",
-                                  "E_SM1",
-                                  "E_SM2",
-                                  "E_SM3",
-                                  "E_SM4",
-                                  "CB_EN_GAT",
-                                  "E_GAT1",
-                                  "E_GAT2",
-                                  "E_GAT3",
-                                  "E_GAT4",
-                                  "E_NumByte_IN",
-                                  "E_NumByte_OUT",
-                                  "CB_EtherNetIP_En_CAN_Polls",
-                                  "E_EtherNetIP_CAN_Polls",
-                                  "CB_CAN_Baud",
-                                  "BitBtn1",
-                                  "BitBtn2"};
+    const QStringList expected = {u"E_IP1"_s,
+                                  u"E_IP2"_s,
+                                  u"E_IP3"_s,
+                                  u"E_IP4"_s,
+                                  u"E_SM1"_s,
+                                  u"E_SM2"_s,
+                                  u"E_SM3"_s,
+                                  u"E_SM4"_s,
+                                  u"CB_EN_GAT"_s,
+                                  u"E_GAT1"_s,
+                                  u"E_GAT2"_s,
+                                  u"E_GAT3"_s,
+                                  u"E_GAT4"_s,
+                                  u"E_NumByte_IN"_s,
+                                  u"E_NumByte_OUT"_s,
+                                  u"CB_EtherNetIP_En_CAN_Polls"_s,
+                                  u"E_EtherNetIP_CAN_Polls"_s,
+                                  u"CB_CAN_Baud"_s,
+                                  u"BitBtn1"_s,
+                                  u"BitBtn2"_s};
     QStringList order;
     QWidget* widget = edit(QStringLiteral("E_IP1"));
     do {

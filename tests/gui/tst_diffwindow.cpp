@@ -117,7 +117,7 @@ private slots:
         QVERIFY2(boxes.errors.isEmpty(), qPrintable(boxes.errors.join(QLatin1Char('\n'))));
         QVERIFY(shown.shown);
         QCOMPARE(shown.summary, QStringLiteral("The device changes."));
-        QVERIFY2(shown.lines.contains(QStringLiteral("  Eth_IP4: 99 \u2192 100")), qPrintable(shown.lines.join('\n')));
+        QVERIFY2(shown.lines.contains(QStringLiteral("  Eth_IP4: 99 \u2192 100")), qPrintable(shown.lines.join(u'\n')));
         QVERIFY(shown.lines.contains(QStringLiteral("  0x028 IpAddress: 192.168.1.99 \u2192 192.168.1.100")));
         QVERIFY(shown.lines.first().startsWith(QStringLiteral("From ") + older + QStringLiteral(" (project) to ")));
     }

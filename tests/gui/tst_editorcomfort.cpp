@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "core/base/Workspace.h"
 #include "core/workspace/IniFile.h"
+#include "gui/app/Windows.h"
 #include "gui/documents/ByteMapDialogs.h"
 #include "gui/documents/CommunicationDialog.h"
 #include "gui/documents/FrameTableDialogs.h"
@@ -23,6 +24,8 @@
 #include <QUndoStack>
 #include <functional>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 using namespace velmira;
 using namespace velmira::gui;
@@ -65,11 +68,12 @@ struct FrameSide
 
 QList<FrameSide> frameSides()
 {
-    return {{"receive", [](Workspace& w) -> FrameTableDialog* { return new ReceivedFramesDialog(w, nullptr); },
-             &Workspace::receivedFramesPath, "Discard your changes to the received frames?", "ReceivedFrames",
+    return {{u"receive"_s, [](Workspace& w) -> FrameTableDialog* { return new ReceivedFramesDialog(w, nullptr); },
+             &Workspace::receivedFramesPath, u"Discard your changes to the received frames?"_s, u"ReceivedFrames"_s,
              QSize(775, 293)},
-            {"send", [](Workspace& w) -> FrameTableDialog* { return new SentFramesDialog(w, nullptr); },
-             &Workspace::sentFramesPath, "Discard your changes to the sent frames?", "SentFrames", QSize(775, 295)}};
+            {u"send"_s, [](Workspace& w) -> FrameTableDialog* { return new SentFramesDialog(w, nullptr); },
+             &Workspace::sentFramesPath, u"Discard your changes to the sent frames?"_s, u"SentFrames"_s,
+             QSize(775, 295)}};
 }
 
 FrameTableView* gridOf(const FrameTableDialog* dialog)
@@ -98,6 +102,7 @@ class TestEditorComfort : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { gui::linkWindows(); }
     void cobIdReadingFollowsTheEditor();
     void frameRefusalPutsTheEditorInItsCell();
     void collisionFocusesTheByteItNames();
@@ -405,7 +410,7 @@ void TestEditorComfort::fixedWindowsAndImageMapsKeepTheirPlaces()
         // A window of fixed size takes the position only.
         QCOMPARE(map.size(), QSize(653, 448));
         QCOMPARE(map.pos(), QPoint(std::max(12, screen.left()), std::max(14, screen.top())));
-        ImageMapWindow* image = map.imageMapWindow();
+        auto* image = qobject_cast<ImageMapWindow*>(map.imageMapWindow());
         map.showImageMap();
         QCOMPARE(image->size(), QSize(std::min(760, screen.width()), 340));
         QCOMPARE(image->pos(), QPoint(std::max(20, screen.left()), std::max(22, screen.top())));

@@ -28,6 +28,17 @@
 #include <memory>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
 using namespace velmira;
 using namespace velmira::gui;
 using velmira::test::readFile;
@@ -56,10 +67,10 @@ QList<DialogCase> dialogCases()
 {
     const QColor frame(224, 250, 254), timing(202, 255, 202), label(255, 255, 168);
     return {
-        {"send",
+        {u"send"_s,
          [](Workspace& w) -> FrameTableDialog* { return new SentFramesDialog(w, nullptr); },
          &Workspace::sentFramesPath,
-         "Send Frame",
+         u"Send Frame"_s,
          {775, 295},
          "EtherNetIP_to_Send_CAN",
          "Send_Frames",
@@ -69,10 +80,10 @@ QList<DialogCase> dialogCases()
          {frame, frame, frame, timing, timing, label},
          &Workspace::sentMapPath,
          "Send_Frames_Info"},
-        {"receive",
+        {u"receive"_s,
          [](Workspace& w) -> FrameTableDialog* { return new ReceivedFramesDialog(w, nullptr); },
          &Workspace::receivedFramesPath,
-         "Receive Frames",
+         u"Receive Frames"_s,
          {775, 293},
          "EtherNetIP_to_Receive_CAN",
          "Receive_Frames",
@@ -130,15 +141,15 @@ public:
         writeFile(mapPath(), "<" + side.mapRoot + ">" + rows + "</" + side.mapRoot + ">");
     }
     // The Cob-IDs of the frame document on disk.
-    QStringList savedFrames() const { return attributeValues(readFile(path()), "Cob_Id=\"([^\"]*)\""); }
+    QStringList savedFrames() const { return attributeValues(readFile(path()), u"Cob_Id=\"([^\"]*)\""_s); }
     // The map rows on disk as "B1,B2", or "none" when all eight bytes are none.
     QStringList savedMap() const
     {
         QStringList rows;
-        const QRegularExpression row("<row ([^/]*)/>");
+        const QRegularExpression row(u"<row ([^/]*)/>"_s);
         for (const auto& match : row.globalMatch(QString::fromUtf8(readFile(mapPath())))) {
-            const QStringList values = attributeValues(match.captured(1).toUtf8(), "B\\d=\"([^\"]*)\"");
-            rows << (values == QStringList(8, "65535") ? QString("none") : values.mid(0, 2).join(','));
+            const QStringList values = attributeValues(match.captured(1).toUtf8(), u"B\\d=\"([^\"]*)\""_s);
+            rows << (values == QStringList(8, u"65535"_s) ? u"none"_s : values.mid(0, 2).join(u','));
         }
         return rows;
     }
@@ -163,22 +174,22 @@ public:
             ids << cell(row, 0);
         return ids;
     }
-    FrameTableView* grid() const { return dialog->findChild<FrameTableView*>("sga"); }
+    FrameTableView* grid() const { return dialog->findChild<FrameTableView*>(u"sga"_s); }
     QAbstractItemModel* model() const { return grid()->model(); }
     QString cell(int row, int column) const { return model()->index(row, column).data().toString(); }
     void set(int row, int column, const QString& text) const
     {
         QVERIFY2(model()->setData(model()->index(row, column), text), qPrintable(side.name));
     }
-    void setValid(int row, const QString& cobId = "0x100") const
+    void setValid(int row, const QString& cobId = u"0x100"_s) const
     {
         set(row, 0, cobId);
-        set(row, 1, "2.0A (11 bits)");
-        set(row, 2, "8");
-        set(row, side.timeColumn, "100");
+        set(row, 1, u"2.0A (11 bits)"_s);
+        set(row, 2, u"8"_s);
+        set(row, side.timeColumn, u"100"_s);
     }
-    void clickOk() const { dialog->findChild<QPushButton*>("bitbtn1")->click(); }
-    void clickCancel() const { dialog->findChild<QPushButton*>("bitbtn2")->click(); }
+    void clickOk() const { dialog->findChild<QPushButton*>(u"bitbtn1"_s)->click(); }
+    void clickCancel() const { dialog->findChild<QPushButton*>(u"bitbtn2"_s)->click(); }
     void reopen() const
     {
         dialog->hide();
@@ -253,17 +264,17 @@ void TestFrameTables::looksAsDescribed()
         QVERIFY2(f.grid(), name);
         QCOMPARE(f.model()->rowCount(), 500);
         QCOMPARE(f.model()->columnCount(), c.attributes.size());
-        QCOMPARE(f.model()->headerData(0, Qt::Vertical).toString(), QString("1"));
-        QCOMPARE(f.model()->headerData(499, Qt::Vertical).toString(), QString("500"));
+        QCOMPARE(f.model()->headerData(0, Qt::Vertical).toString(), u"1"_s);
+        QCOMPARE(f.model()->headerData(499, Qt::Vertical).toString(), u"500"_s);
         QCOMPARE(f.model()->headerData(c.timeColumn, Qt::Horizontal).toString(),
-                 c.name == "send" ? QString("Timer Send") : QString("TimeOut"));
+                 c.name == u"send"_s ? u"Timer Send"_s : u"TimeOut"_s);
         QCOMPARE(f.grid()->verticalHeader()->width(), 64);
         QCOMPARE(f.grid()->verticalHeader()->sectionSize(0), 21);
         for (int column = 0; column < c.widths.size(); ++column) {
             QCOMPARE(f.grid()->horizontalHeader()->sectionSize(column), c.widths[column]);
             QCOMPARE(f.model()->index(3, column).data(Qt::BackgroundRole).value<QColor>(), c.colours[column]);
         }
-        auto* bar = f.dialog->findChild<QWidget*>("bottomBar");
+        auto* bar = f.dialog->findChild<QWidget*>(u"bottomBar"_s);
         QVERIFY2(bar, name);
         QCOMPARE(bar->height(), 41);
         QCOMPARE(bar->palette().color(QPalette::Window), QColor(248, 247, 237));
@@ -292,30 +303,31 @@ void TestFrameTables::rowsBelowGapAreAskedAbout()
     for (const DialogCase& c : dialogCases()) {
         for (bool yes : {false, true}) {
             Fixture f(c);
-            const QString what = c.name + (yes ? ": Yes" : ": No");
+            const QString what = c.name + (yes ? u": Yes"_s : u": No"_s);
             f.dialog->show();
-            f.setValid(0, "0x101");
-            f.setValid(1, "0x102");
-            f.set(2, 1, "2.0B (29 bits)"); // row 3: everything but the Cob-ID
-            f.setValid(3, "0x104");
-            f.setValid(4, "0x105");
-            f.set(6, c.attributes.size() - 1, "a label only"); // no Cob-ID: not a frame, no question about it
+            f.setValid(0, u"0x101"_s);
+            f.setValid(1, u"0x102"_s);
+            f.set(2, 1, u"2.0B (29 bits)"_s); // row 3: everything but the Cob-ID
+            f.setValid(3, u"0x104"_s);
+            f.setValid(4, u"0x105"_s);
+            f.set(6, c.attributes.size() - 1, u"a label only"_s); // no Cob-ID: not a frame, no question about it
             f.boxes.answer = yes;
             f.clickOk();
             QVERIFY2(f.boxes.questions ==
-                         QStringList{"Rows 4 to 5 lie below the empty row 3 and would not be saved. Close the gap?"},
-                     qPrintable(what + ": " + f.boxes.questions.join('|')));
-            QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join('|')));
+                         QStringList{u"Rows 4 to 5 lie below the empty row 3 and would not be saved. Close the gap?"_s},
+                     qPrintable(what + u": "_s + f.boxes.questions.join(u'|')));
+            QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join(u'|')));
             if (!yes) {
                 QVERIFY2(f.dialog->isVisible(), qPrintable(what));
                 QVERIFY2(!QFile::exists(f.path()) && !QFile::exists(f.mapPath()), qPrintable(what));
-                QVERIFY2(f.cobIds(5) == QStringList({"0x101", "0x102", "", "0x104", "0x105"}), qPrintable(what));
-                QCOMPARE(f.cell(2, 1), QString("2.0B (29 bits)"));
+                QVERIFY2(f.cobIds(5) == QStringList({u"0x101"_s, u"0x102"_s, u""_s, u"0x104"_s, u"0x105"_s}),
+                         qPrintable(what));
+                QCOMPARE(f.cell(2, 1), u"2.0B (29 bits)"_s);
                 continue;
             }
             QVERIFY2(!f.dialog->isVisible(), qPrintable(what));
-            QCOMPARE(f.savedFrames(), QStringList({"0x101", "0x102", "0x104", "0x105"}));
-            QCOMPARE(f.savedMap(), QStringList(4, "none"));
+            QCOMPARE(f.savedFrames(), QStringList({u"0x101"_s, u"0x102"_s, u"0x104"_s, u"0x105"_s}));
+            QCOMPARE(f.savedMap(), QStringList(4, u"none"_s));
         }
     }
 }
@@ -329,21 +341,21 @@ void TestFrameTables::lastOf500RowsInvalidWritesNothing()
         for (int row = 0; row < 500; ++row) {
             QStringList cells(c.attributes.size(), QString());
             cells[0] = QString::number(row);
-            cells[1] = "2.0B (29 bits)";
-            cells[2] = row == 499 ? "9" : "1";
-            cells[c.timeColumn] = "0";
-            lines += cells.join('\t') + '\n';
+            cells[1] = u"2.0B (29 bits)"_s;
+            cells[2] = row == 499 ? u"9"_s : u"1"_s;
+            cells[c.timeColumn] = u"0"_s;
+            lines += cells.join(u'\t') + u'\n';
         }
         QGuiApplication::clipboard()->setText(lines);
         f.grid()->setCurrentIndex(f.model()->index(0, 0));
         f.grid()->pasteClipboard();
-        QCOMPARE(f.cell(499, 2), QString("9"));
+        QCOMPARE(f.cell(499, 2), u"9"_s);
 
         f.clickOk();
-        QCOMPARE(f.boxes.errors, QStringList{"Error row 500!! CAN Dimension must be between 1 and 8. "});
+        QCOMPARE(f.boxes.errors, QStringList{u"Error row 500!! CAN Dimension must be between 1 and 8. "_s});
         QVERIFY2(f.dialog->isVisible(), qPrintable(c.name));
         QVERIFY2(!QFile::exists(f.path()), qPrintable(c.name));
-        QCOMPARE(f.cell(499, 2), QString("9"));
+        QCOMPARE(f.cell(499, 2), u"9"_s);
     }
 }
 
@@ -377,21 +389,22 @@ void TestFrameTables::checksShowTheirMessageAndKeepTheDialogOpen()
         for (const auto& k : cases) {
             Fixture f(c);
             f.dialog->show();
-            f.set(0, 0, k.cobId);
-            f.set(0, 1, k.type);
-            f.set(0, 2, k.dimension);
-            f.set(0, c.timeColumn, k.time);
-            if (c.name == "send")
-                f.set(0, 3, "On Data Change"); // the time is checked whatever the send type
+            f.set(0, 0, utf8(k.cobId));
+            f.set(0, 1, utf8(k.type));
+            f.set(0, 2, utf8(k.dimension));
+            f.set(0, c.timeColumn, utf8(k.time));
+            if (c.name == u"send"_s)
+                f.set(0, 3, u"On Data Change"_s); // the time is checked whatever the send type
             f.clickOk();
-            const QString what = c.name + ": " + k.name;
+            const QString what = c.name + u": "_s + utf8(k.name);
             if (*k.message == '\0') {
-                QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(what + ": " + f.boxes.errors.join('|')));
+                QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(what + u": "_s + f.boxes.errors.join(u'|')));
                 QVERIFY2(!f.dialog->isVisible(), qPrintable(what));
             } else {
-                QVERIFY2(f.boxes.errors == QStringList{k.message}, qPrintable(what + ": " + f.boxes.errors.join('|')));
+                QVERIFY2(f.boxes.errors == QStringList{utf8(k.message)},
+                         qPrintable(what + u": "_s + f.boxes.errors.join(u'|')));
                 QVERIFY2(f.dialog->isVisible(), qPrintable(what));
-                QVERIFY2(f.cell(0, 0) == k.cobId, qPrintable(what));
+                QVERIFY2(f.cell(0, 0) == utf8(k.cobId), qPrintable(what));
             }
         }
     }
@@ -402,18 +415,18 @@ void TestFrameTables::savesTextsAsTyped()
     for (const DialogCase& c : dialogCases()) {
         Fixture f(c);
         f.dialog->show();
-        f.setValid(0, "2047");
-        f.setValid(1, "$7FF");
-        f.set(1, 1, "2.0A (11 bits)");
-        f.set(1, c.attributes.size() - 1, " Speed & <rpm> ");
+        f.setValid(0, u"2047"_s);
+        f.setValid(1, u"$7FF"_s);
+        f.set(1, 1, u"2.0A (11 bits)"_s);
+        f.set(1, c.attributes.size() - 1, u" Speed & <rpm> "_s);
         f.clickOk();
-        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join('|')));
+        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join(u'|')));
         const QByteArray bytes = readFile(f.path());
         QVERIFY2(bytes.contains("Cob_Id=\"2047\"") && bytes.contains("Cob_Id=\"$7FF\""), bytes.constData());
 
         f.reopen();
-        QCOMPARE(f.cell(1, 0), QString("$7FF"));
-        QCOMPARE(f.cell(1, c.attributes.size() - 1), QString(" Speed & <rpm> "));
+        QCOMPARE(f.cell(1, 0), u"$7FF"_s);
+        QCOMPARE(f.cell(1, c.attributes.size() - 1), u" Speed & <rpm> "_s);
     }
 }
 
@@ -423,10 +436,10 @@ void TestFrameTables::extraAttributeIsNotWrittenBack()
         Fixture f(c);
         writeFile(f.path(), f.document(f.record(0, " Extra=\"keep?\"")));
         f.dialog->show();
-        QCOMPARE(f.cell(0, 0), QString("r0c0"));
+        QCOMPARE(f.cell(0, 0), u"r0c0"_s);
         f.setValid(0);
         f.clickOk();
-        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join('|')));
+        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join(u'|')));
         const QByteArray bytes = readFile(f.path());
         QVERIFY2(!bytes.contains("Extra"), bytes.constData());
         QVERIFY2(bytes.contains(c.attributes.last() + "=\"r0c" + QByteArray::number(c.attributes.size() - 1)),
@@ -443,18 +456,18 @@ void TestFrameTables::keepsFirst500Of501Records()
             records += f.record(k);
         writeFile(f.path(), f.document(records));
         f.dialog->show();
-        QCOMPARE(f.cell(499, 0), QString("r499c0"));
+        QCOMPARE(f.cell(499, 0), u"r499c0"_s);
         // Make every row valid so OK writes; only the first 500 exist in the grid.
         QString lines;
         for (int row = 0; row < 500; ++row)
-            lines += QString("%1\t2.0A (11 bits)\t1\n").arg(row);
+            lines += u"%1\t2.0A (11 bits)\t1\n"_s.arg(row);
         QGuiApplication::clipboard()->setText(lines);
         f.grid()->setCurrentIndex(f.model()->index(0, 0));
         f.grid()->pasteClipboard();
         for (int row = 0; row < 500; ++row)
-            f.set(row, c.timeColumn, "0");
+            f.set(row, c.timeColumn, u"0"_s);
         f.clickOk();
-        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join('|')));
+        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join(u'|')));
         QCOMPARE(readFile(f.path()).count("<row"), 500);
     }
 }
@@ -471,23 +484,23 @@ void TestFrameTables::unreadableDocumentIsReportedAndNeverOverwritten()
             QString message;
         };
         std::vector<Case> cases = {
-            {"malformed", "<" + c.root + "><" + c.list + ">", "not a well-formed XML document"},
-            {"no list", "<" + c.root + "/>", "the element " + c.list + " is missing"},
+            {"malformed", "<" + c.root + "><" + c.list + ">", u"not a well-formed XML document"_s},
+            {"no list", "<" + c.root + "/>", u"the element "_s + QString::fromUtf8(c.list) + u" is missing"_s},
             {"record without Type", probe.document(probe.record(0) + withoutType),
-             "row 2: the attribute Type is missing"},
+             u"row 2: the attribute Type is missing"_s},
         };
         for (const test::BrokenDocument& broken :
              test::notWellFormedDocuments("<" + c.root + "><" + c.list + ">", "</" + c.list + "></" + c.root + ">"))
             cases.push_back({broken.name, broken.bytes, test::NotWellFormedAtLine1});
         for (const Case& k : cases) {
             Fixture f(c);
-            const QString what = c.name + ": " + k.name;
+            const QString what = c.name + u": "_s + utf8(k.name);
             writeFile(f.path(), k.bytes);
             f.dialog->show();
             QVERIFY2(f.boxes.errors.size() == 1 && f.boxes.errors[0].contains(k.message) &&
                          f.boxes.errors[0].startsWith(QString::fromUtf8(c.list).chopped(1)),
-                     qPrintable(what + ": " + f.boxes.errors.join('|')));
-            QVERIFY2(f.cell(0, 0).isEmpty(), qPrintable(what + ": the table shows nothing of a bad file"));
+                     qPrintable(what + u": "_s + f.boxes.errors.join(u'|')));
+            QVERIFY2(f.cell(0, 0).isEmpty(), qPrintable(what + u": the table shows nothing of a bad file"_s));
 
             f.clickOk();
             QVERIFY2(f.boxes.errors.size() == 2 && f.boxes.errors[1] == f.boxes.errors[0], qPrintable(what));
@@ -510,9 +523,9 @@ void TestFrameTables::failedSaveKeepsDialogOpen()
         QVERIFY(QDir(f.folder.path()).removeRecursively());
         f.clickOk();
         QVERIFY2(f.boxes.errors.size() == 1 && f.boxes.errors[0].contains(f.path()),
-                 qPrintable(f.boxes.errors.join('|')));
+                 qPrintable(f.boxes.errors.join(u'|')));
         QVERIFY2(f.dialog->isVisible(), qPrintable(c.name));
-        QCOMPARE(f.cell(0, 0), QString("0x100"));
+        QCOMPARE(f.cell(0, 0), u"0x100"_s);
     }
 }
 
@@ -524,7 +537,7 @@ void TestFrameTables::cancelAndCloseBoxWriteNothing()
             const QByteArray original = f.document(f.record(0));
             writeFile(f.path(), original);
             f.dialog->show();
-            f.setValid(0, "0x123");
+            f.setValid(0, u"0x123"_s);
             if (closeBox)
                 f.dialog->close();
             else
@@ -533,7 +546,7 @@ void TestFrameTables::cancelAndCloseBoxWriteNothing()
             QCOMPARE(f.dialog->result(), int(QDialog::Rejected));
             QCOMPARE(readFile(f.path()), original);
             f.dialog->show();
-            QCOMPARE(f.cell(0, 0), QString("r0c0"));
+            QCOMPARE(f.cell(0, 0), u"r0c0"_s);
         }
     }
 }
@@ -560,7 +573,7 @@ void TestFrameTables::okTakesAndCancelDropsAnOpenEditor()
     for (const DialogCase& c : dialogCases()) {
         for (const auto& k : cases) {
             Fixture f(c);
-            const QString what = c.name + ": " + k.name;
+            const QString what = c.name + u": "_s + utf8(k.name);
             f.dialog->show();
             QApplication::setActiveWindow(f.dialog.get());
             f.setValid(0);
@@ -570,36 +583,36 @@ void TestFrameTables::okTakesAndCancelDropsAnOpenEditor()
             f.grid()->setCurrentIndex(index);
             f.grid()->edit(index);
             if (auto* combo = f.grid()->findChild<QComboBox*>()) {
-                combo->setCurrentIndex(combo->findText(k.typed));
+                combo->setCurrentIndex(combo->findText(utf8(k.typed)));
             } else {
                 auto* editor = f.grid()->findChild<QLineEdit*>();
                 QVERIFY2(editor, qPrintable(what));
                 editor->selectAll();
-                QTest::keyClicks(editor, k.typed);
+                QTest::keyClicks(editor, utf8(k.typed));
             }
             // The focus stays in the editor, as while typing; hiding the dialog then takes it away.
             QVERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->parentWidget() == f.grid()->viewport(),
                      qPrintable(what));
-            QVERIFY2(f.cell(0, column) == before, qPrintable(what + ": the edit is still open"));
+            QVERIFY2(f.cell(0, column) == before, qPrintable(what + u": the edit is still open"_s));
 
             if (k.ok)
                 f.clickOk();
             else
                 f.clickCancel();
-            QVERIFY2(f.boxes.errors == (*k.error ? QStringList{k.error} : QStringList{}),
-                     qPrintable(what + ": " + f.boxes.errors.join('|')));
+            QVERIFY2(f.boxes.errors == (*k.error ? QStringList{utf8(k.error)} : QStringList{}),
+                     qPrintable(what + u": "_s + f.boxes.errors.join(u'|')));
             if (*k.written) {
                 const QByteArray bytes = readFile(f.path());
-                QVERIFY2(bytes.contains(k.written), qPrintable(what + ": " + bytes));
+                QVERIFY2(bytes.contains(k.written), qPrintable(what + u": "_s + QString::fromUtf8(bytes)));
                 QVERIFY2(!f.dialog->isVisible(), qPrintable(what));
             } else {
                 QVERIFY2(!QFile::exists(f.path()), qPrintable(what));
             }
             QVERIFY2(f.dialog->isVisible() == (*k.error != '\0'), qPrintable(what));
-            QVERIFY2(f.cell(0, column) == (k.ok ? QString(k.typed) : before),
-                     qPrintable(what + ": " + f.cell(0, column)));
+            QVERIFY2(f.cell(0, column) == (k.ok ? utf8(k.typed) : before),
+                     qPrintable(what + u": "_s + f.cell(0, column)));
             QVERIFY2(!f.grid()->findChild<QLineEdit*>() || !f.grid()->findChild<QLineEdit*>()->isVisible(),
-                     qPrintable(what + ": the editor is closed"));
+                     qPrintable(what + u": the editor is closed"_s));
         }
     }
 }
@@ -609,9 +622,9 @@ void TestFrameTables::copyPasteRoundTripAndDelete()
     for (const DialogCase& c : dialogCases()) {
         Fixture f(c);
         f.dialog->show();
-        f.setValid(0, "0x181");
-        f.setValid(1, "0x182");
-        f.set(1, c.attributes.size() - 1, "label");
+        f.setValid(0, u"0x181"_s);
+        f.setValid(1, u"0x182"_s);
+        f.set(1, c.attributes.size() - 1, u"label"_s);
         const int last = int(c.attributes.size()) - 1;
         QItemSelection rows(f.model()->index(0, 0), f.model()->index(1, last));
         f.grid()->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
@@ -619,8 +632,8 @@ void TestFrameTables::copyPasteRoundTripAndDelete()
         f.grid()->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
         QTest::keySequence(f.grid(), QKeySequence::Copy);
         const QString copied = QGuiApplication::clipboard()->text();
-        QVERIFY2(copied.startsWith("0x181\t2.0A (11 bits)\t8\t"), qPrintable(copied));
-        QCOMPARE(copied.count('\n'), 2);
+        QVERIFY2(copied.startsWith(u"0x181\t2.0A (11 bits)\t8\t"_s), qPrintable(copied));
+        QCOMPARE(copied.count(u'\n'), 2);
 
         f.grid()->setCurrentIndex(f.model()->index(10, 0));
         QTest::keySequence(f.grid(), QKeySequence::Paste);
@@ -633,7 +646,7 @@ void TestFrameTables::copyPasteRoundTripAndDelete()
         QTest::keyClick(f.grid(), Qt::Key_Delete);
         for (int column = 0; column <= last; ++column)
             QVERIFY2(f.cell(10, column).isEmpty() && f.cell(11, column).isEmpty(), qPrintable(c.name));
-        QCOMPARE(f.cell(0, 0), QString("0x181"));
+        QCOMPARE(f.cell(0, 0), u"0x181"_s);
         QVERIFY(f.boxes.messages.isEmpty());
     }
 }
@@ -647,21 +660,21 @@ void TestFrameTables::copyQuotesCellsWithTabsAndLineBreaks()
                                                            "\"a&#9;b&#10;&quot;c&quot;\"")));
         f.dialog->show();
         const int last = int(c.attributes.size()) - 1;
-        QCOMPARE(f.cell(0, last), QString("a\tb\n\"c\""));
+        QCOMPARE(f.cell(0, last), u"a\tb\n\"c\""_s);
 
         f.grid()->setCurrentIndex(f.model()->index(0, last - 1));
         f.grid()->selectionModel()->select(QItemSelection(f.model()->index(0, last - 1), f.model()->index(0, last)),
                                            QItemSelectionModel::ClearAndSelect);
         f.grid()->copySelection();
         const QString copied = QGuiApplication::clipboard()->text();
-        QCOMPARE(copied, f.cell(0, last - 1) + "\t\"a\tb\n\"\"c\"\"\"\n");
+        QCOMPARE(copied, f.cell(0, last - 1) + u"\t\"a\tb\n\"\"c\"\"\"\n"_s);
 
-        f.set(11, last - 1, "keep");
+        f.set(11, last - 1, u"keep"_s);
         f.grid()->setCurrentIndex(f.model()->index(10, last - 1));
         f.grid()->pasteClipboard();
         QCOMPARE(f.cell(10, last - 1), f.cell(0, last - 1));
         QCOMPARE(f.cell(10, last), f.cell(0, last));
-        QCOMPARE(f.cell(11, last - 1), QString("keep"));
+        QCOMPARE(f.cell(11, last - 1), u"keep"_s);
         QVERIFY(f.boxes.messages.isEmpty());
     }
 }
@@ -671,19 +684,19 @@ void TestFrameTables::pasteOfBadDropDownEntryIsRefusedOnce()
     for (const DialogCase& c : dialogCases()) {
         Fixture f(c);
         f.dialog->show();
-        f.set(0, 1, "2.0B (29 bits)");
-        f.set(1, 1, "2.0B (29 bits)");
-        QGuiApplication::clipboard()->setText("0x10\t2.0C\n0x11\t2.0a (11 bits)\n0x12\t2.0A (11 bits)\n");
+        f.set(0, 1, u"2.0B (29 bits)"_s);
+        f.set(1, 1, u"2.0B (29 bits)"_s);
+        QGuiApplication::clipboard()->setText(u"0x10\t2.0C\n0x11\t2.0a (11 bits)\n0x12\t2.0A (11 bits)\n"_s);
         f.grid()->setCurrentIndex(f.model()->index(0, 0));
         f.grid()->pasteClipboard();
         QCOMPARE(f.boxes.messages.size(), 1);
-        QVERIFY2(f.boxes.messages[0].contains("\"2.0C\"") && f.boxes.messages[0].contains("row 1"),
+        QVERIFY2(f.boxes.messages[0].contains(u"\"2.0C\""_s) && f.boxes.messages[0].contains(u"row 1"_s),
                  qPrintable(f.boxes.messages[0]));
-        QCOMPARE(f.cell(0, 1), QString("2.0B (29 bits)"));
-        QCOMPARE(f.cell(1, 1), QString("2.0B (29 bits)"));
-        QCOMPARE(f.cell(2, 1), QString("2.0A (11 bits)"));
-        QCOMPARE(f.cell(0, 0), QString("0x10"));
-        QVERIFY(!f.model()->setData(f.model()->index(0, 1), "free text"));
+        QCOMPARE(f.cell(0, 1), u"2.0B (29 bits)"_s);
+        QCOMPARE(f.cell(1, 1), u"2.0B (29 bits)"_s);
+        QCOMPARE(f.cell(2, 1), u"2.0A (11 bits)"_s);
+        QCOMPARE(f.cell(0, 0), u"0x10"_s);
+        QVERIFY(!f.model()->setData(f.model()->index(0, 1), u"free text"_s));
     }
 }
 
@@ -692,9 +705,9 @@ void TestFrameTables::dropDownCellsOfferOnlyTheirEntries()
     for (const DialogCase& c : dialogCases()) {
         Fixture f(c);
         f.dialog->show();
-        QList<std::pair<int, QStringList>> dropDowns{{1, {"2.0A (11 bits)", "2.0B (29 bits)"}}};
-        if (c.name == "send")
-            dropDowns.append({3, {"On Data Change", "On Timer"}});
+        QList<std::pair<int, QStringList>> dropDowns{{1, {u"2.0A (11 bits)"_s, u"2.0B (29 bits)"_s}}};
+        if (c.name == u"send"_s)
+            dropDowns.append({3, {u"On Data Change"_s, u"On Timer"_s}});
         for (const auto& [column, entries] : dropDowns) {
             const QModelIndex index = f.model()->index(4, column);
             f.grid()->setCurrentIndex(index);
@@ -736,7 +749,7 @@ void TestFrameTables::enterMovesDown()
         QVERIFY2(editor, qPrintable(c.name));
         QTest::keyClick(editor, '2');
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(f.cell(3, 0), QString("42"));
+        QTRY_COMPARE(f.cell(3, 0), u"42"_s);
         QTRY_COMPARE(f.grid()->currentIndex().row(), 4);
         QTest::keyClick(f.grid(), Qt::Key_Tab);
         QCOMPARE(f.grid()->currentIndex().column(), 1);
@@ -762,87 +775,93 @@ void TestFrameTables::rowCommandKeysKeepFramesAndMapsTogether()
          1,
          Qt::Key_Equal,
          Qt::ControlModifier | Qt::ShiftModifier,
-         {"0x101", "", "0x102", "0x103"},
-         {"0,1", "none", "2,3", "4,5"}},
+         {u"0x101"_s, u""_s, u"0x102"_s, u"0x103"_s},
+         {u"0,1"_s, u"none"_s, u"2,3"_s, u"4,5"_s}},
         {"Ctrl++ inserts at the top",
          0,
          0,
          Qt::Key_Plus,
          Qt::ControlModifier,
-         {"", "0x101", "0x102", "0x103"},
-         {"none", "0,1", "2,3", "4,5"}},
+         {u""_s, u"0x101"_s, u"0x102"_s, u"0x103"_s},
+         {u"none"_s, u"0,1"_s, u"2,3"_s, u"4,5"_s}},
         {"Ctrl+Insert inserts above the selection",
          2,
          2,
          Qt::Key_Insert,
          Qt::ControlModifier,
-         {"0x101", "0x102", "", "0x103"},
-         {"0,1", "2,3", "none", "4,5"}},
+         {u"0x101"_s, u"0x102"_s, u""_s, u"0x103"_s},
+         {u"0,1"_s, u"2,3"_s, u"none"_s, u"4,5"_s}},
         {"Ctrl+Insert below the frames",
          3,
          3,
          Qt::Key_Insert,
          Qt::ControlModifier,
-         {"0x101", "0x102", "0x103", ""},
-         {"0,1", "2,3", "4,5", "none"}},
+         {u"0x101"_s, u"0x102"_s, u"0x103"_s, u""_s},
+         {u"0,1"_s, u"2,3"_s, u"4,5"_s, u"none"_s}},
         {"keypad Ctrl+- deletes",
          1,
          1,
          Qt::Key_Minus,
          Qt::ControlModifier | Qt::KeypadModifier,
-         {"0x101", "0x103"},
-         {"0,1", "4,5"}},
-        {"Ctrl+Delete deletes two", 0, 1, Qt::Key_Delete, Qt::ControlModifier, {"0x103"}, {"4,5"}},
+         {u"0x101"_s, u"0x103"_s},
+         {u"0,1"_s, u"4,5"_s}},
+        {"Ctrl+Delete deletes two", 0, 1, Qt::Key_Delete, Qt::ControlModifier, {u"0x103"_s}, {u"4,5"_s}},
         {"Ctrl+- deletes all", 0, 2, Qt::Key_Minus, Qt::ControlModifier, {}, {}},
-        {"Alt+Up moves up", 2, 2, Qt::Key_Up, Qt::AltModifier, {"0x101", "0x103", "0x102"}, {"0,1", "4,5", "2,3"}},
+        {"Alt+Up moves up",
+         2,
+         2,
+         Qt::Key_Up,
+         Qt::AltModifier,
+         {u"0x101"_s, u"0x103"_s, u"0x102"_s},
+         {u"0,1"_s, u"4,5"_s, u"2,3"_s}},
         {"Alt+Down moves two down",
          0,
          1,
          Qt::Key_Down,
          Qt::AltModifier,
-         {"0x103", "0x101", "0x102"},
-         {"4,5", "0,1", "2,3"}},
+         {u"0x103"_s, u"0x101"_s, u"0x102"_s},
+         {u"4,5"_s, u"0,1"_s, u"2,3"_s}},
         {"Alt+Up at the top does nothing",
          0,
          1,
          Qt::Key_Up,
          Qt::AltModifier,
-         {"0x101", "0x102", "0x103"},
-         {"0,1", "2,3", "4,5"}},
+         {u"0x101"_s, u"0x102"_s, u"0x103"_s},
+         {u"0,1"_s, u"2,3"_s, u"4,5"_s}},
         {"plain Delete clears cells only",
          1,
          1,
          Qt::Key_Delete,
          Qt::NoModifier,
-         {"0x101", "0x102", "0x103"},
-         {"0,1", "2,3", "4,5"}},
+         {u"0x101"_s, u"0x102"_s, u"0x103"_s},
+         {u"0,1"_s, u"2,3"_s, u"4,5"_s}},
     };
     for (const DialogCase& c : dialogCases()) {
         for (const auto& k : cases) {
             Fixture f(c);
-            const QString what = c.name + ": " + k.name;
-            f.writeFramesAndMap({"0x101", "0x102", "0x103"});
+            const QString what = c.name + u": "_s + utf8(k.name);
+            f.writeFramesAndMap({u"0x101"_s, u"0x102"_s, u"0x103"_s});
             f.dialog->show();
             f.selectRows(k.first, k.last);
             QTest::keyClick(f.grid(), Qt::Key(k.key), k.modifiers);
-            const int inserted = int(k.frames.indexOf(""));
+            const int inserted = int(k.frames.indexOf(QString()));
             if (inserted >= 0) {
                 QVERIFY2(f.grid()->currentIndex().row() == inserted, qPrintable(what));
-                f.setValid(inserted, "0x100");
+                f.setValid(inserted, u"0x100"_s);
             }
             if (k.modifiers == Qt::NoModifier) {
                 // Cleared cells of row 2 leave a frame without a Cob-ID in the middle: put it back before OK.
                 QVERIFY2(f.cell(1, 0).isEmpty(), qPrintable(what));
-                f.setValid(1, "0x102");
+                f.setValid(1, u"0x102"_s);
             }
             f.clickOk();
             QVERIFY2(f.boxes.errors.isEmpty() && f.boxes.questions.isEmpty(),
-                     qPrintable(what + ": " + f.boxes.errors.join('|') + f.boxes.questions.join('|')));
+                     qPrintable(what + u": "_s + f.boxes.errors.join(u'|') + f.boxes.questions.join(u'|')));
             QVERIFY2(!f.dialog->isVisible(), qPrintable(what));
             QStringList frames = k.frames;
-            frames.replaceInStrings(QRegularExpression("^$"), "0x100");
-            QVERIFY2(f.savedFrames() == frames, qPrintable(what + ": " + f.savedFrames().join(',')));
-            QVERIFY2(f.savedMap() == k.map, qPrintable(what + ": " + f.savedMap().join(' ')));
+            frames.replaceInStrings(QRegularExpression(u"^$"_s), u"0x100"_s);
+            QVERIFY2(f.savedFrames() == frames, qPrintable(what + u": "_s + f.savedFrames().join(u',')));
+            QVERIFY2(f.savedMap() == k.map, qPrintable(what + u": "_s + f.savedMap().join(u' ')));
         }
     }
 }
@@ -851,7 +870,7 @@ void TestFrameTables::cancelAfterRowCommandsWritesNeither()
 {
     for (const DialogCase& c : dialogCases()) {
         Fixture f(c);
-        f.writeFramesAndMap({"0x101", "0x102", "0x103"});
+        f.writeFramesAndMap({u"0x101"_s, u"0x102"_s, u"0x103"_s});
         const QByteArray frames = readFile(f.path());
         const QByteArray map = readFile(f.mapPath());
         f.dialog->show();
@@ -867,7 +886,7 @@ void TestFrameTables::cancelAfterRowCommandsWritesNeither()
         f.dialog->show();
         QVERIFY(!f.dialog->model()->undoStack()->canUndo());
         QTest::keyClick(f.grid(), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(f.cobIds(3), QStringList({"0x101", "0x102", "0x103"}));
+        QCOMPARE(f.cobIds(3), QStringList({u"0x101"_s, u"0x102"_s, u"0x103"_s}));
     }
 }
 
@@ -879,57 +898,57 @@ void TestFrameTables::undoAndRedoEveryEdit()
         std::function<void(Fixture&)> edit;
         QStringList after; // Cob-IDs of rows 1 to 4 after the edit
     } cases[] = {
-        {"cell edit", [](Fixture& f) { f.set(1, 0, "0x1FF"); }, {"0x101", "0x1FF", "0x103", ""}},
+        {"cell edit", [](Fixture& f) { f.set(1, 0, u"0x1FF"_s); }, {u"0x101"_s, u"0x1FF"_s, u"0x103"_s, u""_s}},
         {"paste",
          [](Fixture& f) {
-             QGuiApplication::clipboard()->setText("0x201\n0x202\n");
+             QGuiApplication::clipboard()->setText(u"0x201\n0x202\n"_s);
              f.grid()->setCurrentIndex(f.model()->index(2, 0));
              QTest::keySequence(f.grid(), QKeySequence::Paste);
          },
-         {"0x101", "0x102", "0x201", "0x202"}},
+         {u"0x101"_s, u"0x102"_s, u"0x201"_s, u"0x202"_s}},
         {"clear",
          [](Fixture& f) {
              f.selectRows(0, 1);
              QTest::keyClick(f.grid(), Qt::Key_Delete);
          },
-         {"", "", "0x103", ""}},
+         {u""_s, u""_s, u"0x103"_s, u""_s}},
         {"insert",
          [](Fixture& f) {
              f.selectRows(0, 0);
              QTest::keyClick(f.grid(), Qt::Key_Insert, Qt::ControlModifier);
          },
-         {"", "0x101", "0x102", "0x103"}},
+         {u""_s, u"0x101"_s, u"0x102"_s, u"0x103"_s}},
         {"delete",
          [](Fixture& f) {
              f.selectRows(1, 1);
              QTest::keyClick(f.grid(), Qt::Key_Minus, Qt::ControlModifier);
          },
-         {"0x101", "0x103", "", ""}},
+         {u"0x101"_s, u"0x103"_s, u""_s, u""_s}},
         {"move",
          [](Fixture& f) {
              f.selectRows(0, 0);
              QTest::keyClick(f.grid(), Qt::Key_Down, Qt::AltModifier);
          },
-         {"0x102", "0x101", "0x103", ""}},
+         {u"0x102"_s, u"0x101"_s, u"0x103"_s, u""_s}},
     };
-    const QStringList before{"0x101", "0x102", "0x103", ""};
+    const QStringList before{u"0x101"_s, u"0x102"_s, u"0x103"_s, u""_s};
     for (const DialogCase& c : dialogCases()) {
         for (const auto& k : cases) {
             Fixture f(c);
-            const QString what = c.name + ": " + k.name;
-            f.writeFramesAndMap({"0x101", "0x102", "0x103"});
+            const QString what = c.name + u": "_s + utf8(k.name);
+            f.writeFramesAndMap({u"0x101"_s, u"0x102"_s, u"0x103"_s});
             f.dialog->show();
             k.edit(f);
-            QVERIFY2(f.cobIds(4) == k.after, qPrintable(what + ": " + f.cobIds(4).join(',')));
+            QVERIFY2(f.cobIds(4) == k.after, qPrintable(what + u": "_s + f.cobIds(4).join(u',')));
             QTest::keyClick(f.grid(), Qt::Key_Z, Qt::ControlModifier);
-            QVERIFY2(f.cobIds(4) == before, qPrintable(what + ": undo: " + f.cobIds(4).join(',')));
+            QVERIFY2(f.cobIds(4) == before, qPrintable(what + u": undo: "_s + f.cobIds(4).join(u',')));
             QTest::keyClick(f.grid(), Qt::Key_Y, Qt::ControlModifier);
-            QVERIFY2(f.cobIds(4) == k.after, qPrintable(what + ": Ctrl+Y: " + f.cobIds(4).join(',')));
+            QVERIFY2(f.cobIds(4) == k.after, qPrintable(what + u": Ctrl+Y: "_s + f.cobIds(4).join(u',')));
             // Undo from the OK button's focus too, then Ctrl+Shift+Z.
-            QTest::keyClick(f.dialog->findChild<QPushButton*>("bitbtn1"), Qt::Key_Z, Qt::ControlModifier);
-            QVERIFY2(f.cobIds(4) == before, qPrintable(what + ": undo again"));
+            QTest::keyClick(f.dialog->findChild<QPushButton*>(u"bitbtn1"_s), Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY2(f.cobIds(4) == before, qPrintable(what + u": undo again"_s));
             QTest::keyClick(f.grid(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-            QVERIFY2(f.cobIds(4) == k.after, qPrintable(what + ": Ctrl+Shift+Z"));
+            QVERIFY2(f.cobIds(4) == k.after, qPrintable(what + u": Ctrl+Shift+Z"_s));
         }
     }
 }
@@ -940,32 +959,32 @@ void TestFrameTables::deletedFrameTakesItsMapAlong()
     const DialogCase c = dialogCases().first();
     {
         Fixture f(c);
-        f.writeFramesAndMap({"0x101", "0x102", "0x103"});
+        f.writeFramesAndMap({u"0x101"_s, u"0x102"_s, u"0x103"_s});
         f.dialog->show();
         f.grid()->setCurrentIndex(f.model()->index(1, 0));
         QTest::keyClick(f.grid(), Qt::Key_Minus, Qt::ControlModifier);
         f.clickOk();
-        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join('|')));
-        QCOMPARE(f.savedFrames(), QStringList({"0x101", "0x103"}));
+        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join(u'|')));
+        QCOMPARE(f.savedFrames(), QStringList({u"0x101"_s, u"0x103"_s}));
         const QByteArray map = readFile(f.mapPath());
         QVERIFY2(map.contains("<row B1=\"0\" B2=\"1\" B3=\"65535\" B4=\"65535\" B5=\"65535\" B6=\"65535\" "
                               "B7=\"65535\" B8=\"65535\" />") &&
                      map.contains("<row B1=\"4\" B2=\"5\" B3=\"65535\" B4=\"65535\" B5=\"65535\" B6=\"65535\" "
                                   "B7=\"65535\" B8=\"65535\" />"),
                  map.constData());
-        QCOMPARE(f.savedMap(), QStringList({"0,1", "4,5"}));
+        QCOMPARE(f.savedMap(), QStringList({u"0,1"_s, u"4,5"_s}));
     }
     {
         Fixture f(c);
-        f.writeFramesAndMap({"0x101", "0x102", "0x103"});
+        f.writeFramesAndMap({u"0x101"_s, u"0x102"_s, u"0x103"_s});
         const QByteArray frames = readFile(f.path());
         const QByteArray map = readFile(f.mapPath());
         f.dialog->show();
-        f.set(0, 0, "");
+        f.set(0, 0, u""_s);
         f.boxes.answer = false;
         f.clickOk();
         QCOMPARE(f.boxes.questions,
-                 QStringList{"Rows 2 to 3 lie below the empty row 1 and would not be saved. Close the gap?"});
+                 QStringList{u"Rows 2 to 3 lie below the empty row 1 and would not be saved. Close the gap?"_s});
         QVERIFY(f.dialog->isVisible());
         QCOMPARE(readFile(f.path()), frames);
         QCOMPARE(readFile(f.mapPath()), map);
@@ -976,18 +995,18 @@ void TestFrameTables::rowCommandsInMenuAndBar()
 {
     for (const DialogCase& c : dialogCases()) {
         Fixture f(c);
-        f.writeFramesAndMap({"0x101", "0x102", "0x103"});
+        f.writeFramesAndMap({u"0x101"_s, u"0x102"_s, u"0x103"_s});
         f.dialog->show();
-        auto* bar = f.dialog->findChild<QWidget*>("bottomBar");
-        auto* ok = f.dialog->findChild<QPushButton*>("bitbtn1");
-        auto* cancel = f.dialog->findChild<QPushButton*>("bitbtn2");
+        auto* bar = f.dialog->findChild<QWidget*>(u"bottomBar"_s);
+        auto* ok = f.dialog->findChild<QPushButton*>(u"bitbtn1"_s);
+        auto* cancel = f.dialog->findChild<QPushButton*>(u"bitbtn2"_s);
         // OK on the left of the bar, Cancel beside it; the row buttons keep to the right of Cancel.
         QCOMPARE(ok->parentWidget(), bar);
         QCOMPARE(ok->x(), 8);
         QVERIFY(cancel->x() > ok->geometry().right() && cancel->x() - ok->geometry().right() < 16);
         int right = cancel->geometry().right();
         for (const char* name : {"insertRowButton", "deleteRowsButton", "moveUpButton", "moveDownButton"}) {
-            auto* button = bar->findChild<QToolButton*>(name);
+            auto* button = bar->findChild<QToolButton*>(QString::fromLatin1(name));
             QVERIFY2(button && button->isVisible(), name);
             QVERIFY2(button->x() > right, name);
             QVERIFY2(button->geometry().bottom() < bar->height(), name);
@@ -998,25 +1017,25 @@ void TestFrameTables::rowCommandsInMenuAndBar()
         QVERIFY(right < bar->width());
 
         f.selectRows(2, 2);
-        bar->findChild<QToolButton*>("moveUpButton")->click();
-        QCOMPARE(f.cobIds(3), QStringList({"0x101", "0x103", "0x102"}));
+        bar->findChild<QToolButton*>(u"moveUpButton"_s)->click();
+        QCOMPARE(f.cobIds(3), QStringList({u"0x101"_s, u"0x103"_s, u"0x102"_s}));
 
         QMenu* menu = f.grid()->rowMenu();
         QStringList items;
         for (QAction* action : menu->actions())
             items << action->text();
-        QCOMPARE(items, QStringList({"Insert row above\tCtrl++", "Delete rows\tCtrl+-", "Move up\tAlt+Up",
-                                     "Move down\tAlt+Down"}));
+        QCOMPARE(items, QStringList({u"Insert row above\tCtrl++"_s, u"Delete rows\tCtrl+-"_s, u"Move up\tAlt+Up"_s,
+                                     u"Move down\tAlt+Down"_s}));
         f.selectRows(0, 0);
         menu->actions().at(1)->trigger();
-        QCOMPARE(f.cobIds(3), QStringList({"0x103", "0x102", ""}));
+        QCOMPARE(f.cobIds(3), QStringList({u"0x103"_s, u"0x102"_s, u""_s}));
         menu->actions().at(0)->trigger();
-        QCOMPARE(f.cobIds(3), QStringList({"", "0x103", "0x102"}));
-        bar->findChild<QToolButton*>("deleteRowsButton")->click();
-        bar->findChild<QToolButton*>("moveDownButton")->click();
-        QCOMPARE(f.cobIds(3), QStringList({"0x102", "0x103", ""}));
-        bar->findChild<QToolButton*>("insertRowButton")->click();
-        QCOMPARE(f.cobIds(3), QStringList({"0x102", "", "0x103"}));
+        QCOMPARE(f.cobIds(3), QStringList({u""_s, u"0x103"_s, u"0x102"_s}));
+        bar->findChild<QToolButton*>(u"deleteRowsButton"_s)->click();
+        bar->findChild<QToolButton*>(u"moveDownButton"_s)->click();
+        QCOMPARE(f.cobIds(3), QStringList({u"0x102"_s, u"0x103"_s, u""_s}));
+        bar->findChild<QToolButton*>(u"insertRowButton"_s)->click();
+        QCOMPARE(f.cobIds(3), QStringList({u"0x102"_s, u""_s, u"0x103"_s}));
     }
 }
 
@@ -1026,7 +1045,7 @@ void TestFrameTables::scrollBarsPaintAsTheStyleDoes()
 {
     const auto cases = dialogCases(); // the fixture keeps a reference to its case
     Fixture f(cases.front());
-    f.writeFramesAndMap({"0x101"});
+    f.writeFramesAndMap({u"0x101"_s});
     f.dialog->show();
     for (QScrollBar* bar : {f.grid()->horizontalScrollBar(), f.grid()->verticalScrollBar()}) {
         QScrollBar plain(bar->orientation());
@@ -1048,11 +1067,11 @@ void TestFrameTables::insertIntoFullTableIsRefused()
     for (const DialogCase& c : dialogCases()) {
         Fixture f(c);
         f.dialog->show();
-        f.set(499, c.attributes.size() - 1, "last");
+        f.set(499, c.attributes.size() - 1, u"last"_s);
         f.grid()->setCurrentIndex(f.model()->index(0, 0));
         QTest::keyClick(f.grid(), Qt::Key_Plus, Qt::ControlModifier);
-        QCOMPARE(f.boxes.messages, QStringList{"The table is full: row 500 is in use. Delete a row first."});
-        QCOMPARE(f.cell(499, c.attributes.size() - 1), QString("last"));
+        QCOMPARE(f.boxes.messages, QStringList{u"The table is full: row 500 is in use. Delete a row first."_s});
+        QCOMPARE(f.cell(499, c.attributes.size() - 1), u"last"_s);
         QTest::keyClick(f.grid(), Qt::Key_Z, Qt::ControlModifier);
         QVERIFY2(f.cell(499, c.attributes.size() - 1).isEmpty(), "the refused insert left no step behind");
     }
@@ -1062,12 +1081,12 @@ void TestFrameTables::unreadableMapRefusesOk()
 {
     for (const DialogCase& c : dialogCases()) {
         Fixture f(c);
-        f.writeFramesAndMap({"0x101"});
+        f.writeFramesAndMap({u"0x101"_s});
         writeFile(f.mapPath(), "<" + c.mapRoot + "><row");
         f.dialog->show();
         QCOMPARE(f.boxes.errors.size(), 1);
         QVERIFY2(f.boxes.errors[0].contains(QFileInfo(f.mapPath()).fileName()), qPrintable(f.boxes.errors[0]));
-        QCOMPARE(f.cell(0, 0), QString("0x101"));
+        QCOMPARE(f.cell(0, 0), u"0x101"_s);
         const QByteArray frames = readFile(f.path());
         f.clickOk();
         QCOMPARE(f.boxes.errors.size(), 2);
@@ -1082,9 +1101,9 @@ void TestFrameTables::appendedFramesAreOneStep()
 {
     for (const DialogCase& c : dialogCases()) {
         Fixture f(c);
-        f.writeFramesAndMap({"0x101", "0x102"});
+        f.writeFramesAndMap({u"0x101"_s, u"0x102"_s});
         f.dialog->show();
-        f.set(3, c.attributes.size() - 1, "below a blank row");
+        f.set(3, c.attributes.size() - 1, u"below a blank row"_s);
         auto frame = [&](const char* cobId) {
             std::vector<std::string> cells(std::size_t(c.attributes.size()));
             cells[0] = cobId;
@@ -1093,19 +1112,19 @@ void TestFrameTables::appendedFramesAreOneStep()
             cells[std::size_t(c.timeColumn)] = "0";
             return cells;
         };
-        QVERIFY(!f.dialog->model()->appendFrames(std::vector(499, frame("0x1")), "Import"));
-        QVERIFY(f.dialog->model()->appendFrames({frame("0x201"), frame("0x202")}, "Import"));
-        QCOMPARE(f.cobIds(6), QStringList({"0x101", "0x102", "0x201", "0x202", "", ""}));
-        QCOMPARE(f.cell(5, c.attributes.size() - 1), QString("below a blank row"));
-        QCOMPARE(f.dialog->model()->undoStack()->undoText(), QString("Import"));
+        QVERIFY(!f.dialog->model()->appendFrames(std::vector(499, frame("0x1")), u"Import"_s));
+        QVERIFY(f.dialog->model()->appendFrames({frame("0x201"), frame("0x202")}, u"Import"_s));
+        QCOMPARE(f.cobIds(6), QStringList({u"0x101"_s, u"0x102"_s, u"0x201"_s, u"0x202"_s, u""_s, u""_s}));
+        QCOMPARE(f.cell(5, c.attributes.size() - 1), u"below a blank row"_s);
+        QCOMPARE(f.dialog->model()->undoStack()->undoText(), u"Import"_s);
         f.dialog->model()->undoStack()->undo();
-        QCOMPARE(f.cobIds(4), QStringList({"0x101", "0x102", "", ""}));
+        QCOMPARE(f.cobIds(4), QStringList({u"0x101"_s, u"0x102"_s, u""_s, u""_s}));
         f.dialog->model()->undoStack()->redo();
-        f.set(5, c.attributes.size() - 1, "");
+        f.set(5, c.attributes.size() - 1, u""_s);
         f.clickOk();
-        QVERIFY2(f.boxes.errors.isEmpty() && f.boxes.questions.isEmpty(), qPrintable(f.boxes.errors.join('|')));
-        QCOMPARE(f.savedFrames(), QStringList({"0x101", "0x102", "0x201", "0x202"}));
-        QCOMPARE(f.savedMap(), QStringList({"0,1", "2,3", "none", "none"}));
+        QVERIFY2(f.boxes.errors.isEmpty() && f.boxes.questions.isEmpty(), qPrintable(f.boxes.errors.join(u'|')));
+        QCOMPARE(f.savedFrames(), QStringList({u"0x101"_s, u"0x102"_s, u"0x201"_s, u"0x202"_s}));
+        QCOMPARE(f.savedMap(), QStringList({u"0,1"_s, u"2,3"_s, u"none"_s, u"none"_s}));
     }
 }
 
@@ -1115,10 +1134,10 @@ namespace {
 FrameImportDialog* importThroughButton(const Fixture& f, const QByteArray& dbc)
 {
     test::ScriptedOpenFileChooser chooser;
-    const QString path = f.folder.filePath("bus.dbc");
+    const QString path = f.folder.filePath(u"bus.dbc"_s);
     writeFile(path, dbc);
     chooser.answers = {path};
-    f.dialog->findChild<QPushButton*>("importButton")->click();
+    f.dialog->findChild<QPushButton*>(u"importButton"_s)->click();
     return f.dialog->importDialog();
 }
 
@@ -1149,45 +1168,45 @@ void TestFrameTables::importListsFramesAndEntersTheTickedAsOneStep()
     for (const DialogCase& c : dialogCases()) {
         Fixture f(c);
         const char* name = qPrintable(c.name);
-        f.writeFramesAndMap({"0x101"});
+        f.writeFramesAndMap({u"0x101"_s});
         f.dialog->show();
         FrameImportDialog* list = importThroughButton(f, dbc);
         QVERIFY2(list && list->isVisible(), name);
         QCOMPARE(list->frameList()->rowCount(), 3);
         QCOMPARE(ticks(list), QList<bool>({false, true, true}));
         const int note = c.attributes.size();
-        QCOMPARE(list->frameList()->item(0, note)->text(), QString("duplicate"));
+        QCOMPARE(list->frameList()->item(0, note)->text(), u"duplicate"_s);
         QCOMPARE(list->frameList()->item(1, note)->text(), QString());
-        QVERIFY2(list->notes()->toPlainText().contains("Fd"), qPrintable(list->notes()->toPlainText()));
+        QVERIFY2(list->notes()->toPlainText().contains(u"Fd"_s), qPrintable(list->notes()->toPlainText()));
 
-        list->findChild<QPushButton*>("importTickedButton")->click();
-        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join('|')));
+        list->findChild<QPushButton*>(u"importTickedButton"_s)->click();
+        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join(u'|')));
         QVERIFY2(!list->isVisible(), name);
         const int last = c.attributes.size() - 1;
         auto row = [&](int r) {
             QStringList cells;
             for (int column = 0; column <= last; ++column)
                 cells << f.cell(r, column);
-            return cells.join('|');
+            return cells.join(u'|');
         };
-        if (c.name == "receive") {
-            QCOMPARE(row(1), QString("0x101|2.0B (29 bits)|2|0|ExtTwin"));
-            QCOMPARE(row(2), QString("0x180|2.0A (11 bits)|4|300|Speed"));
+        if (c.name == u"receive"_s) {
+            QCOMPARE(row(1), u"0x101|2.0B (29 bits)|2|0|ExtTwin"_s);
+            QCOMPARE(row(2), u"0x180|2.0A (11 bits)|4|300|Speed"_s);
         } else {
-            QCOMPARE(row(1), QString("0x101|2.0B (29 bits)|2|On Data Change|0|ExtTwin"));
-            QCOMPARE(row(2), QString("0x180|2.0A (11 bits)|4|On Timer|100|Speed"));
+            QCOMPARE(row(1), u"0x101|2.0B (29 bits)|2|On Data Change|0|ExtTwin"_s);
+            QCOMPARE(row(2), u"0x180|2.0A (11 bits)|4|On Timer|100|Speed"_s);
         }
         QCOMPARE(f.cell(3, 0), QString());
         QUndoStack* undo = f.dialog->model()->undoStack();
-        QCOMPARE(undo->undoText(), QString("Import"));
+        QCOMPARE(undo->undoText(), u"Import"_s);
         undo->undo();
-        QCOMPARE(f.cobIds(3), QStringList({"0x101", "", ""}));
+        QCOMPARE(f.cobIds(3), QStringList({u"0x101"_s, u""_s, u""_s}));
         QVERIFY2(readFile(f.path()).count("<row") == 1, name); // nothing written before OK
         undo->redo();
         f.clickOk();
-        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join('|')));
-        QCOMPARE(f.savedFrames(), QStringList({"0x101", "0x101", "0x180"}));
-        QCOMPARE(f.savedMap(), QStringList({"0,1", "none", "none"}));
+        QVERIFY2(f.boxes.errors.isEmpty(), qPrintable(f.boxes.errors.join(u'|')));
+        QCOMPARE(f.savedFrames(), QStringList({u"0x101"_s, u"0x101"_s, u"0x180"_s}));
+        QCOMPARE(f.savedMap(), QStringList({u"0,1"_s, u"none"_s, u"none"_s}));
     }
 }
 
@@ -1201,25 +1220,26 @@ void TestFrameTables::importBeyond500RowsOrOfABadFileChangesNothing()
         const char* name = qPrintable(c.name);
         QStringList ids;
         for (int k = 0; k < 499; ++k)
-            ids << QString("0x%1").arg(k + 1, 0, 16);
+            ids << u"0x%1"_s.arg(k + 1, 0, 16);
         f.writeFramesAndMap(ids);
         f.dialog->show();
         FrameImportDialog* list = importThroughButton(f, "BU_: A\nBO_ 1536 A1: 8 A\nBO_ 1537 A2: 8 A\n");
         QVERIFY2(list, name);
-        list->findChild<QPushButton*>("importTickedButton")->click();
-        QCOMPARE(f.boxes.errors, QStringList(QString(c.name == "send" ? "Send_Frame.xml" : "Receive_Frame.xml") +
-                                             ": 499 frames and 2 new ones make 501, more than the 500 rows the "
-                                             "table holds; nothing imported"));
+        list->findChild<QPushButton*>(u"importTickedButton"_s)->click();
+        QCOMPARE(f.boxes.errors,
+                 QStringList(QString(c.name == u"send"_s ? u"Send_Frame.xml"_s : u"Receive_Frame.xml"_s) +
+                             u": 499 frames and 2 new ones make 501, more than the 500 rows the "_s
+                             u"table holds; nothing imported"_s));
         QVERIFY2(list->isVisible(), name);
         QCOMPARE(f.dialog->model()->undoStack()->count(), 0);
-        QCOMPARE(f.cell(498, 0), QString("0x1f3"));
+        QCOMPARE(f.cell(498, 0), u"0x1f3"_s);
         QCOMPARE(f.cell(499, 0), QString());
         list->reject();
 
         f.boxes.errors.clear();
         QVERIFY2(!importThroughButton(f, "VERSION \"\"\nBU_: A\nBO_ 2048 TooLarge: 8 A\n"), name);
         QCOMPARE(f.boxes.errors.size(), 1);
-        QVERIFY2(f.boxes.errors[0].startsWith("bus.dbc: line 3: "), qPrintable(f.boxes.errors[0]));
+        QVERIFY2(f.boxes.errors[0].startsWith(u"bus.dbc: line 3: "_s), qPrintable(f.boxes.errors[0]));
         QCOMPARE(f.dialog->model()->undoStack()->count(), 0);
     }
 }

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "core/base/Workspace.h"
 #include "core/imagemap/ImageMapExport.h"
+#include "gui/app/Windows.h"
 #include "gui/documents/ByteMapDialogs.h"
 #include "gui/imagemap/ImageMapView.h"
 #include "gui/imagemap/ImageMapWindow.h"
@@ -20,6 +21,8 @@
 #include <QUndoStack>
 #include <algorithm>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 using namespace velmira;
 using gui::ByteMapDialog;
@@ -82,7 +85,7 @@ public:
     {
         QTest::mouseClick(button("imageMapButton"), Qt::LeftButton);
         QCoreApplication::processEvents();
-        return m_dialog->imageMapWindow();
+        return qobject_cast<ImageMapWindow*>(m_dialog->imageMapWindow());
     }
 
 private:
@@ -130,6 +133,7 @@ class TestImageMap : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { gui::linkWindows(); }
     void opensFromBothDialogs_data();
     void opensFromBothDialogs();
     void collisionIsRed();
@@ -153,7 +157,7 @@ private slots:
 // A used byte names, on hover, the signal its frame byte carries; the legend lists each frame's signals.
 void TestImageMap::mappedByteShowsItsSignal()
 {
-    Project project(true, 20, {"0x181", "0x182"}, {{"3", "4"}, {"10"}});
+    Project project(true, 20, {u"0x181"_s, u"0x182"_s}, {{u"3"_s, u"4"_s}, {u"10"_s}});
     test::writeFile(project.projectDir() + QStringLiteral("/signals.dbc"),
                     "BO_ 385 Engine: 8 Ecu\n SG_ EngineSpeed : 0|16@1+ (0.125,0) [0|8000] \"rpm\" Gw\n");
     project.dialog().hide();
@@ -166,8 +170,8 @@ void TestImageMap::mappedByteShowsItsSignal()
     QVERIFY(!window->view()->cellToolTip(10).contains(QStringLiteral("Signals")));
     // The legend under the grid names every frame in the image, with its signals where known.
     const QStringList legend = labelTexts(window);
-    QVERIFY2(legend.contains(QStringLiteral("row 1 COB ID 0x181 M0x181: EngineSpeed")), qPrintable(legend.join('|')));
-    QVERIFY2(legend.contains(QStringLiteral("row 2 COB ID 0x182 M0x182")), qPrintable(legend.join('|')));
+    QVERIFY2(legend.contains(QStringLiteral("row 1 COB ID 0x181 M0x181: EngineSpeed")), qPrintable(legend.join(u'|')));
+    QVERIFY2(legend.contains(QStringLiteral("row 2 COB ID 0x182 M0x182")), qPrintable(legend.join(u'|')));
 }
 
 // The legend explains each colour and mark of the side; the PNG and the SVG carry it.
@@ -175,14 +179,14 @@ void TestImageMap::legendExplainsTheStatesAndIsExported()
 {
     test::ScriptedSaveFileChooser chooser;
     for (const bool receive : {true, false}) {
-        Project project(receive, 20, {"0x181"}, {{"3"}});
+        Project project(receive, 20, {u"0x181"_s}, {{u"3"_s}});
         ImageMapWindow* window = project.openMap();
         const QStringList legend = labelTexts(window);
         const QStringList expected =
-            receive ? QStringList{"free", "used: one colour per frame", "collision: filled by several frame bytes",
-                                  "beyond the image size"}
-                    : QStringList{"free", "used: one colour per frame", "shared: read by several frame bytes",
-                                  "beyond the image size", "P: CAN poll byte (EtherNetIP_CAN_Polls)"};
+            receive ? QStringList{u"free"_s, u"used: one colour per frame"_s,
+                                  u"collision: filled by several frame bytes"_s, u"beyond the image size"_s}
+                    : QStringList{u"free"_s, u"used: one colour per frame"_s, u"shared: read by several frame bytes"_s,
+                                  u"beyond the image size"_s, u"P: CAN poll byte (EtherNetIP_CAN_Polls)"_s};
         for (const QString& text : expected)
             QVERIFY2(legend.contains(text), qPrintable(text));
         QCOMPARE(legend.contains(QStringLiteral("P: CAN poll byte (EtherNetIP_CAN_Polls)")), !receive);
@@ -218,7 +222,7 @@ void TestImageMap::autoMapWithNothingToMapSaysSo()
     test::RecordingMessageBoxes boxes;
     for (const bool align : {false, true}) {
         boxes.messages.clear();
-        Project project(true, 20, {"0x181"}, {{"3", "4", "5", "6", "7", "8", "9", "10"}});
+        Project project(true, 20, {u"0x181"_s}, {{u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s}});
         ImageMapWindow* window = project.openMap();
         window->findChild<QCheckBox*>(QStringLiteral("alignCheck"))->setChecked(align);
         const auto before = project.dialog().state().entries[0].positions;
@@ -234,7 +238,7 @@ void TestImageMap::autoMapWithNothingToMapSaysSo()
 // With "Align" ticked, the second frame skips the free byte 0 and the odd start 9 for its 16-bit signal.
 void TestImageMap::alignedAutoMapPlacesEachFrameInOneRun()
 {
-    Project project(true, 20, {"0x181", "0x182"}, {{"65535", "1"}, {}});
+    Project project(true, 20, {u"0x181"_s, u"0x182"_s}, {{u"65535"_s, u"1"_s}, {}});
     test::writeFile(project.projectDir() + QStringLiteral("/signals.dbc"),
                     "BO_ 386 Pump: 8 Ecu\n SG_ Flow : 0|16@1+ (1,0) [0|0] \"\" Gw\n");
     project.dialog().hide();
@@ -255,7 +259,7 @@ void TestImageMap::alignedAutoMapPlacesEachFrameInOneRun()
 void TestImageMap::autoMapPassesThePollByte()
 {
     for (bool aligned : {false, true}) {
-        Project project(false, 20, {"0x201"}, {{}});
+        Project project(false, 20, {u"0x201"_s}, {{}});
         test::writeFile(project.projectDir() + QStringLiteral("/pargen.xml"),
                         "<Par_Gen><Eth_NumByte_OUT>20</Eth_NumByte_OUT><EtherNetIP_En_CAN_Polls>1</"
                         "EtherNetIP_En_CAN_Polls><EtherNetIP_CAN_Polls>1</EtherNetIP_CAN_Polls></Par_Gen>");
@@ -284,7 +288,7 @@ void TestImageMap::opensFromBothDialogs()
 {
     QFETCH(bool, receive);
     QFETCH(QString, image);
-    Project project(receive, 20, {"0x181"}, {{"3", "4"}});
+    Project project(receive, 20, {u"0x181"_s}, {{u"3"_s, u"4"_s}});
     QPushButton* ok = project.button("bitbtn1");
     QPushButton* cancel = project.button("bitbtn2");
     QPushButton* open = project.button("imageMapButton");
@@ -313,7 +317,7 @@ void TestImageMap::opensFromBothDialogs()
 
 void TestImageMap::collisionIsRed()
 {
-    Project project(true, 40, {"0x181", "0x182"}, {{"0", "17"}, {"17"}});
+    Project project(true, 40, {u"0x181"_s, u"0x182"_s}, {{u"0"_s, u"17"_s}, {u"17"_s}});
     ImageMapWindow* window = project.openMap();
     QCOMPARE(stateOf(window, 17), ImageByteState::Collision);
     QCOMPARE(pixelIn(window->view(), 17), QColor(CollisionColour.r, CollisionColour.g, CollisionColour.b));
@@ -323,7 +327,7 @@ void TestImageMap::collisionIsRed()
 
 void TestImageMap::sharedOutputByteIsMarkedNotAnError()
 {
-    Project project(false, 40, {"0x181", "0x182"}, {{"0", "17"}, {"17"}, {"45"}});
+    Project project(false, 40, {u"0x181"_s, u"0x182"_s}, {{u"0"_s, u"17"_s}, {u"17"_s}, {u"45"_s}});
     ImageMapWindow* window = project.openMap();
     QCOMPARE(stateOf(window, 17), ImageByteState::Shared);
     QCOMPARE(pixelIn(window->view(), 17), QColor(frameColour(0).r, frameColour(0).g, frameColour(0).b));
@@ -335,7 +339,7 @@ void TestImageMap::sharedOutputByteIsMarkedNotAnError()
 
 void TestImageMap::clickSelectsTheFrameAndByte()
 {
-    Project project(true, 40, {"0x181", "0x182", "0x183"}, {{"0"}, {"1"}, {"65535", "9"}});
+    Project project(true, 40, {u"0x181"_s, u"0x182"_s, u"0x183"_s}, {{u"0"_s}, {u"1"_s}, {u"65535"_s, u"9"_s}});
     ImageMapWindow* window = project.openMap();
     QCOMPARE(project.list()->currentRow(), 0);
     QTest::mouseClick(window->view(), Qt::LeftButton, {}, window->view()->cellRect(9).center());
@@ -348,7 +352,7 @@ void TestImageMap::clickSelectsTheFrameAndByte()
 
 void TestImageMap::followsTheEntries()
 {
-    Project project(false, 20, {"0x181"}, {{"3"}});
+    Project project(false, 20, {u"0x181"_s}, {{u"3"_s}});
     ImageMapWindow* window = project.openMap();
     QCOMPARE(stateOf(window, 3), ImageByteState::Used);
     project.edit(1)->setText(QStringLiteral("12"));
@@ -358,7 +362,7 @@ void TestImageMap::followsTheEntries()
 
 void TestImageMap::autoMapFillsTheDialogUntilOk()
 {
-    Project project(true, 40, {"0x181", "0x182"}, {{"0", "65535", "5"}, {}});
+    Project project(true, 40, {u"0x181"_s, u"0x182"_s}, {{u"0"_s, u"65535"_s, u"5"_s}, {}});
     const QByteArray before = test::readFile(project.mapPath());
     ImageMapWindow* window = project.openMap();
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("autoMapButton")), Qt::LeftButton);
@@ -391,7 +395,7 @@ void TestImageMap::autoMapFillsTheDialogUntilOk()
 void TestImageMap::autoMapRefusalIsShown()
 {
     test::RecordingMessageBoxes boxes;
-    Project project(false, 10, {"0x181", "0x182"}, {{"0"}, {}});
+    Project project(false, 10, {u"0x181"_s, u"0x182"_s}, {{u"0"_s}, {}});
     ImageMapWindow* window = project.openMap();
     const auto positions = [&project] {
         std::vector<std::array<std::uint16_t, 8>> all;
@@ -410,7 +414,7 @@ void TestImageMap::exportsThroughTheChooser()
 {
     test::RecordingMessageBoxes boxes;
     test::ScriptedSaveFileChooser chooser;
-    Project project(true, 20, {"0x181"}, {{"3", "4"}});
+    Project project(true, 20, {u"0x181"_s}, {{u"3"_s, u"4"_s}});
     ImageMapWindow* window = project.openMap();
     const QString png = project.folder() + QStringLiteral("/picture.png");
     const QString svg = project.folder() + QStringLiteral("/picture.svg");
@@ -544,10 +548,11 @@ void TestImageMap::offersEveryTagFormatWithItsFile()
         QString golden;
     };
     const Format formats[] = {
-        {"csv: image, byte, tag, description", "csv", "CSV table (*.csv)", "Line1.csv"},
-        {"rockwell-csv: tag import of the Logix family", "csv", "Logix tag import (*.csv)", "Line1.rockwell.csv"},
-        {"l5x: user data types of the Logix family", "L5X", "Logix L5X (*.L5X *.l5x)", "Line1.L5X"},
-        {"plcopen: PLCopen TC6 XML data types", "xml", "PLCopen XML (*.xml)", "Line1.plcopen.xml"},
+        {u"csv: image, byte, tag, description"_s, u"csv"_s, u"CSV table (*.csv)"_s, u"Line1.csv"_s},
+        {u"rockwell-csv: tag import of the Logix family"_s, u"csv"_s, u"Logix tag import (*.csv)"_s,
+         u"Line1.rockwell.csv"_s},
+        {u"l5x: user data types of the Logix family"_s, u"L5X"_s, u"Logix L5X (*.L5X *.l5x)"_s, u"Line1.L5X"_s},
+        {u"plcopen: PLCopen TC6 XML data types"_s, u"xml"_s, u"PLCopen XML (*.xml)"_s, u"Line1.plcopen.xml"_s},
     };
     qputenv("SOURCE_DATE_EPOCH", "1765670400");
     test::RecordingMessageBoxes boxes;

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace velmira;
 using namespace velmira::gui;
 
@@ -52,13 +54,15 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QString>("projectName"); // empty: nothing created, dialog stays open
         QTest::newRow("success") << "Line1" << QStringList() << QStringList() << "Line1";
-        QTest::newRow("exists") << "Line1" << QStringList{"Line1"} << QStringList{Exists} << "";
+        QTest::newRow("exists") << u"Line1"_s << QStringList{u"Line1"_s} << QStringList{Exists} << u""_s;
         QTest::newRow("empty name") << "" << QStringList() << QStringList{Invalid} << "";
         QTest::newRow("blanks around dropped") << " Line1 " << QStringList() << QStringList() << "Line1";
         QTest::newRow("leading backslash") << "\\Line1" << QStringList() << QStringList() << "Line1";
         QTest::newRow("nested, parent exists")
-            << "Plant/Line1" << QStringList{"Plant"} << QStringList() << "Plant/Line1";
-        QTest::newRow("nested, parent missing") << "Plant/Line1" << QStringList() << QStringList() << "";
+            << u"Plant/Line1"_s << QStringList{u"Plant"_s} << QStringList() << u"Plant/Line1"_s;
+        QTest::newRow("nested, parent missing")
+            << "Plant/Line1" << QStringList()
+            << QStringList{u"Cannot create the project folder \"@/Plant/Line1\": No such file or directory"_s} << u""_s;
         QTest::newRow("climbing out") << "../x" << QStringList() << QStringList{Invalid} << "";
     }
     void okPress()
@@ -76,6 +80,7 @@ private slots:
         edit(dialog)->setText(typed);
         button(dialog, "bitbtn1")->click();
 
+        messages.replaceInStrings(QStringLiteral("@"), m_projects); // "@" stands for the PROJECTS folder
         QCOMPARE(boxes.messages, messages);
         const bool created = !projectName.isEmpty();
         QCOMPARE(dialog.canClose, created);

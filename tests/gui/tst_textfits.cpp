@@ -112,8 +112,8 @@ private slots:
     void everyWindowFits_data()
     {
         QTest::addColumn<QString>("window");
-        for (const char* name :
-             {"main", "saveproj", "about", "pargen", "recInfo", "senInfo", "sendFrame", "recFrames", "bootTcp"})
+        for (const char* name : {"main", "newProject", "about", "communication", "receivedMap", "sentMap", "sentFrames",
+                                 "receivedFrames", "update"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
@@ -122,14 +122,14 @@ private slots:
         QFETCH(QString, window);
         const std::map<QString, QWidget*> windows = {
             {QStringLiteral("main"), m_windows.main},
-            {QStringLiteral("saveproj"), m_windows.newProject},
+            {QStringLiteral("newProject"), m_windows.newProject},
             {QStringLiteral("about"), m_windows.about},
-            {QStringLiteral("pargen"), m_windows.communication},
-            {QStringLiteral("recInfo"), m_windows.receivedMap},
-            {QStringLiteral("senInfo"), m_windows.sentMap},
-            {QStringLiteral("sendFrame"), m_windows.sentFrames},
-            {QStringLiteral("recFrames"), m_windows.receivedFrames},
-            {QStringLiteral("bootTcp"), m_windows.updateDevice},
+            {QStringLiteral("communication"), m_windows.communication},
+            {QStringLiteral("receivedMap"), m_windows.receivedMap},
+            {QStringLiteral("sentMap"), m_windows.sentMap},
+            {QStringLiteral("sentFrames"), m_windows.sentFrames},
+            {QStringLiteral("receivedFrames"), m_windows.receivedFrames},
+            {QStringLiteral("update"), m_windows.updateDevice},
         };
         QWidget* shown = windows.at(window);
         QVERIFY(shown);

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "core/base/Workspace.h"
+#include "core/update/DeviceUpdaterCommand.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/Windows.h"
 #include "gui/update/UpdateDialog.h"
@@ -15,10 +16,16 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <thread>
+
+using namespace Qt::StringLiterals;
 
 using namespace velmira;
 using velmira::gui::UpdateDialog;
@@ -54,7 +61,9 @@ struct RecordedRun
     std::vector<std::string> arguments;
     bool executeEnabled = true;
     bool waitCursor = false;
-    bool hasPollCallback = false;
+    bool windowKeptHandlingEvents = false; // the window thread handled an event while the run went on
+    bool onWindowThread = true;
+    std::chrono::milliseconds timeLimit{0};
 };
 
 // Replies only once the window thread releases it, so it proves that the
@@ -63,12 +72,22 @@ class ReleasedEcho final : public Echo
 {
 public:
     ReleasedEcho() { gui::setEcho(this); }
-    ~ReleasedEcho() override { gui::setEcho(nullptr); }
+    // Waits for a ping still running on a worker, so none outlives the echo.
+    ~ReleasedEcho() override
+    {
+        gui::setEcho(nullptr);
+        release();
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_active == 0; });
+    }
 
     Result<EchoOutcome> ping(const std::string&, const std::string&) override
     {
         std::unique_lock lock(m_mutex);
+        ++m_active;
         const bool released = m_changed.wait_for(lock, std::chrono::seconds(3), [this] { return m_released; });
+        --m_active;
+        m_changed.notify_all();
         return released ? EchoOutcome::Reply : EchoOutcome::NoReply;
     }
     void release()
@@ -84,6 +103,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_released = false;
+    int m_active = 0;
 };
 
 // Records every run; can fail the start instead.
@@ -101,21 +121,37 @@ public:
             recorded.executeEnabled = executeButton->isEnabled();
         recorded.waitCursor =
             QApplication::overrideCursor() != nullptr && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-        recorded.hasPollCallback = static_cast<bool>(options.onPoll);
-        if (options.onPoll)
-            options.onPoll();
-        if (inputWhileRunning)
+        recorded.onWindowThread = QThread::currentThread() == qApp->thread();
+        recorded.timeLimit = options.timeLimit;
+        if (!recorded.onWindowThread) {
+            // Only a window thread that keeps handling events answers this while the run goes on.
+            auto handled = std::make_shared<std::atomic<bool>>(false);
+            QMetaObject::invokeMethod(
+                qApp, [handled] { *handled = true; }, Qt::QueuedConnection);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (!*handled && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            recorded.windowKeptHandlingEvents = *handled;
+        }
+        if (inputWhileRunning && recorded.onWindowThread)
             inputWhileRunning();
+        else if (inputWhileRunning)
+            QMetaObject::invokeMethod(qApp, inputWhileRunning, Qt::BlockingQueuedConnection);
+        const std::lock_guard lock(m_mutex);
         runs.push_back(recorded);
         if (!startError.empty())
             return fail(startError);
-        return RunOutcome{};
+        return outcome;
     }
 
     std::vector<RecordedRun> runs;
     std::string startError;
+    RunOutcome outcome;
     QPushButton* executeButton = nullptr;
     std::function<void()> inputWhileRunning; // queues events as the window system would
+
+private:
+    std::mutex m_mutex;
 };
 
 QStringList toList(const std::vector<std::string>& texts)
@@ -128,7 +164,7 @@ QStringList toList(const std::vector<std::string>& texts)
 
 } // namespace
 
-class TestBootTcp : public QObject
+class TestUpdateDialog : public QObject
 {
     Q_OBJECT
 
@@ -145,6 +181,7 @@ private slots:
     void windowKeepsHandlingEventsDuringTheEcho();
     void echoOutcomeDecidesWhetherNextIsAccepted_data();
     void echoOutcomeDecidesWhetherNextIsAccepted();
+    void pingWithoutPermissionSaysHowToAllowIt();
     void failedEchoAfterASuccessfulOneRefusesNext();
     void changedFieldAfterTheEchoIsWhatNextAndExecuteUse();
     void flagsFollowTheCheckBoxes_data();
@@ -154,6 +191,10 @@ private slots:
     void invalidAddressAtExecuteRunsNothing_data();
     void invalidAddressAtExecuteRunsNothing();
     void updaterThatCannotStartIsReported();
+    void whatTheUpdaterDidIsTold_data();
+    void whatTheUpdaterDidIsTold();
+    void cancelIsIgnoredDuringTheWait();
+    void realUpdaterRunsOnAWorkerAndItsCodeIsTold();
     void showingAgainKeepsFieldsAndBoxesButForgetsTheEcho();
     void updateDeviceOpensTheDialogOnceTheImagesAreWritten();
 
@@ -167,6 +208,9 @@ private:
     }
     void setAddress(const QString& a, const QString& b, const QString& c, const QString& d);
     void pingAndNext();
+    // Clicks the button and lets the echo or the run it starts finish.
+    void press(const char* name);
+    void settle();
 
     QTemporaryDir m_dir;
     Workspace m_workspace;
@@ -176,7 +220,7 @@ private:
     UpdateDialog* m_dialog = nullptr;
 };
 
-void TestBootTcp::init()
+void TestUpdateDialog::init()
 {
     const std::string root = m_dir.path().toStdString();
     m_workspace = Workspace{};
@@ -191,7 +235,7 @@ void TestBootTcp::init()
     m_runner->executeButton = child<QPushButton>("LbButton4");
 }
 
-void TestBootTcp::cleanup()
+void TestUpdateDialog::cleanup()
 {
     delete m_dialog;
     delete m_boxes;
@@ -199,7 +243,7 @@ void TestBootTcp::cleanup()
     delete m_echo;
 }
 
-void TestBootTcp::setAddress(const QString& a, const QString& b, const QString& c, const QString& d)
+void TestUpdateDialog::setAddress(const QString& a, const QString& b, const QString& c, const QString& d)
 {
     child<QLineEdit>("E_IP1")->setText(a);
     child<QLineEdit>("E_IP2")->setText(b);
@@ -207,14 +251,25 @@ void TestBootTcp::setAddress(const QString& a, const QString& b, const QString& 
     child<QLineEdit>("E_IP4")->setText(d);
 }
 
-void TestBootTcp::pingAndNext()
+void TestUpdateDialog::press(const char* name)
 {
-    child<QPushButton>("LbButton1")->click();
+    child<QPushButton>(name)->click();
+    settle();
+}
+
+void TestUpdateDialog::settle()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isWaiting(), 10000);
+}
+
+void TestUpdateDialog::pingAndNext()
+{
+    press("LbButton1");
     child<QPushButton>("LbButton2")->click();
     QVERIFY(child<QFrame>("Panel1")->isVisible());
 }
 
-void TestBootTcp::startsOnTheAddressPageWithItsTexts()
+void TestUpdateDialog::startsOnTheAddressPageWithItsTexts()
 {
     m_dialog->show();
     QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Update Firmware from Etherner (TCP)"));
@@ -238,13 +293,13 @@ void TestBootTcp::startsOnTheAddressPageWithItsTexts()
     QVERIFY(!m_dialog->isVisible());
 }
 
-void TestBootTcp::fillsTheFieldsFromTheDeviceAddress_data()
+void TestUpdateDialog::fillsTheFieldsFromTheDeviceAddress_data()
 {
     QTest::addColumn<QString>("deviceIp");
     QTest::addColumn<QStringList>("fields");
-    const QStringList kept{"7", "7", "7", "7"};
-    QTest::newRow("zeros kept") << "192.168.002.010" << QStringList{"192", "168", "002", "010"};
-    QTest::newRow("blanks") << " 10 . 0 . 0 . 1 " << QStringList{"10", "0", "0", "1"};
+    const QStringList kept{u"7"_s, u"7"_s, u"7"_s, u"7"_s};
+    QTest::newRow("zeros kept") << u"192.168.002.010"_s << QStringList{u"192"_s, u"168"_s, u"002"_s, u"010"_s};
+    QTest::newRow("blanks") << u" 10 . 0 . 0 . 1 "_s << QStringList{u"10"_s, u"0"_s, u"0"_s, u"1"_s};
     QTest::newRow("empty") << "" << kept;
     QTest::newRow("three parts") << "10.0.0" << kept;
     QTest::newRow("five parts") << "10.0.0.1.5" << kept;
@@ -253,11 +308,11 @@ void TestBootTcp::fillsTheFieldsFromTheDeviceAddress_data()
     QTest::newRow("empty part") << "10..0.1" << kept;
 }
 
-void TestBootTcp::fillsTheFieldsFromTheDeviceAddress()
+void TestUpdateDialog::fillsTheFieldsFromTheDeviceAddress()
 {
     QFETCH(QString, deviceIp);
     QFETCH(QStringList, fields);
-    setAddress("7", "7", "7", "7");
+    setAddress(u"7"_s, u"7"_s, u"7"_s, u"7"_s);
     m_workspace.deviceAddress = deviceIp.toStdString();
     m_dialog->show();
     const QStringList shown{child<QLineEdit>("E_IP1")->text(), child<QLineEdit>("E_IP2")->text(),
@@ -265,7 +320,7 @@ void TestBootTcp::fillsTheFieldsFromTheDeviceAddress()
     QCOMPARE(shown, fields);
 }
 
-void TestBootTcp::dotMovesToTheNextFieldExceptInTheLast_data()
+void TestUpdateDialog::dotMovesToTheNextFieldExceptInTheLast_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("focusAfter");
@@ -284,7 +339,7 @@ void TestBootTcp::dotMovesToTheNextFieldExceptInTheLast_data()
                                           << "12.";
 }
 
-void TestBootTcp::dotMovesToTheNextFieldExceptInTheLast()
+void TestUpdateDialog::dotMovesToTheNextFieldExceptInTheLast()
 {
     QFETCH(QString, field);
     QFETCH(QString, focusAfter);
@@ -294,28 +349,28 @@ void TestBootTcp::dotMovesToTheNextFieldExceptInTheLast()
     auto* edit = child<QLineEdit>(field.toLatin1().constData());
     edit->clear();
     edit->setFocus();
-    QTest::keyClicks(edit, "12");
+    QTest::keyClicks(edit, u"12"_s);
     QTest::keyClick(edit, '.');
     QCOMPARE(edit->text(), textAfter);
     QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
     // Other characters still go into the field that has the focus.
     QTest::keyClick(QApplication::focusWidget(), '5');
-    QVERIFY(child<QLineEdit>(focusAfter.toLatin1().constData())->text().endsWith('5'));
+    QVERIFY(child<QLineEdit>(focusAfter.toLatin1().constData())->text().endsWith(u'5'));
 }
 
-void TestBootTcp::nextIsRefusedWithoutAnEcho()
+void TestUpdateDialog::nextIsRefusedWithoutAnEcho()
 {
     m_workspace.deviceAddress = "10.0.0.1";
     m_dialog->show();
     child<QPushButton>("LbButton2")->click();
-    QCOMPARE(m_boxes->errors, QStringList{"Device not found in network"});
+    QCOMPARE(m_boxes->errors, QStringList{u"Device not found in network"_s});
     QVERIFY(child<QFrame>("Panel1")->isHidden());
     QVERIFY(child<QLabel>("Label1")->isVisible());
     QCOMPARE(m_workspace.deviceAddress, std::string("10.0.0.1"));
     QVERIFY(m_echo->hosts.empty());
 }
 
-void TestBootTcp::windowKeepsHandlingEventsDuringTheEcho()
+void TestUpdateDialog::windowKeepsHandlingEventsDuringTheEcho()
 {
     ReleasedEcho echo;
     UpdateDialog dialog(m_workspace, nullptr);
@@ -323,21 +378,22 @@ void TestBootTcp::windowKeepsHandlingEventsDuringTheEcho()
     // Only an event handled on the window thread during the wait releases the echo.
     QTimer::singleShot(50, &dialog, [&echo] { echo.release(); });
     dialog.findChild<QPushButton*>(QStringLiteral("LbButton1"))->click();
-    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("LPing"))->text(), QStringLiteral("Device Found!"));
+    QTRY_COMPARE(dialog.findChild<QLabel*>(QStringLiteral("LPing"))->text(), QStringLiteral("Device Found!"));
 }
 
-void TestBootTcp::echoOutcomeDecidesWhetherNextIsAccepted_data()
+void TestUpdateDialog::echoOutcomeDecidesWhetherNextIsAccepted_data()
 {
-    QTest::addColumn<int>("outcome"); // 0 reply, 1 no reply, 2 error
+    QTest::addColumn<int>("outcome"); // 0 reply, 1 no reply, 2 error, 3 socket refused
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QColor>("colour");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("reply") << 0 << "Device Found!" << QColor(0, 128, 0) << true;
     QTest::newRow("no reply") << 1 << "Device Not Found!" << QColor(255, 0, 0) << false;
     QTest::newRow("error") << 2 << "Error!!! Check the Ip Address" << QColor(255, 0, 0) << false;
+    QTest::newRow("socket refused") << 3 << "This user may not send pings" << QColor(255, 0, 0) << false;
 }
 
-void TestBootTcp::echoOutcomeDecidesWhetherNextIsAccepted()
+void TestUpdateDialog::echoOutcomeDecidesWhetherNextIsAccepted()
 {
     QFETCH(int, outcome);
     QFETCH(QString, shown);
@@ -347,14 +403,16 @@ void TestBootTcp::echoOutcomeDecidesWhetherNextIsAccepted()
         m_echo->answer = EchoOutcome::Reply;
     else if (outcome == 1)
         m_echo->answer = EchoOutcome::NoReply;
-    else
+    else if (outcome == 2)
         m_echo->answer = fail("Cannot resolve \"x\"");
+    else
+        m_echo->answer = EchoOutcome::NotPermitted;
     m_dialog->show();
-    setAddress("192", "168", "2", "205");
+    setAddress(u"192"_s, u"168"_s, u"2"_s, u"205"_s);
 
-    child<QPushButton>("LbButton1")->click();
-    QCOMPARE(toList(m_echo->hosts), QStringList{"192.168.2.205"});
-    QCOMPARE(toList(m_echo->payloads), QStringList{"192.168.2.205"});
+    press("LbButton1");
+    QCOMPARE(toList(m_echo->hosts), QStringList{u"192.168.2.205"_s});
+    QCOMPARE(toList(m_echo->payloads), QStringList{u"192.168.2.205"_s});
     auto* pingOutcome = child<QLabel>("LPing");
     QCOMPARE(pingOutcome->text(), shown);
     QCOMPARE(pingOutcome->palette().color(QPalette::WindowText), colour);
@@ -369,60 +427,82 @@ void TestBootTcp::echoOutcomeDecidesWhetherNextIsAccepted()
     }
 }
 
-void TestBootTcp::failedEchoAfterASuccessfulOneRefusesNext()
+void TestUpdateDialog::pingWithoutPermissionSaysHowToAllowIt()
+{
+    m_echo->answer = EchoOutcome::NotPermitted;
+    m_dialog->show();
+    setAddress(u"127"_s, u"0"_s, u"0"_s, u"1"_s);
+    press("LbButton1");
+    QCOMPARE(child<QLabel>("LPing")->text(), QStringLiteral("This user may not send pings"));
+    QCOMPARE(m_boxes->errors.size(), 1);
+    const QString told = m_boxes->errors.front();
+    QVERIFY2(told.startsWith(QStringLiteral("This user may not send pings:")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("sysctl net.ipv4.ping_group_range")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("setcap cap_net_raw+ep ") + QCoreApplication::applicationFilePath()),
+             qPrintable(told));
+    QVERIFY(!told.contains(QStringLiteral("Check the Ip Address")));
+}
+
+void TestUpdateDialog::failedEchoAfterASuccessfulOneRefusesNext()
 {
     m_dialog->show();
-    child<QPushButton>("LbButton1")->click();
+    press("LbButton1");
     m_echo->answer = EchoOutcome::NoReply;
-    child<QPushButton>("LbButton1")->click();
+    press("LbButton1");
     child<QPushButton>("LbButton2")->click();
-    QCOMPARE(m_boxes->errors, QStringList{"Device not found in network"});
+    QCOMPARE(m_boxes->errors, QStringList{u"Device not found in network"_s});
     QVERIFY(child<QFrame>("Panel1")->isHidden());
 }
 
-void TestBootTcp::changedFieldAfterTheEchoIsWhatNextAndExecuteUse()
+void TestUpdateDialog::changedFieldAfterTheEchoIsWhatNextAndExecuteUse()
 {
     m_dialog->show();
-    setAddress("192", "168", "2", "205");
-    child<QPushButton>("LbButton1")->click();
-    child<QLineEdit>("E_IP4")->setText("7");
+    setAddress(u"192"_s, u"168"_s, u"2"_s, u"205"_s);
+    press("LbButton1");
+    child<QLineEdit>("E_IP4")->setText(u"7"_s);
     child<QPushButton>("LbButton2")->click();
     QVERIFY(child<QFrame>("Panel1")->isVisible());
     QCOMPARE(m_echo->hosts.size(), std::size_t(1)); // Next sent no second echo
     QCOMPARE(m_workspace.deviceAddress, std::string("192.168.2.7"));
 
-    child<QPushButton>("LbButton4")->click();
+    press("LbButton4");
     QCOMPARE(m_runner->runs.size(), std::size_t(1));
     const RecordedRun& run = m_runner->runs.front();
-    QCOMPARE(QString::fromStdString(run.program), m_dir.path() + "/exe dir/TCP_49261_Update.exe");
-    const QString exe = m_dir.path() + "/exe dir";
-    QCOMPARE(toList(run.arguments), (QStringList{"192.168.2.7", "2007", "FW", "FR", "PW", "PR",
-                                                 exe + "/MASTER/sim49261.sim", exe + "/PROJECTS/Line 1/bin"}));
+    QCOMPARE(QString::fromStdString(run.program), m_dir.path() + u"/exe dir/TCP_49261_Update.exe"_s);
+    const QString exe = m_dir.path() + u"/exe dir"_s;
+    QCOMPARE(toList(run.arguments), (QStringList{u"192.168.2.7"_s, u"2007"_s, u"FW"_s, u"FR"_s, u"PW"_s, u"PR"_s,
+                                                 exe + u"/MASTER/sim49261.sim"_s, exe + u"/PROJECTS/Line 1/bin"_s}));
     // While the updater runs the window shows it is busy and keeps painting.
     QVERIFY(!run.executeEnabled);
     QVERIFY(run.waitCursor);
-    QVERIFY(run.hasPollCallback);
+    QVERIFY(!run.onWindowThread);
+    QVERIFY(run.windowKeptHandlingEvents);
+    QCOMPARE(run.timeLimit, std::chrono::milliseconds(150000));
     QVERIFY(child<QPushButton>("LbButton4")->isEnabled());
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(child<QFrame>("Panel1")->isVisible());
 }
 
-void TestBootTcp::flagsFollowTheCheckBoxes_data()
+void TestUpdateDialog::flagsFollowTheCheckBoxes_data()
 {
     QTest::addColumn<QList<bool>>("ticked");
     QTest::addColumn<QStringList>("flags");
-    QTest::newRow("all ticked") << QList<bool>{true, true, true, true} << QStringList{"FW", "FR", "PW", "PR"};
-    QTest::newRow("all clear") << QList<bool>{false, false, false, false} << QStringList{"NO", "NO", "NO", "NO"};
-    QTest::newRow("writes only") << QList<bool>{true, false, true, false} << QStringList{"FW", "NO", "PW", "NO"};
-    QTest::newRow("read project only") << QList<bool>{false, false, false, true} << QStringList{"NO", "NO", "NO", "PR"};
+    QTest::newRow("all ticked") << QList<bool>{true, true, true, true}
+                                << QStringList{u"FW"_s, u"FR"_s, u"PW"_s, u"PR"_s};
+    QTest::newRow("all clear") << QList<bool>{false, false, false, false}
+                               << QStringList{u"NO"_s, u"NO"_s, u"NO"_s, u"NO"_s};
+    QTest::newRow("writes only") << QList<bool>{true, false, true, false}
+                                 << QStringList{u"FW"_s, u"NO"_s, u"PW"_s, u"NO"_s};
+    QTest::newRow("read project only") << QList<bool>{false, false, false, true}
+                                       << QStringList{u"NO"_s, u"NO"_s, u"NO"_s, u"PR"_s};
 }
 
-void TestBootTcp::flagsFollowTheCheckBoxes()
+void TestUpdateDialog::flagsFollowTheCheckBoxes()
 {
     QFETCH(QList<bool>, ticked);
     QFETCH(QStringList, flags);
     m_dialog->show();
-    setAddress("10", "0", "0", "1");
+    setAddress(u"10"_s, u"0"_s, u"0"_s, u"1"_s);
     pingAndNext();
     const char* boxes[] = {"CB_Firm", "CB_RFirm", "CB_Proj", "CB_RProj"};
     for (int i = 0; i < 4; ++i)
@@ -430,27 +510,27 @@ void TestBootTcp::flagsFollowTheCheckBoxes()
     // The boxes are independent: setting one never changes another.
     for (int i = 0; i < 4; ++i)
         QCOMPARE(child<QCheckBox>(boxes[i])->isChecked(), ticked[i]);
-    child<QPushButton>("LbButton4")->click();
+    press("LbButton4");
     QCOMPARE(m_runner->runs.size(), std::size_t(1));
     QCOMPARE(toList(m_runner->runs.front().arguments).mid(2, 4), flags);
 }
 
-void TestBootTcp::executeTwiceRunsTwice()
+void TestUpdateDialog::executeTwiceRunsTwice()
 {
     m_dialog->show();
-    setAddress("10", "0", "0", "1");
+    setAddress(u"10"_s, u"0"_s, u"0"_s, u"1"_s);
     pingAndNext();
-    child<QPushButton>("LbButton4")->click();
-    child<QPushButton>("LbButton4")->click();
+    press("LbButton4");
+    press("LbButton4");
     QCOMPARE(m_runner->runs.size(), std::size_t(2));
     QCOMPARE(m_runner->runs[0].arguments, m_runner->runs[1].arguments);
     QVERIFY(m_boxes->errors.isEmpty());
 }
 
-void TestBootTcp::inputDuringTheRunIsDropped()
+void TestUpdateDialog::inputDuringTheRunIsDropped()
 {
     m_dialog->show();
-    setAddress("10", "0", "0", "1");
+    setAddress(u"10"_s, u"0"_s, u"0"_s, u"1"_s);
     pingAndNext();
     auto* execute = child<QPushButton>("LbButton4");
     m_runner->inputWhileRunning = [execute] {
@@ -461,20 +541,22 @@ void TestBootTcp::inputDuringTheRunIsDropped()
                 QCoreApplication::postEvent(
                     execute, new QMouseEvent(type, inside, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
         }
-        QCoreApplication::postEvent(execute, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
-        QCoreApplication::postEvent(execute, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
+        QCoreApplication::postEvent(execute, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, u" "_s));
+        QCoreApplication::postEvent(execute, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, u" "_s));
     };
     execute->click();
+    settle();
     QTest::qWait(20);
     QCOMPARE(m_runner->runs.size(), std::size_t(1));
 
     // Presses after the run are taken as usual.
     m_runner->inputWhileRunning = nullptr;
     QTest::mouseClick(execute, Qt::LeftButton);
+    settle();
     QCOMPARE(m_runner->runs.size(), std::size_t(2));
 }
 
-void TestBootTcp::invalidAddressAtExecuteRunsNothing_data()
+void TestUpdateDialog::invalidAddressAtExecuteRunsNothing_data()
 {
     QTest::addColumn<QString>("fourth");
     QTest::addColumn<QString>("address"); // what reaches the updater, empty when nothing runs
@@ -490,17 +572,17 @@ void TestBootTcp::invalidAddressAtExecuteRunsNothing_data()
                                         << "10.0.0.1";
 }
 
-void TestBootTcp::invalidAddressAtExecuteRunsNothing()
+void TestUpdateDialog::invalidAddressAtExecuteRunsNothing()
 {
     QFETCH(QString, fourth);
     QFETCH(QString, address);
     m_dialog->show();
-    setAddress("10", "0", "0", "1");
+    setAddress(u"10"_s, u"0"_s, u"0"_s, u"1"_s);
     pingAndNext();
     child<QLineEdit>("E_IP4")->setText(fourth);
-    child<QPushButton>("LbButton4")->click();
+    press("LbButton4");
     if (address.isEmpty()) {
-        QCOMPARE(m_boxes->errors, QStringList{"Error!!! Check the Ip Address"});
+        QCOMPARE(m_boxes->errors, QStringList{u"Error!!! Check the Ip Address"_s});
         QVERIFY(m_runner->runs.empty());
     } else {
         QVERIFY(m_boxes->errors.isEmpty());
@@ -509,21 +591,87 @@ void TestBootTcp::invalidAddressAtExecuteRunsNothing()
     }
 }
 
-void TestBootTcp::updaterThatCannotStartIsReported()
+void TestUpdateDialog::updaterThatCannotStartIsReported()
 {
     m_runner->startError = "Cannot start /x/TCP_49261_Update.exe: No such file or directory";
     m_dialog->show();
     pingAndNext();
-    child<QPushButton>("LbButton4")->click();
-    QCOMPARE(m_boxes->errors, QStringList{"Cannot start /x/TCP_49261_Update.exe: No such file or directory"});
+    press("LbButton4");
+    QCOMPARE(m_boxes->errors, QStringList{u"Cannot start /x/TCP_49261_Update.exe: No such file or directory"_s});
     QVERIFY(child<QPushButton>("LbButton4")->isEnabled());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
-void TestBootTcp::showingAgainKeepsFieldsAndBoxesButForgetsTheEcho()
+void TestUpdateDialog::whatTheUpdaterDidIsTold_data()
+{
+    QTest::addColumn<bool>("timedOut");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("asError");
+    QTest::addColumn<QString>("told"); // after the updater's path
+    QTest::newRow("ended well") << false << 0 << false << " ended with code 0.";
+    QTest::newRow("ended with a failure") << false << 2 << true << " ended with code 2.";
+    QTest::newRow("timed out") << true << 143 << true << " did not end within 150 s and was stopped.";
+}
+
+void TestUpdateDialog::whatTheUpdaterDidIsTold()
+{
+    QFETCH(bool, timedOut);
+    QFETCH(int, exitCode);
+    QFETCH(bool, asError);
+    QFETCH(QString, told);
+    m_runner->outcome = RunOutcome{timedOut ? RunOutcome::Kind::TimedOut : RunOutcome::Kind::Ended, exitCode};
+    m_dialog->show();
+    setAddress(u"10"_s, u"0"_s, u"0"_s, u"1"_s);
+    pingAndNext();
+    press("LbButton4");
+    QCOMPARE(m_runner->runs.size(), std::size_t(1));
+    const QString expected = QString::fromStdString(m_runner->runs.front().program) + told;
+    QCOMPARE(asError ? m_boxes->errors : m_boxes->messages, QStringList{expected});
+    QVERIFY((asError ? m_boxes->messages : m_boxes->errors).isEmpty());
+}
+
+void TestUpdateDialog::cancelIsIgnoredDuringTheWait()
+{
+    ReleasedEcho echo;
+    m_dialog->show();
+    child<QPushButton>("LbButton1")->click();
+    QVERIFY(m_dialog->isWaiting());
+    QVERIFY(!child<QPushButton>("LbButton3")->isEnabled());
+    m_dialog->reject(); // Escape or the window's close button
+    QVERIFY(m_dialog->isVisible());
+    echo.release();
+    settle();
+    QVERIFY(child<QPushButton>("LbButton3")->isEnabled());
+    QCOMPARE(child<QLabel>("LPing")->text(), QStringLiteral("Device Found!"));
+    child<QPushButton>("LbButton3")->click();
+    QVERIFY(!m_dialog->isVisible());
+}
+
+// The system's runner starts a real program (a script in the updater's place) off the window thread.
+void TestUpdateDialog::realUpdaterRunsOnAWorkerAndItsCodeIsTold()
+{
+    const QString program = QString::fromStdString(updaterProgram(m_workspace));
+    QDir().mkpath(QFileInfo(program).path());
+    test::writeFile(program, "#!/bin/sh\nsleep 0.2\nexit 3\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    gui::setProgramRunner(nullptr);
+    m_dialog->show();
+    setAddress(u"10"_s, u"0"_s, u"0"_s, u"1"_s);
+    pingAndNext();
+    child<QPushButton>("LbButton4")->click();
+    QVERIFY(m_dialog->isWaiting());
+    QVERIFY(!m_dialog->isEnabled());
+    settle();
+    gui::setProgramRunner(m_runner);
+    QVERIFY(m_dialog->isEnabled());
+    QCOMPARE(m_boxes->errors, QStringList{program + u" ended with code 3."_s});
+    QVERIFY(m_runner->runs.empty());
+}
+
+void TestUpdateDialog::showingAgainKeepsFieldsAndBoxesButForgetsTheEcho()
 {
     m_dialog->show();
-    setAddress("10", "1", "2", "abc");
+    setAddress(u"10"_s, u"1"_s, u"2"_s, u"abc"_s);
     pingAndNext();
     child<QCheckBox>("CB_Firm")->setChecked(false);
     child<QCheckBox>("CB_RProj")->setChecked(false);
@@ -539,10 +687,10 @@ void TestBootTcp::showingAgainKeepsFieldsAndBoxesButForgetsTheEcho()
     QVERIFY(child<QCheckBox>("CB_RFirm")->isChecked());
     QVERIFY(!child<QCheckBox>("CB_RProj")->isChecked());
     child<QPushButton>("LbButton2")->click();
-    QCOMPARE(m_boxes->errors, QStringList{"Device not found in network"});
+    QCOMPARE(m_boxes->errors, QStringList{u"Device not found in network"_s});
 }
 
-void TestBootTcp::updateDeviceOpensTheDialogOnceTheImagesAreWritten()
+void TestUpdateDialog::updateDeviceOpensTheDialogOnceTheImagesAreWritten()
 {
     QTemporaryDir exe;
     const QString project = exe.filePath(QStringLiteral("PROJECTS/Line1"));
@@ -575,5 +723,5 @@ void TestBootTcp::updateDeviceOpensTheDialogOnceTheImagesAreWritten()
     QVERIFY(m_boxes->messages.isEmpty());
 }
 
-QTEST_MAIN(TestBootTcp)
+QTEST_MAIN(TestUpdateDialog)
 #include "tst_updatedialog.moc"

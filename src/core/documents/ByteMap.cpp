@@ -32,11 +32,11 @@ ByteMapPaths byteMapPaths(const std::string& projectDir, const ProjectSide& side
 Result<ByteMapState> openByteMap(const ByteMapPaths& paths, const ProjectSide& side)
 {
     ByteMapState state;
-    auto bound = readNumByteMax(paths.parGen, side);
+    auto bound = readNumByteMax(paths.communication, side);
     if (!bound)
         return std::unexpected(bound.error());
     state.imageSize = *bound;
-    auto pollByte = readPollByte(paths.parGen, side);
+    auto pollByte = readPollByte(paths.communication, side);
     if (!pollByte)
         return std::unexpected(pollByte.error());
     state.pollByte = *pollByte;

@@ -28,7 +28,7 @@ namespace velmira {
 // Where one side's three documents lie.
 struct ByteMapPaths
 {
-    std::string parGen;
+    std::string communication; // pargen.xml
     std::string frames;
     std::string map;
 };

@@ -152,8 +152,8 @@ struct CommunicationSettingRow
 // dialog's binding and the fallbacks of the image compiler and the tag export
 // all walk this table or find their row in it. A new setting takes:
 //  - a member of CommunicationSettings and its row here, in its place in the file;
-//  - its field in the Set Communication dialog: created, laid out and put in
-//    m_fields at the row's position;
+//  - its field in the Set Communication dialog: created, laid out and bound
+//    to the member (m_textFields or m_flagFields);
 //  - when the device is to get it, its place in the parameter block and the
 //    line in compileParameterBlock that fills it (compiledNumber() for a number).
 inline constexpr auto CommunicationSettingRows = std::to_array<CommunicationSettingRow>({
@@ -266,7 +266,7 @@ consteval const CommunicationSettingRow& settingRowOf(std::string CommunicationS
         if (setting.text == member)
             return setting;
     }
-    throw "a member of ParGen without its row in ParGenSettings";
+    throw "a member of CommunicationSettings without its row in CommunicationSettingRows";
 }
 
 consteval const CommunicationSettingRow& settingRowOf(bool CommunicationSettings::*member)
@@ -275,7 +275,7 @@ consteval const CommunicationSettingRow& settingRowOf(bool CommunicationSettings
         if (setting.flag == member)
             return setting;
     }
-    throw "a member of ParGen without its row in ParGenSettings";
+    throw "a member of CommunicationSettings without its row in CommunicationSettingRows";
 }
 
 consteval const CommunicationSettingRow& settingRowOf(std::int32_t CommunicationSettings::*member)
@@ -284,7 +284,7 @@ consteval const CommunicationSettingRow& settingRowOf(std::int32_t Communication
         if (setting.position == member)
             return setting;
     }
-    throw "a member of ParGen without its row in ParGenSettings";
+    throw "a member of CommunicationSettings without its row in CommunicationSettingRows";
 }
 
 // The values held in an already loaded document, each element read on its own:

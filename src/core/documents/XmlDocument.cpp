@@ -453,7 +453,7 @@ Result<XmlDocument> readDocument(InputFile& file, const std::string& name)
 {
     const std::size_t length = file.size();
     if (length > MaxDocumentBytes)
-        return parseDocument(std::string_view("", MaxDocumentBytes + 1), name);
+        return fail(tooLarge(name));
     if (length == 0)
         return parseDocument({}, name);
     std::string bytes(length, '\0');

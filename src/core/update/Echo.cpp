@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <expected>
 #include <netinet/in.h>
 #include <netinet/ip_icmp.h>
 #include <poll.h>
@@ -71,20 +72,39 @@ struct IcmpSocket
     bool raw = false;
 };
 
-// A datagram ICMP socket needs no privilege but may be disabled by the
-// system; a raw one needs privilege. Try them in that order.
-Result<IcmpSocket> openIcmpSocket()
+int systemSocket(int type)
 {
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+    return ::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
+}
+
+bool refusedByPermission(int error)
+{
+    return error == EPERM || error == EACCES;
+}
+
+// Neither socket could be opened; `refused` when both were refused for want of permission.
+struct SocketRefusal
+{
+    bool refused = false;
+    std::string message;
+};
+
+// A datagram ICMP socket needs no privilege but is only open to the groups of
+// the ping group range; a raw one needs the raw-socket capability. Try them in
+// that order.
+std::expected<IcmpSocket, SocketRefusal> openIcmpSocket(const IcmpEcho::SocketOpener& open)
+{
+    int fd = open(SOCK_DGRAM);
     if (fd >= 0)
         return IcmpSocket{fd, false};
     const int datagramError = errno;
-    fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    fd = open(SOCK_RAW);
     if (fd >= 0)
         return IcmpSocket{fd, true};
     const int rawError = errno;
-    return fail("Cannot open an ICMP socket: " + std::string(std::strerror(datagramError)) + " (datagram), " +
-                std::strerror(rawError) + " (raw)");
+    return std::unexpected(SocketRefusal{refusedByPermission(datagramError) && refusedByPermission(rawError),
+                                         "Cannot open an ICMP socket: " + std::string(std::strerror(datagramError)) +
+                                             " (datagram), " + std::strerror(rawError) + " (raw)"});
 }
 
 // The address splitAddress reads, the same one the updater is given: four decimal
@@ -129,9 +149,18 @@ bool isOurEchoReply(std::span<const std::uint8_t> packet, bool withIpHeader, std
            readBigEndian16(&packet[6]) == sequence;
 }
 
-IcmpEcho::IcmpEcho(std::chrono::milliseconds timeout, std::size_t packetSize)
+std::string echoNotPermittedMessage(const std::string& program)
+{
+    return "This user may not send pings: the system refuses it an ICMP socket.\n"
+           "To allow pings, as root, either let the user's group send them (sysctl net.ipv4.ping_group_range "
+           "shows the groups that may; sysctl -w net.ipv4.ping_group_range=\"0 2147483647\" lets every group), "
+           "or give the program the raw-socket capability: setcap cap_net_raw+ep " +
+           program;
+}
+
+IcmpEcho::IcmpEcho(std::chrono::milliseconds timeout, std::size_t packetSize, SocketOpener openSocket)
     : m_timeout(timeout), m_packetSize(packetSize < IcmpHeaderSize ? IcmpHeaderSize : packetSize),
-      m_sequence(randomStart())
+      m_sequence(randomStart()), m_openSocket(openSocket ? std::move(openSocket) : SocketOpener(systemSocket))
 {
 }
 
@@ -140,9 +169,12 @@ Result<EchoOutcome> IcmpEcho::ping(const std::string& host, const std::string& d
     const auto target = resolve(host);
     if (!target)
         return std::unexpected(target.error());
-    const auto opened = openIcmpSocket();
-    if (!opened)
-        return std::unexpected(opened.error());
+    const auto opened = openIcmpSocket(m_openSocket);
+    if (!opened) {
+        if (opened.error().refused)
+            return EchoOutcome::NotPermitted;
+        return fail(opened.error().message);
+    }
     const Socket socket(opened->fd);
     const bool raw = opened->raw;
 
@@ -208,7 +240,7 @@ Echo& systemEcho()
 
 bool icmpSocketAvailable()
 {
-    const auto opened = openIcmpSocket();
+    const auto opened = openIcmpSocket(systemSocket);
     if (!opened)
         return false;
     ::close(opened->fd);

@@ -5,9 +5,12 @@
 // bounded time for the reply to that very request. It owns its socket only
 // for the length of one call and may be called from a worker thread.
 //
-// Errors: ping() returns an Error when the address is not one splitAddress accepts or no ICMP
-// socket can be opened or used; a request that gets no matching reply in time
-// is not an error but EchoOutcome::NoReply.
+// Outcomes and errors: a request that gets no matching reply in time is
+// EchoOutcome::NoReply; a system that refuses this user every ICMP socket
+// (the ping group range leaves out the user's groups and the program lacks the
+// raw-socket capability) is EchoOutcome::NotPermitted, and nothing is sent.
+// ping() returns an Error when the address is not one splitAddress accepts or
+// a socket fails otherwise.
 #pragma once
 
 #include "core/base/Error.h"
@@ -16,6 +19,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -23,9 +27,14 @@ namespace velmira {
 
 enum class EchoOutcome
 {
-    Reply,   // the device answered our request
-    NoReply, // nothing matching arrived before the time-out
+    Reply,        // the device answered our request
+    NoReply,      // nothing matching arrived before the time-out
+    NotPermitted, // this user may not open an ICMP socket: nothing was sent
 };
+
+// What a user who may not send pings is told, with the two ways to allow it;
+// `program` is the file that would get the raw-socket capability.
+std::string echoNotPermittedMessage(const std::string& program);
 
 class Echo
 {
@@ -43,7 +52,12 @@ public:
     // Size of the whole ICMP message, header included; the data is padded with zeros.
     static constexpr std::size_t DefaultPacketSize = 1024;
 
-    explicit IcmpEcho(std::chrono::milliseconds timeout = DefaultTimeout, std::size_t packetSize = DefaultPacketSize);
+    // Opens a socket as ::socket(AF_INET, type, IPPROTO_ICMP) does: a descriptor,
+    // or -1 with errno set. Tests hand in one that refuses.
+    using SocketOpener = std::function<int(int type)>;
+
+    explicit IcmpEcho(std::chrono::milliseconds timeout = DefaultTimeout, std::size_t packetSize = DefaultPacketSize,
+                      SocketOpener openSocket = {});
 
     Result<EchoOutcome> ping(const std::string& host, const std::string& data) override;
 
@@ -51,6 +65,7 @@ private:
     std::chrono::milliseconds m_timeout;
     std::size_t m_packetSize;
     std::atomic<std::uint16_t> m_sequence;
+    SocketOpener m_openSocket;
 };
 
 // The echo the program uses when no other is given.

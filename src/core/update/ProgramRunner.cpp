@@ -1,6 +1,7 @@
 #include "core/update/ProgramRunner.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -31,6 +32,56 @@ int exitStatus(int status)
     return status;
 }
 
+std::chrono::milliseconds since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+struct Reaped
+{
+    bool ended = false;
+    int exitCode = -1;
+};
+
+// Whether the child has ended, waiting for it when `block` is set.
+Reaped reap(pid_t pid, bool block)
+{
+    for (;;) {
+        int status = 0;
+        const pid_t reaped = ::waitpid(pid, &status, block ? 0 : WNOHANG);
+        if (reaped == pid)
+            return {true, exitStatus(status)};
+        if (reaped == 0)
+            return {};
+        if (errno != EINTR) {
+            // Someone else reaped it (e.g. SIGCHLD ignored): it has ended all the same.
+            return {true, -1};
+        }
+    }
+}
+
+// The limit has passed: SIGTERM, and SIGKILL once the grace period is over.
+RunOutcome stop(pid_t pid, std::chrono::milliseconds waited, const RunOptions& options)
+{
+    RunOutcome outcome{RunOutcome::Kind::TimedOut, -1, pid, waited};
+    ::kill(pid, SIGTERM);
+    const auto asked = std::chrono::steady_clock::now();
+    for (;;) {
+        const Reaped reaped = reap(pid, false);
+        if (reaped.ended) {
+            outcome.exitCode = reaped.exitCode;
+            return outcome;
+        }
+        if (since(asked) >= options.stopGrace)
+            break;
+        std::this_thread::sleep_for(options.pollInterval);
+    }
+    ::kill(pid, SIGKILL);
+    outcome.killed = true;
+    outcome.exitCode = reap(pid, true).exitCode;
+    return outcome;
+}
+
 } // namespace
 
 Result<RunOutcome> startProgram(const std::string& program, const std::vector<std::string>& arguments,
@@ -50,29 +101,26 @@ Result<RunOutcome> startProgram(const std::string& program, const std::vector<st
 
     const auto started = std::chrono::steady_clock::now();
     for (;;) {
-        int status = 0;
-        const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
-        const auto waited =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-        if (reaped == pid)
-            return RunOutcome{RunOutcome::Kind::Ended, exitStatus(status), pid, waited};
-        if (reaped < 0 && errno != EINTR) {
-            // Someone else reaped it (e.g. SIGCHLD ignored): it has ended all the same.
-            return RunOutcome{RunOutcome::Kind::Ended, -1, pid, waited};
-        }
-        if (waited >= options.timeLimit) {
-            // Stop watching but keep reaping, so the ended program leaves no zombie.
-            std::thread([pid] {
-                int ignored = 0;
-                while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
-                }
-            }).detach();
-            return RunOutcome{RunOutcome::Kind::TimedOut, 0, pid, waited};
-        }
+        const Reaped reaped = reap(pid, false);
+        const auto waited = since(started);
+        if (reaped.ended)
+            return RunOutcome{RunOutcome::Kind::Ended, reaped.exitCode, pid, waited};
+        if (waited >= options.timeLimit)
+            return stop(pid, waited, options);
         if (options.onPoll)
             options.onPoll();
         std::this_thread::sleep_for(options.pollInterval);
     }
+}
+
+std::string runOutcomeMessage(const std::string& program, const RunOutcome& outcome,
+                              std::chrono::milliseconds timeLimit)
+{
+    if (outcome.kind == RunOutcome::Kind::TimedOut) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count();
+        return program + " did not end within " + std::to_string(seconds) + " s and was stopped.";
+    }
+    return program + " ended with code " + std::to_string(outcome.exitCode) + ".";
 }
 
 ProgramRunner& systemProgramRunner()

@@ -44,14 +44,15 @@ bool splitAtDot(std::string_view& rest, std::string& part)
 
 } // namespace
 
-bool splitAddress(std::string_view IP, std::string& ip1, std::string& ip2, std::string& ip3, std::string& ip4)
+bool splitAddress(std::string_view address, std::string& part1, std::string& part2, std::string& part3,
+                  std::string& part4)
 {
-    std::string_view rest = trimBlanksAndControls(IP);
-    if (!splitAtDot(rest, ip1) || !splitAtDot(rest, ip2) || !splitAtDot(rest, ip3))
+    std::string_view rest = trimBlanksAndControls(address);
+    if (!splitAtDot(rest, part1) || !splitAtDot(rest, part2) || !splitAtDot(rest, part3))
         return false;
-    ip4 = rest;
+    part4 = rest;
 
-    const std::array<const std::string*, 4> parts{&ip1, &ip2, &ip3, &ip4};
+    const std::array<const std::string*, 4> parts{&part1, &part2, &part3, &part4};
     for (const std::string* part : parts) {
         const std::int64_t value = partValue(*part);
         if (value < 0 || value > 255)
@@ -60,10 +61,10 @@ bool splitAddress(std::string_view IP, std::string& ip1, std::string& ip2, std::
     return true;
 }
 
-std::optional<std::array<std::uint8_t, 4>> validIpNumbers(std::string_view IP)
+std::optional<std::array<std::uint8_t, 4>> validIpNumbers(std::string_view address)
 {
     std::array<std::string, 4> parts;
-    if (!splitAddress(IP, parts[0], parts[1], parts[2], parts[3]))
+    if (!splitAddress(address, parts[0], parts[1], parts[2], parts[3]))
         return std::nullopt;
     std::array<std::uint8_t, 4> numbers{};
     for (std::size_t i = 0; i < parts.size(); ++i)
@@ -71,19 +72,19 @@ std::optional<std::array<std::uint8_t, 4>> validIpNumbers(std::string_view IP)
     return numbers;
 }
 
-std::optional<std::string> dottedAddress(std::string_view IP)
+std::optional<std::string> dottedAddress(std::string_view address)
 {
-    const auto numbers = validIpNumbers(IP);
+    const auto numbers = validIpNumbers(address);
     if (!numbers)
         return std::nullopt;
     return std::to_string((*numbers)[0]) + '.' + std::to_string((*numbers)[1]) + '.' + std::to_string((*numbers)[2]) +
            '.' + std::to_string((*numbers)[3]);
 }
 
-bool splitAddress(std::string_view IP)
+bool splitAddress(std::string_view address)
 {
     std::string ip1, ip2, ip3, ip4;
-    return splitAddress(IP, ip1, ip2, ip3, ip4);
+    return splitAddress(address, ip1, ip2, ip3, ip4);
 }
 
 } // namespace velmira

@@ -15,17 +15,18 @@
 
 namespace velmira {
 
-bool splitAddress(std::string_view IP, std::string& ip1, std::string& ip2, std::string& ip3, std::string& ip4);
+bool splitAddress(std::string_view address, std::string& part1, std::string& part2, std::string& part3,
+                  std::string& part4);
 
 // The same check when the parts are not needed.
-bool splitAddress(std::string_view IP);
+bool splitAddress(std::string_view address);
 
 // The address as the updater receives it: the four numbers splitAddress reads,
 // in plain dotted decimal ("+1.2.3.4" and "0001.2.3.4" give 1.2.3.4,
 // "-0.0.0.1" gives 0.0.0.1); nothing when splitAddress refuses the text.
-std::optional<std::string> dottedAddress(std::string_view IP);
+std::optional<std::string> dottedAddress(std::string_view address);
 // The four numbers of an address splitAddress accepts, each part read as a decimal
 // number ("010" is ten); nothing when splitAddress refuses the text.
-std::optional<std::array<std::uint8_t, 4>> validIpNumbers(std::string_view IP);
+std::optional<std::array<std::uint8_t, 4>> validIpNumbers(std::string_view address);
 
 } // namespace velmira

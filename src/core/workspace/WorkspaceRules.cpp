@@ -1,5 +1,6 @@
 #include "core/workspace/WorkspaceRules.h"
 
+#include "core/base/MessageText.h"
 #include "core/base/Text.h"
 #include "core/workspace/IniFile.h"
 
@@ -27,6 +28,19 @@ void createFolderIfMissing(const std::string& path)
     std::error_code error;
     if (!fs::is_directory(path, error))
         fs::create_directory(path, error); // tolerated: the paths stay as they are
+}
+
+// Why the project folder could not be created, for the user: the folder, and
+// the file in the way or the system's reason.
+std::string projectFolderRefusal(const std::string& folder, const std::error_code& error)
+{
+    const std::string head = "Cannot create the project folder " + quotedValue(folder) + ": ";
+    std::error_code ignored;
+    if (fs::exists(fs::symlink_status(folder, ignored)))
+        return head + "a file of that name is in the way";
+    if (!error)
+        return head + "it was not created";
+    return head + error.message();
 }
 
 std::string withoutTrailingSeparator(std::string path)
@@ -297,8 +311,10 @@ NewProjectResult createProject(Workspace& workspace, std::string_view parentDir,
         return result;
     }
     std::error_code error;
-    if (!fs::create_directory(folder, error) || error)
-        return result; // refused by the file system: the dialog stays open without a message
+    if (!fs::create_directory(folder, error) || error) {
+        result.messages.push_back(projectFolderRefusal(folder, error));
+        return result;
+    }
     fs::create_directories(joinPath(folder, BinFolderName), error); // tolerated: the project opens anyway
 
     workspace.projectName = name;

@@ -132,6 +132,8 @@ struct NewProjectResult
 };
 
 // Creates parentDir/name and its bin folder and makes it the current project.
+// A folder the file system refuses (no such parent, no permission, a file in
+// the way) is not created, and the message says why.
 NewProjectResult createProject(Workspace& workspace, std::string_view parentDir, std::string_view typedName);
 
 } // namespace velmira

@@ -112,8 +112,13 @@ MainWindow::MainWindow(Workspace& workspace, QWidget* parent)
     link->setCursor(Qt::PointingHandCursor);
     placeLabel(link, 425, 223);
 
-    for (auto* editorButton : {communication, receivedFrames, receivedMap, sentFrames, sentMap})
-        connect(editorButton, &QPushButton::clicked, this, [this, editorButton] { openEditor(editorButton); });
+    const std::pair<QPushButton*, Editor> editors[] = {{communication, Editor::Communication},
+                                                       {receivedFrames, Editor::ReceivedFrames},
+                                                       {receivedMap, Editor::ReceivedMap},
+                                                       {sentFrames, Editor::SentFrames},
+                                                       {sentMap, Editor::SentMap}};
+    for (const auto& [editorButton, editor] : editors)
+        connect(editorButton, &QPushButton::clicked, this, [this, editor] { openEditor(editor); });
     connect(newButton, &QPushButton::clicked, this, &MainWindow::newProjectClicked);
     connect(openButton, &QPushButton::clicked, this, &MainWindow::openProjectClicked);
     connect(createBin, &QPushButton::clicked, this, &MainWindow::updateDeviceClicked);
@@ -174,31 +179,32 @@ void MainWindow::setDocumentPaths()
     m_workspace.setDocumentPaths();
 }
 
-QDialog* MainWindow::editorFor(QAbstractButton* button) const
+QDialog* MainWindow::editorFor(Editor editor) const
 {
-    const QString name = button->objectName();
-    if (name == QLatin1String("btn_Prm_Gen"))
+    switch (editor) {
+    case Editor::Communication:
         return m_windows.communication;
-    if (name == QLatin1String("btn_CAN_Rec_Frames"))
+    case Editor::ReceivedFrames:
         return m_windows.receivedFrames;
-    if (name == QLatin1String("btn_RecInfo"))
+    case Editor::ReceivedMap:
         return m_windows.receivedMap;
-    if (name == QLatin1String("Btn_CAN_Send_Frame"))
+    case Editor::SentFrames:
         return m_windows.sentFrames;
-    if (name == QLatin1String("btn_SenInfo"))
+    case Editor::SentMap:
         return m_windows.sentMap;
+    }
     return nullptr;
 }
 
-void MainWindow::openEditor(QAbstractButton* sender)
+void MainWindow::openEditor(Editor editor)
 {
     ensureDialogs();
     if (!projectValid(m_workspace)) {
         messageBoxes().showMessage(this, fromUtf8(ProjectNotValidMessage));
         return;
     }
-    if (QDialog* editor = editorFor(sender))
-        editor->exec();
+    if (QDialog* dialog = editorFor(editor))
+        dialog->exec();
 }
 
 void MainWindow::newProjectClicked()

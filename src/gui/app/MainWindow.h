@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 
-class QAbstractButton;
 class QMenu;
 class QPushButton;
 
@@ -47,7 +46,16 @@ public:
 
     void setDocumentPaths();
 
-    void openEditor(QAbstractButton* sender);
+    // The five document editors the steps open.
+    enum class Editor
+    {
+        Communication,
+        ReceivedFrames,
+        ReceivedMap,
+        SentFrames,
+        SentMap,
+    };
+    void openEditor(Editor editor);
     void newProjectClicked();
     void openProjectClicked();
     // Opens a project of the recent list (its name below PROJECTS, "/Line1").
@@ -70,7 +78,7 @@ private:
     void createControls();
     void saveSettingsOnClose();
     QPushButton* addCommand(const QString& name, const QString& caption, int left, int top);
-    QDialog* editorFor(QAbstractButton* button) const;
+    QDialog* editorFor(Editor editor) const;
     // Lists the recent projects whose folders are still there, each opening its project.
     void fillRecentMenu();
     // Puts the current project first in the recent list of the settings file.

@@ -24,8 +24,8 @@ void saveProjectReport(QWidget* parent, const Workspace& workspace)
         filters << fromUtf8(format.fileFilter);
     const std::string suggested = joinPath(workspace.projectDir, fileNameOf(workspace.projectDir) + "-report." +
                                                                      std::string(ReportFormats[0].suffix));
-    QString path =
-        saveFileChooser().chooseSaveFile(parent, QStringLiteral("Report"), fromUtf8(suggested), filters.join(";;"));
+    QString path = saveFileChooser().chooseSaveFile(parent, QStringLiteral("Report"), fromUtf8(suggested),
+                                                    filters.join(QStringLiteral(";;")));
     if (path.isEmpty())
         return;
     // A name without a report suffix is written as HTML, the first format offered.

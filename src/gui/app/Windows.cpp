@@ -6,6 +6,7 @@
 #include "gui/documents/ByteMapDialogs.h"
 #include "gui/documents/CommunicationDialog.h"
 #include "gui/documents/FrameTableDialogs.h"
+#include "gui/imagemap/ImageMapWindow.h"
 #include "gui/update/UpdateDialog.h"
 
 #include <QEvent>
@@ -60,8 +61,15 @@ void createDialogs(Workspace& workspace, MainWindow* main, AppWindows& windows)
 
 } // namespace
 
+void linkWindows()
+{
+    setImageMapOpener(
+        [](ImageMapSource& source, QWidget* parent) -> LinkedImageMap* { return new ImageMapWindow(source, parent); });
+}
+
 std::unique_ptr<MainWindow> createWindows(Workspace& workspace, AppWindows& windows, DialogCreation creation)
 {
+    linkWindows();
     auto main = std::make_unique<MainWindow>(workspace);
     windows = AppWindows{};
     windows.main = main.get();

@@ -41,6 +41,11 @@ enum class DialogCreation
     AfterFirstPaint
 };
 
+// Installs the links between windows of different subsystems (a byte-map
+// editor's "Image Map" window); createWindows() calls it, and so does a test
+// that builds an editor on its own.
+void linkWindows();
+
 // Creates the main window (which lays out the workspace and restores the last
 // project) and then the dialogs; the returned main window owns all of them.
 // windows is filled in as they are created, so with AfterFirstPaint the caller

@@ -4,7 +4,6 @@
 #include "gui/base/QtText.h"
 #include "gui/base/Seams.h"
 #include "gui/base/WindowMemory.h"
-#include "gui/imagemap/ImageMapWindow.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -450,12 +449,14 @@ bool ByteMapDialog::saveEntries()
     return true;
 }
 
-ImageMapWindow* ByteMapDialog::imageMapWindow()
+LinkedImageMap* ByteMapDialog::imageMapWindow()
 {
     if (!m_imageMapWindow) {
-        m_imageMapWindow = new ImageMapWindow(*this, this);
-        rememberWindowPlace(m_imageMapWindow, m_workspace, m_config.imageMapPlaceName);
-        connect(this, &ByteMapDialog::entriesChanged, m_imageMapWindow, &ImageMapWindow::refresh);
+        m_imageMapWindow = openImageMap(*this, this);
+        if (m_imageMapWindow) {
+            rememberWindowPlace(m_imageMapWindow, m_workspace, m_config.imageMapPlaceName);
+            connect(this, &ByteMapDialog::entriesChanged, m_imageMapWindow, &LinkedImageMap::refresh);
+        }
     }
     return m_imageMapWindow;
 }
@@ -465,7 +466,9 @@ void ByteMapDialog::showImageMap()
     // What is typed so far belongs in the picture.
     if (m_config.commit == EntryCommit::OnLeave)
         commitPendingEntries();
-    ImageMapWindow* window = imageMapWindow();
+    LinkedImageMap* window = imageMapWindow();
+    if (!window)
+        return;
     window->show();
     window->raise();
     window->activateWindow();

@@ -18,6 +18,7 @@
 
 #include "core/base/Workspace.h"
 #include "core/documents/ByteMap.h"
+#include "gui/base/ImageMapLink.h"
 #include "gui/base/ImageMapSource.h"
 
 #include <QDialog>
@@ -53,8 +54,6 @@ struct ByteMapDialogConfig
     QString discardQuestion;   // asked when Cancel would drop entries not saved
 };
 
-class ImageMapWindow;
-
 class ByteMapDialog : public QDialog, private ImageMapSource
 {
     Q_OBJECT
@@ -85,8 +84,9 @@ public:
     // Stores `position` for byte n of frame k and shows that frame: what undo and redo run.
     void applyEntry(int k, int n, std::uint16_t position);
 
-    // The "Image Map" window of this side, created on first use; showImageMap() opens it.
-    ImageMapWindow* imageMapWindow();
+    // The "Image Map" window of this side, created on first use through the
+    // installed opener (nullptr without one); showImageMap() opens it.
+    LinkedImageMap* imageMapWindow();
     void showImageMap();
 
     // ImageMapSource, for the image map window.
@@ -158,7 +158,7 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_imageMap = nullptr;
-    ImageMapWindow* m_imageMapWindow = nullptr;
+    LinkedImageMap* m_imageMapWindow = nullptr;
 };
 
 } // namespace velmira::gui

@@ -18,6 +18,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velmira::gui {
 
@@ -110,9 +111,32 @@ void CommunicationDialog::createControls()
     for (const CanBitRate& rate : CanBitRates)
         m_bitRate->addItem(fromUtf8(rate.entry));
 
-    m_fields = {m_address1,  m_address2,   m_address3,    m_address4, m_mask1,    m_mask2,          m_mask3,
-                m_mask4,     m_gateway1,   m_gateway2,    m_gateway3, m_gateway4, m_gatewayEnabled, m_port,
-                m_inputSize, m_outputSize, m_pollEnabled, m_pollByte, m_bitRate};
+    m_textFields = {
+        {&CommunicationSettings::address1, m_address1},
+        {&CommunicationSettings::address2, m_address2},
+        {&CommunicationSettings::address3, m_address3},
+        {&CommunicationSettings::address4, m_address4},
+        {&CommunicationSettings::mask1, m_mask1},
+        {&CommunicationSettings::mask2, m_mask2},
+        {&CommunicationSettings::mask3, m_mask3},
+        {&CommunicationSettings::mask4, m_mask4},
+        {&CommunicationSettings::gateway1, m_gateway1},
+        {&CommunicationSettings::gateway2, m_gateway2},
+        {&CommunicationSettings::gateway3, m_gateway3},
+        {&CommunicationSettings::gateway4, m_gateway4},
+        {&CommunicationSettings::port, m_port},
+        {&CommunicationSettings::inputSize, m_inputSize},
+        {&CommunicationSettings::outputSize, m_outputSize},
+        {&CommunicationSettings::pollByte, m_pollByte},
+    };
+    m_flagFields = {{&CommunicationSettings::gatewayEnabled, m_gatewayEnabled},
+                    {&CommunicationSettings::pollEnabled, m_pollEnabled}};
+    // Every setting of the table has its field (checked in debug builds); the bit rate is the drop-down.
+    for ([[maybe_unused]] const CommunicationSettingRow& setting : CommunicationSettingRows) {
+        Q_ASSERT(setting.kind == SettingKind::BitRate ||
+                 std::ranges::any_of(m_textFields, [&](const TextField& f) { return f.member == setting.text; }) ||
+                 std::ranges::any_of(m_flagFields, [&](const FlagField& f) { return f.member == setting.flag; }));
+    }
 
     m_okButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     m_okButton->setObjectName(QStringLiteral("BitBtn1"));
@@ -191,14 +215,11 @@ void CommunicationDialog::showEvent(QShowEvent* event)
 QStringList CommunicationDialog::fieldTexts() const
 {
     QStringList texts;
-    for (const QWidget* field : m_fields) {
-        if (const auto* edit = qobject_cast<const QLineEdit*>(field))
-            texts << edit->text();
-        else if (const auto* box = qobject_cast<const QCheckBox*>(field))
-            texts << (box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-        else if (const auto* list = qobject_cast<const QComboBox*>(field))
-            texts << QString::number(list->currentIndex());
-    }
+    for (const TextField& text : m_textFields)
+        texts << text.field->text();
+    for (const FlagField& flag : m_flagFields)
+        texts << (flag.field->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    texts << QString::number(m_bitRate->currentIndex());
     return texts;
 }
 
@@ -232,44 +253,23 @@ void CommunicationDialog::prepareToShow()
 
 void CommunicationDialog::showSettings(const CommunicationSettings& settings)
 {
-    for (std::size_t i = 0; i < CommunicationSettingRows.size(); ++i) {
-        const CommunicationSettingRow& setting = CommunicationSettingRows[i];
-        switch (setting.kind) {
-        case SettingKind::Text:
-            static_cast<QLineEdit*>(m_fields[i])->setText(fromUtf8(settings.*setting.text));
-            break;
-        case SettingKind::Flag:
-            static_cast<QCheckBox*>(m_fields[i])->setChecked(settings.*setting.flag);
-            break;
-        case SettingKind::BitRate: {
-            auto* box = static_cast<QComboBox*>(m_fields[i]);
-            const std::int32_t position = settings.*setting.position;
-            box->setCurrentIndex(position >= 0 && position < box->count() ? position : -1);
-            break;
-        }
-        }
-    }
+    for (const TextField& text : m_textFields)
+        text.field->setText(fromUtf8(settings.*text.member));
+    for (const FlagField& flag : m_flagFields)
+        flag.field->setChecked(settings.*flag.member);
+    const std::int32_t position = settings.bitRateIndex;
+    m_bitRate->setCurrentIndex(position >= 0 && position < m_bitRate->count() ? position : -1);
 }
 
 CommunicationSettings CommunicationDialog::enteredSettings() const
 {
     CommunicationSettings settings;
-    for (std::size_t i = 0; i < CommunicationSettingRows.size(); ++i) {
-        const CommunicationSettingRow& setting = CommunicationSettingRows[i];
-        switch (setting.kind) {
-        case SettingKind::Text:
-            settings.*setting.text = fromText(static_cast<const QLineEdit*>(m_fields[i]));
-            break;
-        case SettingKind::Flag:
-            settings.*setting.flag = static_cast<const QCheckBox*>(m_fields[i])->isChecked();
-            break;
-        case SettingKind::BitRate: {
-            const int index = static_cast<const QComboBox*>(m_fields[i])->currentIndex();
-            settings.*setting.position = index >= 0 ? index : NoBitRate;
-            break;
-        }
-        }
-    }
+    for (const TextField& text : m_textFields)
+        settings.*text.member = fromText(text.field);
+    for (const FlagField& flag : m_flagFields)
+        settings.*flag.member = flag.field->isChecked();
+    const int index = m_bitRate->currentIndex();
+    settings.bitRateIndex = index >= 0 ? index : NoBitRate;
     return settings;
 }
 

@@ -13,9 +13,9 @@
 
 #include <QDialog>
 #include <QStringList>
-#include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -80,8 +80,19 @@ private:
     QLineEdit* m_pollByte = nullptr;
     QComboBox* m_bitRate = nullptr;
 
-    // The field of each setting, in the order of CommunicationSettingRows.
-    std::array<QWidget*, CommunicationSettingRows.size()> m_fields{};
+    // Each setting's field, bound by the member of CommunicationSettings it shows.
+    struct TextField
+    {
+        std::string CommunicationSettings::*member;
+        QLineEdit* field;
+    };
+    struct FlagField
+    {
+        bool CommunicationSettings::*member;
+        QCheckBox* field;
+    };
+    std::vector<TextField> m_textFields;
+    std::vector<FlagField> m_flagFields;
     QPushButton* m_okButton = nullptr;     // OK
     QPushButton* m_cancelButton = nullptr; // Cancel
 };

@@ -21,7 +21,7 @@
 
 namespace velmira::gui {
 
-ImageMapWindow::ImageMapWindow(ImageMapSource& source, QWidget* parent) : QDialog(parent), m_source(source)
+ImageMapWindow::ImageMapWindow(ImageMapSource& source, QWidget* parent) : LinkedImageMap(parent), m_source(source)
 {
     setObjectName(QStringLiteral("imageMapWindow"));
     setWindowTitle(QStringLiteral("Image Map"));

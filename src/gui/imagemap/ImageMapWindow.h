@@ -17,6 +17,7 @@
 #pragma once
 
 #include "core/exchange/TagExport.h"
+#include "gui/base/ImageMapLink.h"
 #include "gui/base/ImageMapSource.h"
 #include "gui/imagemap/TagExportDialog.h"
 
@@ -32,7 +33,7 @@ namespace velmira::gui {
 
 class ImageMapView;
 
-class ImageMapWindow : public QDialog
+class ImageMapWindow : public LinkedImageMap
 {
     Q_OBJECT
 
@@ -40,7 +41,7 @@ public:
     ImageMapWindow(ImageMapSource& source, QWidget* parent);
 
     // Rebuilds the map from the editor's current entries (while shown).
-    void refresh();
+    void refresh() override;
     // Applies the auto-map to the editor's entries, or shows its refusal, or
     // says that every data byte in use has its image byte already. With
     // "Align" ticked, each frame lands in one run with its signals aligned (as

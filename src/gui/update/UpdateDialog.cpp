@@ -14,8 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <chrono>
-#include <future>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace velmira::gui {
 
@@ -23,6 +22,7 @@ namespace {
 
 const QString AddressPrompt = QStringLiteral("Insert the IP Address of RA49261");
 const QString CheckAddressText = QStringLiteral("Error!!! Check the Ip Address");
+const QString NotPermittedText = QStringLiteral("This user may not send pings");
 const QColor FoundColour(0, 128, 0);
 const QColor NotFoundColour(255, 0, 0);
 
@@ -67,55 +67,6 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text, int 
     box->adjustSize();
     return box;
 }
-
-// Lets the window repaint while we wait, but takes no clicks or keys meanwhile.
-void repaintOnly()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-bool isUserInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Clicks and keys made during a wait are held back by repaintOnly(); once the
-// wait ends they are delivered here and dropped, so a double click on Execute
-// does not run the updater a second time.
-class InputDuringWait final : public QObject
-{
-public:
-    ~InputDuringWait() override
-    {
-        qApp->installEventFilter(this);
-        QCoreApplication::processEvents();
-        qApp->removeEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        return isUserInput(event->type()) || QObject::eventFilter(watched, event);
-    }
-};
 
 } // namespace
 
@@ -163,6 +114,34 @@ UpdateDialog::UpdateDialog(velmira::Workspace& workspace, QWidget* parent) : QDi
     connect(m_nextButton, &QPushButton::clicked, this, &UpdateDialog::nextClicked);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_executeButton, &QPushButton::clicked, this, &UpdateDialog::executeClicked);
+    connect(&m_echoWatcher, &QFutureWatcherBase::finished, this, &UpdateDialog::echoEnded);
+    connect(&m_runWatcher, &QFutureWatcherBase::finished, this, &UpdateDialog::updaterEnded);
+}
+
+void UpdateDialog::reject()
+{
+    if (!m_waiting)
+        QDialog::reject();
+}
+
+// Disabled, the dialog still paints but takes no clicks or keys: what the
+// user does meanwhile is dropped, so a double click on Execute does not run
+// the updater a second time.
+void UpdateDialog::beginWait()
+{
+    m_waiting = true;
+    m_focusBeforeWait = isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
+    setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void UpdateDialog::endWait()
+{
+    QApplication::restoreOverrideCursor();
+    setEnabled(true);
+    if (m_focusBeforeWait && m_focusBeforeWait->isVisible())
+        m_focusBeforeWait->setFocus(Qt::OtherFocusReason);
+    m_waiting = false;
 }
 
 void UpdateDialog::showEvent(QShowEvent* event)
@@ -174,12 +153,12 @@ void UpdateDialog::showEvent(QShowEvent* event)
 
 void UpdateDialog::prepareToShow()
 {
-    std::string ip1, ip2, ip3, ip4;
-    if (!m_workspace.deviceAddress.empty() && splitAddress(m_workspace.deviceAddress, ip1, ip2, ip3, ip4)) {
-        m_address1->setText(QString::fromStdString(ip1));
-        m_address2->setText(QString::fromStdString(ip2));
-        m_address3->setText(QString::fromStdString(ip3));
-        m_address4->setText(QString::fromStdString(ip4));
+    std::string part1, part2, part3, part4;
+    if (!m_workspace.deviceAddress.empty() && splitAddress(m_workspace.deviceAddress, part1, part2, part3, part4)) {
+        m_address1->setText(QString::fromStdString(part1));
+        m_address2->setText(QString::fromStdString(part2));
+        m_address3->setText(QString::fromStdString(part3));
+        m_address4->setText(QString::fromStdString(part4));
     }
     m_addressPrompt->setText(AddressPrompt);
     m_optionsPanel->hide();
@@ -221,33 +200,39 @@ void UpdateDialog::showPingOutcome(const QString& text, const QColor& colour)
 
 void UpdateDialog::pingClicked()
 {
+    if (m_waiting)
+        return;
     m_echoSucceeded = false;
     m_lastEcho = 0;
     const std::string address = addressText().toStdString();
+    // The echo waits up to its time-out: on a worker, so the window keeps painting.
+    beginWait();
+    m_echoWatcher.setFuture(
+        QtConcurrent::run([&seam = echo(), address]() -> Result<EchoOutcome> { return seam.ping(address, address); }));
+}
 
-    // The echo waits up to its time-out; run it aside so the window keeps painting.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::future<Result<EchoOutcome>> pending;
-    {
-        InputDuringWait dropped;
-        pending = std::async(std::launch::async, [&seam = echo(), address] { return seam.ping(address, address); });
-        while (pending.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-            repaintOnly();
-    }
-    const Result<EchoOutcome> outcome = pending.get();
-    QApplication::restoreOverrideCursor();
-
+void UpdateDialog::echoEnded()
+{
+    const Result<EchoOutcome> outcome = m_echoWatcher.result();
+    endWait();
     if (!outcome) {
         m_echoSucceeded = false;
         showPingOutcome(CheckAddressText, NotFoundColour);
-        return;
+    } else if (*outcome == EchoOutcome::NotPermitted) {
+        // The address may be good: this user may not send pings at all.
+        m_lastEcho = 2;
+        showPingOutcome(NotPermittedText, NotFoundColour);
+        messageBoxes().showError(this, QString::fromStdString(echoNotPermittedMessage(
+                                           QCoreApplication::applicationFilePath().toStdString())));
+    } else {
+        m_lastEcho = *outcome == EchoOutcome::Reply ? 1 : 2;
+        m_echoSucceeded = m_lastEcho == 1;
+        if (m_echoSucceeded)
+            showPingOutcome(QStringLiteral("Device Found!"), FoundColour);
+        else
+            showPingOutcome(QStringLiteral("Device Not Found!"), NotFoundColour);
     }
-    m_lastEcho = *outcome == EchoOutcome::Reply ? 1 : 2;
-    m_echoSucceeded = m_lastEcho == 1;
-    if (m_echoSucceeded)
-        showPingOutcome(QStringLiteral("Device Found!"), FoundColour);
-    else
-        showPingOutcome(QStringLiteral("Device Not Found!"), NotFoundColour);
+    emit echoFinished();
 }
 
 void UpdateDialog::nextClicked()
@@ -266,6 +251,8 @@ void UpdateDialog::nextClicked()
 
 void UpdateDialog::executeClicked()
 {
+    if (m_waiting)
+        return;
     // The fields may have changed since the echo: only a well-formed address
     // reaches the updater, rebuilt from its four numbers (no blanks, signs or
     // leading zeros, which the updater might read otherwise).
@@ -276,22 +263,27 @@ void UpdateDialog::executeClicked()
     }
     const UpdateOptions options{m_firmware->isChecked(), m_readFirmware->isChecked(), m_project->isChecked(),
                                 m_readProject->isChecked()};
+    m_runningProgram = updaterProgram(m_workspace);
+    beginWait();
+    m_runWatcher.setFuture(QtConcurrent::run(
+        [&runner = programRunner(), program = m_runningProgram,
+         arguments = updaterArguments(*address, options, m_workspace),
+         runOptions = m_runOptions]() -> Result<RunOutcome> { return runner.run(program, arguments, runOptions); }));
+}
 
-    RunOptions waiting;
-    waiting.onPoll = repaintOnly;
-    m_executeButton->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    Result<RunOutcome> run = RunOutcome{};
-    {
-        InputDuringWait dropped;
-        run =
-            programRunner().run(updaterProgram(m_workspace), updaterArguments(*address, options, m_workspace), waiting);
-    }
-    QApplication::restoreOverrideCursor();
-    m_executeButton->setEnabled(true);
-
+void UpdateDialog::updaterEnded()
+{
+    const Result<RunOutcome> run = m_runWatcher.result();
+    endWait();
     if (!run)
         messageBoxes().showError(this, QString::fromStdString(run.error().message()));
+    else if (run->kind == RunOutcome::Kind::Ended && run->exitCode == 0)
+        messageBoxes().showMessage(
+            this, QString::fromStdString(runOutcomeMessage(m_runningProgram, *run, m_runOptions.timeLimit)));
+    else
+        messageBoxes().showError(
+            this, QString::fromStdString(runOutcomeMessage(m_runningProgram, *run, m_runOptions.timeLimit)));
+    emit updaterFinished();
 }
 
 } // namespace velmira::gui

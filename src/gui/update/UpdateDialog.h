@@ -2,9 +2,19 @@
 // device answers there, lets the user choose the update options and runs the
 // device updater. It lives for the whole run and keeps its fields and check
 // boxes between showings.
+//
+// The echo and the updater run on a worker (through the echo and runner
+// seams) while the dialog stays disabled with a wait cursor: the windows keep
+// painting, input made meanwhile is dropped, and echoFinished() or
+// updaterFinished() tells when the outcome is shown.
 #pragma once
 
+#include "core/update/Echo.h"
+#include "core/update/ProgramRunner.h"
+
 #include <QDialog>
+#include <QFutureWatcher>
+#include <QPointer>
 
 class QCheckBox;
 class QFrame;
@@ -31,6 +41,17 @@ public:
     void nextClicked();    // Next
     void executeClicked(); // Execute update firmware
 
+    // An echo or an updater run is under way: the dialog is disabled.
+    bool isWaiting() const { return m_waiting; }
+
+public slots:
+    // Cancel, Escape or the window's close: ignored while waiting.
+    void reject() override;
+
+signals:
+    void echoFinished();    // the echo's outcome is shown
+    void updaterFinished(); // the updater's run is over and what happened was told
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -39,11 +60,21 @@ private:
     // The four fields joined with dots, exactly as they stand.
     QString addressText() const;
     void showPingOutcome(const QString& text, const QColor& colour);
+    void beginWait();
+    void endWait();
+    void echoEnded();
+    void updaterEnded();
 
     velmira::Workspace& m_workspace;
 
     int m_lastEcho = 0;           // last echo: 0 none yet, 1 reply, 2 no reply
     bool m_echoSucceeded = false; // a successful echo happened in this showing
+    bool m_waiting = false;
+    QPointer<QWidget> m_focusBeforeWait;
+    QFutureWatcher<Result<EchoOutcome>> m_echoWatcher;
+    QFutureWatcher<Result<RunOutcome>> m_runWatcher;
+    std::string m_runningProgram;
+    RunOptions m_runOptions; // the time limit and grace of every run
 
     QLabel* m_addressPrompt;
     QLineEdit* m_address1;

@@ -114,8 +114,8 @@ int main(int argc, char** argv)
         received->show();
         received->showImageMap();
         // Show the whole image and its legend: drop the empty space below it.
-        gui::ImageMapWindow* imageMap = received->imageMapWindow();
-        if (auto* scroll = imageMap->findChild<QScrollArea*>()) {
+        auto* imageMap = qobject_cast<gui::ImageMapWindow*>(received->imageMapWindow());
+        if (auto* scroll = imageMap ? imageMap->findChild<QScrollArea*>() : nullptr) {
             QTest::qWait(50);
             const int around = imageMap->height() - scroll->viewport()->height();
             imageMap->resize(imageMap->width(), imageMap->view()->height() + around);
