@@ -53,36 +53,56 @@ std::optional<std::int64_t> timestampUs(std::string_view text)
     return seconds * 1000000 + micro;
 }
 
-std::vector<std::string_view> words(std::string_view line)
+bool isSpace(char c)
 {
-    std::vector<std::string_view> result;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r'))
-            ++at;
-        std::size_t end = at;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r')
-            ++end;
-        if (end > at)
-            result.push_back(line.substr(at, end - at));
-        at = end;
-    }
-    return result;
+    return c == ' ' || c == '\t' || c == '\r';
 }
 
+// The next word of `line` from `at` on, moving `at` past it; empty at the end.
+std::string_view nextWord(std::string_view line, std::size_t& at)
+{
+    while (at < line.size() && isSpace(line[at]))
+        ++at;
+    const std::size_t start = at;
+    while (at < line.size() && !isSpace(line[at]))
+        ++at;
+    return line.substr(start, at - start);
+}
+
+bool isBlank(std::string_view line)
+{
+    return std::ranges::all_of(line, isSpace);
+}
+
+// The timestamp, interface, identifier and payload of a frame line, without
+// judging the identifier's value or the data.
 std::optional<LogLine> parseLine(std::string_view line)
 {
-    auto parts = words(line);
-    if (parts.size() < 3 || parts[0].size() < 3 || parts[0].front() != '(' || parts[0].back() != ')')
+    std::size_t at = 0;
+    const std::string_view stamp = nextWord(line, at);
+    const std::string_view interface = nextWord(line, at);
+    const std::string_view frame = nextWord(line, at);
+    if (frame.empty() || stamp.size() < 3 || stamp.front() != '(' || stamp.back() != ')')
         return std::nullopt;
-    auto time = timestampUs(parts[0].substr(1, parts[0].size() - 2));
-    const std::size_t hash = parts[2].find('#');
+    auto time = timestampUs(stamp.substr(1, stamp.size() - 2));
+    const std::size_t hash = frame.find('#');
     if (!time || hash == std::string_view::npos)
         return std::nullopt;
-    LogLine parsed{*time, parts[1], parts[2].substr(0, hash), parts[2].substr(hash + 1)};
+    LogLine parsed{*time, interface, frame.substr(0, hash), frame.substr(hash + 1)};
     if (!isHex(parsed.id) || (parsed.id.size() != 3 && parsed.id.size() != 8))
         return std::nullopt;
     return parsed;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 // The gaps between successive frames of one identifier: all of them up to
@@ -148,51 +168,38 @@ public:
     {
         if (line.size() > MaxCandumpLineBytes)
             return fail(lineTooLong(m_fileName, lineNumber, MaxCandumpLineBytes));
-        if (words(line).empty())
-            return {};
+        CandumpLine parsed = parseCandumpLine(line);
         auto refuse = [&](std::string text) {
             return fail({.file = m_fileName, .line = lineNumber, .text = std::move(text)});
         };
-        auto parsed = parseLine(line);
-        if (!parsed)
-            return refuse("not a candump -l frame line");
-
-        std::uint64_t value = 0;
-        std::from_chars(parsed->id.data(), parsed->id.data() + parsed->id.size(), value, 16);
-        const bool extended = parsed->id.size() == 8;
-        if (!extended && value > 0x7FFu)
-            return refuse("the standard identifier " + std::string(parsed->id) +
-                          " is above 7FF: not a candump -l frame line");
-        std::uint32_t id = static_cast<std::uint32_t>(value);
-        if (extended && (id & ErrorFrameFlag) != 0)
+        switch (parsed.kind) {
+        case CandumpLineKind::Blank:
+        case CandumpLineKind::ErrorFrame:
             return {};
-        id &= extended ? 0x1FFFFFFFu : 0x7FFu;
-
-        std::string_view payload = parsed->payload;
-        if (payload.starts_with('#')) {
+        case CandumpLineKind::Malformed:
+            return refuse(std::move(parsed.problem));
+        case CandumpLineKind::FlexibleData:
             ++m_fdFrames;
             return {};
+        case CandumpLineKind::Data:
+        case CandumpLineKind::Remote:
+            break;
         }
-        auto traffic = std::ranges::find(m_log.interfaces, parsed->interface, &InterfaceTraffic::name);
+        const bool extended = parsed.extended;
+        const std::uint32_t id = parsed.id;
+        const int dlc = parsed.dlc;
+        const bool remote = parsed.kind == CandumpLineKind::Remote;
+        auto traffic = std::ranges::find(m_log.interfaces, parsed.interface, &InterfaceTraffic::name);
         if (traffic == m_log.interfaces.end()) {
             if (m_log.interfaces.size() == MaxLoggedInterfaces)
                 return refuse("more than " + std::to_string(MaxLoggedInterfaces) + " interfaces");
-            m_log.interfaces.push_back({std::string(parsed->interface), 0, 0, parsed->timeUs, parsed->timeUs});
+            m_log.interfaces.push_back({std::string(parsed.interface), 0, 0, parsed.timeUs, parsed.timeUs});
             traffic = std::prev(m_log.interfaces.end());
-        }
-        int dlc = 0;
-        const bool remote = payload.starts_with('R') || payload.starts_with('r');
-        if (!remote) {
-            // "_<dlc>" after the data gives a raw DLC code above 8; the data is what counts.
-            payload = payload.substr(0, payload.find('_'));
-            if (payload.size() % 2 != 0 || payload.size() > 16 || (!payload.empty() && !isHex(payload)))
-                return refuse("the data \"" + std::string(parsed->payload) + "\" is not 0 to 8 bytes in hexadecimal");
-            dlc = static_cast<int>(payload.size() / 2);
         }
         ++traffic->frames;
         traffic->bits += canFrameBits(dlc, extended);
-        traffic->firstUs = std::min(traffic->firstUs, parsed->timeUs);
-        traffic->lastUs = std::max(traffic->lastUs, parsed->timeUs);
+        traffic->firstUs = std::min(traffic->firstUs, parsed.timeUs);
+        traffic->lastUs = std::max(traffic->lastUs, parsed.timeUs);
         if (remote) {
             ++m_log.remoteFrames;
             return {};
@@ -209,7 +216,7 @@ public:
         LoggedFrame& frame = m_log.frames[found->second];
         frame.dlc = std::max(frame.dlc, dlc);
         ++frame.count;
-        m_gaps[found->second].add(parsed->timeUs);
+        m_gaps[found->second].add(parsed.timeUs);
         return {};
     }
 
@@ -232,12 +239,70 @@ private:
 
 } // namespace
 
+CandumpLine parseCandumpLine(std::string_view line)
+{
+    CandumpLine result;
+    if (isBlank(line))
+        return result;
+    result.kind = CandumpLineKind::Malformed;
+    auto parsed = parseLine(line);
+    if (!parsed) {
+        result.problem = "not a candump -l frame line";
+        return result;
+    }
+    std::uint32_t value = 0;
+    for (char c : parsed->id)
+        value = value << 4 | static_cast<std::uint32_t>(hexDigit(c));
+    const bool extended = parsed->id.size() == 8;
+    if (!extended && value > 0x7FFu) {
+        result.problem = "the standard identifier " + std::string(parsed->id) +
+                         " is above 7FF: not a candump -l frame line";
+        return result;
+    }
+    result.timeUs = parsed->timeUs;
+    result.interface = parsed->interface;
+    result.extended = extended;
+    result.id = value & (extended ? 0x1FFFFFFFu : 0x7FFu);
+    if (extended && (value & ErrorFrameFlag) != 0) {
+        result.kind = CandumpLineKind::ErrorFrame;
+        return result;
+    }
+    std::string_view payload = parsed->payload;
+    if (payload.starts_with('#')) {
+        result.kind = CandumpLineKind::FlexibleData;
+        return result;
+    }
+    if (payload.starts_with('R') || payload.starts_with('r')) {
+        result.kind = CandumpLineKind::Remote;
+        return result;
+    }
+    // "_<dlc>" after the data gives a raw DLC code above 8; the data is what counts.
+    payload = payload.substr(0, payload.find('_'));
+    if (payload.size() % 2 != 0 || payload.size() > 16) {
+        result.problem = "the data \"" + std::string(parsed->payload) + "\" is not 0 to 8 bytes in hexadecimal";
+        return result;
+    }
+    for (std::size_t i = 0; i < payload.size(); i += 2) {
+        const int high = hexDigit(payload[i]);
+        const int low = hexDigit(payload[i + 1]);
+        if (high < 0 || low < 0) {
+            result.problem =
+                "the data \"" + std::string(parsed->payload) + "\" is not 0 to 8 bytes in hexadecimal";
+            return result;
+        }
+        result.data[i / 2] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    result.dlc = static_cast<int>(payload.size() / 2);
+    result.kind = CandumpLineKind::Data;
+    return result;
+}
+
 bool looksLikeCandump(std::string_view text)
 {
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
-        if (!words(line).empty())
+        if (!isBlank(line))
             return parseLine(line).has_value();
         if (end == std::string_view::npos)
             break;
