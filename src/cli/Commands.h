@@ -17,5 +17,6 @@ int runMap(Arguments args, std::ostream& out, std::ostream& err);
 int runImport(Arguments args, std::ostream& out, std::ostream& err);
 int runExportTags(Arguments args, std::ostream& out, std::ostream& err);
 int runSignals(Arguments args, std::ostream& out, std::ostream& err);
+int runSimulate(Arguments args, std::ostream& out, std::ostream& err);
 
 } // namespace velmira::cli

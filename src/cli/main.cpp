@@ -51,6 +51,17 @@ Commands:
                            list every signal of every frame with the image
                            bytes that hold it, from the project's signals.dbc;
                            --csv writes the table (- for stdout)
+  simulate PROJECT_DIR --log FILE [--outputs FILE] [--image-csv FILE]
+           [--events FILE] [--sent-log FILE] [--signals-csv FILE]
+           [--compile]
+                           run a candump -l log through bin/bank1.bin and
+                           bank2.bin as the device would: --image-csv the
+                           input image over time, --events time-outs, DLC
+                           changes and unknown identifiers, --sent-log the
+                           frames sent for the output image --outputs gives,
+                           --signals-csv the decoded signals (FILE - is
+                           stdout); images missing or older than a document
+                           are refused unless --compile compiles first
 
 Options:
   -h, --help               show this help and exit
@@ -116,6 +127,8 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         status = velmira::cli::runExportTags(rest, out, err);
     else if (command == "signals")
         status = velmira::cli::runSignals(rest, out, err);
+    else if (command == "simulate")
+        status = velmira::cli::runSimulate(rest, out, err);
     else
         err << "velmira-cli: unknown command '" << command << "'\n\n";
 

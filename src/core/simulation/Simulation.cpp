@@ -1,0 +1,765 @@
+#include "core/simulation/Simulation.h"
+
+#include "core/base/TextToInt.h"
+#include "core/documents/BusLoad.h"
+#include "core/exchange/CandumpReader.h"
+#include "core/exchange/SignalTable.h"
+#include "core/signals/SignalLayout.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <unordered_map>
+
+namespace velmira {
+
+namespace {
+
+constexpr std::size_t ProgressLines = 65536;
+
+bool cancelled(const SimulationControl& control)
+{
+    return control.cancel && control.cancel->load(std::memory_order_relaxed);
+}
+
+// A binary min-heap of records by (time, record index) that can move a
+// record's time in place, so a frame costs no allocation.
+class RecordHeap
+{
+public:
+    explicit RecordHeap(std::size_t records) : m_where(records, Absent), m_time(records, 0) {}
+
+    bool empty() const { return m_heap.empty(); }
+    std::size_t top() const { return m_heap.front(); }
+    std::int64_t topTime() const { return m_time[m_heap.front()]; }
+
+    void set(std::size_t record, std::int64_t time)
+    {
+        m_time[record] = time;
+        if (m_where[record] == Absent) {
+            m_where[record] = m_heap.size();
+            m_heap.push_back(record);
+        }
+        siftUp(m_where[record]);
+        siftDown(m_where[record]);
+    }
+
+    void pop() { remove(m_heap.front()); }
+
+    void remove(std::size_t record)
+    {
+        const std::size_t at = m_where[record];
+        if (at == Absent)
+            return;
+        const std::size_t last = m_heap.back();
+        m_heap[at] = last;
+        m_where[last] = at;
+        m_heap.pop_back();
+        m_where[record] = Absent;
+        if (at < m_heap.size()) {
+            siftUp(at);
+            siftDown(m_where[last]);
+        }
+    }
+
+private:
+    static constexpr std::size_t Absent = static_cast<std::size_t>(-1);
+
+    bool before(std::size_t a, std::size_t b) const
+    {
+        return m_time[a] != m_time[b] ? m_time[a] < m_time[b] : a < b;
+    }
+    void place(std::size_t at, std::size_t record)
+    {
+        m_heap[at] = record;
+        m_where[record] = at;
+    }
+    void siftUp(std::size_t at)
+    {
+        const std::size_t record = m_heap[at];
+        while (at > 0 && before(record, m_heap[(at - 1) / 2])) {
+            place(at, m_heap[(at - 1) / 2]);
+            at = (at - 1) / 2;
+        }
+        place(at, record);
+    }
+    void siftDown(std::size_t at)
+    {
+        const std::size_t record = m_heap[at];
+        for (;;) {
+            std::size_t child = 2 * at + 1;
+            if (child >= m_heap.size())
+                break;
+            if (child + 1 < m_heap.size() && before(m_heap[child + 1], m_heap[child]))
+                ++child;
+            if (!before(m_heap[child], record))
+                break;
+            place(at, m_heap[child]);
+            at = child;
+        }
+        place(at, record);
+    }
+
+    std::vector<std::size_t> m_heap;
+    std::vector<std::size_t> m_where;
+    std::vector<std::int64_t> m_time;
+};
+
+std::uint64_t frameKey(std::uint32_t id, bool extended)
+{
+    return std::uint64_t{id} << 1 | (extended ? 1u : 0u);
+}
+
+// The received records of each identifier and format, and whether a sent record has it.
+struct FrameGroup
+{
+    std::vector<std::size_t> received;
+    bool sent = false;
+};
+
+class FrameIndex
+{
+public:
+    explicit FrameIndex(const SimulationImages& images) : m_standard(2048, -1)
+    {
+        for (std::size_t i = 0; i < images.received.size(); ++i)
+            groupOf(images.received[i]).received.push_back(i);
+        for (const FrameRecord& record : images.sent)
+            groupOf(record).sent = true;
+    }
+
+    const FrameGroup* find(std::uint32_t id, bool extended) const
+    {
+        if (!extended)
+            return m_standard[id & 0x7FF] < 0 ? nullptr : &m_groups[static_cast<std::size_t>(m_standard[id & 0x7FF])];
+        auto found = m_extended.find(id);
+        return found == m_extended.end() ? nullptr : &m_groups[found->second];
+    }
+
+private:
+    FrameGroup& groupOf(const FrameRecord& record)
+    {
+        const std::uint32_t id = recordIdentifier(record);
+        if (!recordIsExtended(record)) {
+            if (id > 0x7FF)
+                return m_unreachable;
+            if (m_standard[id] < 0) {
+                m_standard[id] = static_cast<int>(m_groups.size());
+                m_groups.emplace_back();
+            }
+            return m_groups[static_cast<std::size_t>(m_standard[id])];
+        }
+        auto [found, added] = m_extended.try_emplace(id & 0x1FFFFFFFu, m_groups.size());
+        if (added)
+            m_groups.emplace_back();
+        return m_groups[found->second];
+    }
+
+    std::vector<int> m_standard;
+    std::unordered_map<std::uint32_t, std::size_t> m_extended;
+    std::vector<FrameGroup> m_groups;
+    FrameGroup m_unreachable; // an 11-bit record above 7FF: no frame on the bus has it
+};
+
+std::optional<FrameRecord> recordOfGroup(const SimulationImages& images, std::uint32_t id)
+{
+    const std::uint32_t group = j1939Group(id);
+    for (const auto* side : {&images.received, &images.sent}) {
+        for (const FrameRecord& record : *side) {
+            if (recordIsExtended(record) && j1939Group(recordIdentifier(record) & 0x1FFFFFFFu) == group)
+                return record;
+        }
+    }
+    return std::nullopt;
+}
+
+class ReceivedRun
+{
+public:
+    ReceivedRun(const SimulationImages& images, const std::vector<SimulatedSignal>& signals, const std::string& logName,
+                SimulationSink& sink)
+        : m_images(images), m_signals(signals), m_sink(sink), m_index(images), m_deadlines(images.received.size()),
+          m_image(65536, 0), m_lastDlc(images.received.size()), m_timedOut(images.received.size(), false),
+          m_signalValues(signals.size()), m_signalMarks(signals.size(), false)
+    {
+        m_summary.logName = logName;
+        m_summary.received.resize(images.received.size());
+        m_summary.bitRate = images.parameters.CanBitRate;
+        for (std::size_t r = 0; r < images.received.size(); ++r)
+            m_lastDlc[r] = images.received[r].Dimension;
+        // Which signals each image byte feeds; a signal of a page also
+        // follows its multiplexor's bytes.
+        for (std::size_t s = 0; s < signals.size(); ++s) {
+            auto addBytes = [&](const SimulatedSignal& owner) {
+                for (int byte : signalFrameBytes(*owner.signal))
+                    m_byteSignals[owner.positions[static_cast<std::size_t>(byte)]].push_back(s);
+            };
+            addBytes(signals[s]);
+            if (signals[s].multiplexor)
+                addBytes(signals[*signals[s].multiplexor]);
+            m_signalValues[s] = signalInImage(signals, s, m_image);
+        }
+    }
+
+    Status add(std::string_view line, std::size_t number)
+    {
+        ++m_summary.lines;
+        CandumpLine parsed = parseCandumpLine(line);
+        switch (parsed.kind) {
+        case CandumpLineKind::Blank:
+            return {};
+        case CandumpLineKind::Malformed:
+            malformed(number, parsed.problem);
+            return {};
+        case CandumpLineKind::ErrorFrame:
+            ++m_summary.errorFrames;
+            return {};
+        case CandumpLineKind::FlexibleData:
+        case CandumpLineKind::Remote:
+        case CandumpLineKind::Data:
+            break;
+        }
+        if (!m_summary.anyFrame) {
+            m_summary.anyFrame = true;
+            m_summary.startUs = parsed.timeUs;
+            for (std::size_t r = 0; r < m_images.received.size(); ++r) {
+                if (m_images.received[r].TimeOut > 0)
+                    m_deadlines.set(r, std::int64_t{m_images.received[r].TimeOut} * 1000);
+            }
+        }
+        const std::int64_t time = parsed.timeUs - m_summary.startUs;
+        if (time < m_summary.endUs) {
+            malformed(number, "the time is earlier than the frame before");
+            return {};
+        }
+        if (Status fired = fireTimeouts(time, false); !fired)
+            return fired;
+        m_summary.endUs = time;
+        if (parsed.kind == CandumpLineKind::FlexibleData) {
+            ++m_summary.flexibleFrames;
+            return {};
+        }
+        countBits(time, canFrameBits(parsed.dlc, parsed.extended));
+        if (parsed.kind == CandumpLineKind::Remote) {
+            ++m_summary.remoteFrames;
+            return {};
+        }
+        ++m_summary.dataFrames;
+        const FrameGroup* group = m_index.find(parsed.id, parsed.extended);
+        if (!group)
+            return unknown(parsed, time, number);
+        if (group->received.empty()) {
+            ++m_summary.sentRecordFrames;
+            return {};
+        }
+        ++m_summary.matchedFrames;
+        return copy(*group, parsed, time);
+    }
+
+    Result<ReceivedSummary> finish()
+    {
+        if (m_summary.anyFrame) {
+            if (Status fired = fireTimeouts(m_summary.endUs, true); !fired)
+                return std::unexpected(fired.error());
+        }
+        m_summary.peakSecondBits = std::max(m_summary.peakSecondBits, m_secondBits);
+        return std::move(m_summary);
+    }
+
+private:
+    void malformed(std::size_t number, const std::string& problem)
+    {
+        if (m_summary.malformed.size() < MaxListedMalformedLines)
+            m_summary.malformed.push_back(m_summary.logName + ":" + std::to_string(number) + ": " + problem);
+        ++m_summary.malformedLines;
+    }
+
+    void countBits(std::int64_t time, std::uint32_t bits)
+    {
+        const std::int64_t second = time / 1000000;
+        if (second != m_second) {
+            m_summary.peakSecondBits = std::max(m_summary.peakSecondBits, m_secondBits);
+            m_secondBits = 0;
+            m_second = second;
+        }
+        m_secondBits += bits;
+        m_summary.totalBits += bits;
+    }
+
+    Status event(std::int64_t time, const FrameRecord& record, SimulationEventKind kind, std::string detail = {})
+    {
+        ++m_summary.events;
+        return m_sink.eventOccurred(
+            {time, recordIdentifier(record), recordIsExtended(record), kind, std::move(detail)});
+    }
+
+    // The time-outs before `time` (up to and including it at the end).
+    Status fireTimeouts(std::int64_t time, bool atEnd)
+    {
+        while (!m_deadlines.empty() && (m_deadlines.topTime() < time || (atEnd && m_deadlines.topTime() <= time))) {
+            const std::size_t r = m_deadlines.top();
+            const std::int64_t at = m_deadlines.topTime();
+            m_deadlines.pop();
+            m_timedOut[r] = true;
+            ++m_summary.received[r].timeouts;
+            if (Status told = event(at, m_images.received[r], SimulationEventKind::Timeout); !told)
+                return told;
+        }
+        return {};
+    }
+
+    Status unknown(const CandumpLine& parsed, std::int64_t time, std::size_t number)
+    {
+        auto [found, added] =
+            m_unknownIndex.try_emplace(frameKey(parsed.id, parsed.extended), m_summary.unknown.size());
+        if (added) {
+            if (m_summary.unknown.size() == MaxUnknownIdentifiers)
+                return fail({.file = m_summary.logName,
+                             .line = number,
+                             .text = "more than " + std::to_string(MaxUnknownIdentifiers) +
+                                     " identifiers that the project does not know"});
+            UnknownIdentifier entry{parsed.id, parsed.extended, time, 0, std::nullopt, m_summary.events};
+            if (parsed.extended)
+                entry.sameGroup = recordOfGroup(m_images, parsed.id);
+            m_summary.unknown.push_back(std::move(entry));
+        }
+        ++m_summary.unknown[found->second].count;
+        return {};
+    }
+
+    Status copy(const FrameGroup& group, const CandumpLine& parsed, std::int64_t time)
+    {
+        m_touched.clear();
+        for (std::size_t r : group.received) {
+            const FrameRecord& record = m_images.received[r];
+            ReceivedRecordCounts& counts = m_summary.received[r];
+            ++counts.frames;
+            const int length = std::min<int>(parsed.dlc, record.Dimension);
+            for (int k = 0; k < length; ++k) {
+                const std::uint16_t position = record.BytePos[static_cast<std::size_t>(k)];
+                if (position == NoImageByte)
+                    continue;
+                if (std::ranges::find(m_touched, position, &Touched::position) == m_touched.end())
+                    m_touched.push_back({position, m_image[position]});
+                m_image[position] = parsed.data[static_cast<std::size_t>(k)];
+            }
+            if (m_timedOut[r]) {
+                m_timedOut[r] = false;
+                if (Status told = event(time, record, SimulationEventKind::Resumed); !told)
+                    return told;
+            }
+            if (parsed.dlc != record.Dimension)
+                ++counts.dlcMismatches;
+            if (parsed.dlc != m_lastDlc[r]) {
+                m_lastDlc[r] = parsed.dlc;
+                if (Status told = event(time, record, SimulationEventKind::Dlc, std::to_string(parsed.dlc)); !told)
+                    return told;
+            }
+            if (record.TimeOut > 0)
+                m_deadlines.set(r, time + std::int64_t{record.TimeOut} * 1000);
+        }
+        std::ranges::sort(m_touched, {}, &Touched::position);
+        m_marked.clear();
+        for (const Touched& byte : m_touched) {
+            if (m_image[byte.position] == byte.before)
+                continue;
+            if (Status told = m_sink.imageChanged(time, byte.position, m_image[byte.position]); !told)
+                return told;
+            if (auto feeds = m_byteSignals.find(byte.position); feeds != m_byteSignals.end()) {
+                for (std::size_t s : feeds->second) {
+                    if (!m_signalMarks[s]) {
+                        m_signalMarks[s] = true;
+                        m_marked.push_back(s);
+                    }
+                }
+            }
+        }
+        std::ranges::sort(m_marked);
+        for (std::size_t s : m_marked) {
+            m_signalMarks[s] = false;
+            const auto value = signalInImage(m_signals, s, m_image);
+            if (!value || (m_signalValues[s] && *m_signalValues[s] == *value))
+                continue;
+            m_signalValues[s] = value;
+            if (Status told = m_sink.signalChanged(time, s, *value); !told)
+                return told;
+        }
+        return {};
+    }
+
+    struct Touched
+    {
+        std::uint16_t position;
+        std::uint8_t before;
+    };
+
+    const SimulationImages& m_images;
+    const std::vector<SimulatedSignal>& m_signals;
+    SimulationSink& m_sink;
+    FrameIndex m_index;
+    RecordHeap m_deadlines;
+    std::vector<std::uint8_t> m_image;
+    std::vector<int> m_lastDlc;
+    std::vector<bool> m_timedOut;
+    std::vector<std::optional<double>> m_signalValues;
+    std::vector<bool> m_signalMarks;
+    std::unordered_map<std::uint16_t, std::vector<std::size_t>> m_byteSignals;
+    std::unordered_map<std::uint64_t, std::size_t> m_unknownIndex;
+    std::vector<Touched> m_touched;
+    std::vector<std::size_t> m_marked;
+    std::int64_t m_second = 0;
+    std::uint64_t m_secondBits = 0;
+    ReceivedSummary m_summary;
+};
+
+// "12.5" as microseconds; seconds with up to six decimals, not negative.
+std::optional<std::int64_t> parseSeconds(std::string_view text)
+{
+    const std::size_t dot = text.find('.');
+    const std::string_view whole = text.substr(0, dot);
+    const std::string_view fraction = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+    if (whole.empty() || whole.size() > 12 || fraction.size() > 6 || (dot != std::string_view::npos && fraction.empty()))
+        return std::nullopt;
+    std::int64_t seconds = 0;
+    auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
+    if (error != std::errc{} || end != whole.data() + whole.size() || seconds < 0)
+        return std::nullopt;
+    std::int64_t micro = 0;
+    for (std::size_t i = 0; i < 6; ++i) {
+        const char c = i < fraction.size() ? fraction[i] : '0';
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        micro = micro * 10 + (c - '0');
+    }
+    return seconds * 1000000 + micro;
+}
+
+std::optional<long> parseWhole(std::string_view text, long maximum)
+{
+    long value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 0 || value > maximum)
+        return std::nullopt;
+    return value;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+class SentRun
+{
+public:
+    SentRun(const SimulationImages& images, std::int64_t endUs, const std::function<Status(const SentFrame&)>& onFrame)
+        : m_images(images), m_endUs(endUs), m_onFrame(onFrame), m_image(images.parameters.NumByteOut, 0),
+          m_byteRecords(images.parameters.NumByteOut), m_timers(images.sent.size())
+    {
+        for (std::size_t r = 0; r < images.sent.size(); ++r) {
+            const FrameRecord& record = images.sent[r];
+            if (record.TimerSend > 0) {
+                m_timers.set(r, std::int64_t{record.TimerSend} * 1000);
+                continue;
+            }
+            for (std::size_t k = 0; k < record.Dimension; ++k) {
+                const std::uint16_t position = record.BytePos[k];
+                if (position < m_byteRecords.size() &&
+                    std::ranges::find(m_byteRecords[position], r) == m_byteRecords[position].end())
+                    m_byteRecords[position].push_back(r);
+            }
+        }
+    }
+
+    Status row(std::string_view line, std::size_t number, const std::string& name)
+    {
+        auto refuse = [&](std::string text) { return fail({.file = name, .line = number, .text = std::move(text)}); };
+        line = trimmed(line);
+        if (line.empty())
+            return {};
+        if (number == 1 && line == "time_s,byte,value")
+            return {};
+        std::array<std::string_view, 3> cells;
+        std::size_t count = 0;
+        for (std::size_t at = 0;;) {
+            const std::size_t comma = line.find(',', at);
+            if (count == cells.size())
+                return refuse("a row is time_s,byte,value");
+            cells[count++] = trimmed(line.substr(at, comma == std::string_view::npos ? line.size() - at : comma - at));
+            if (comma == std::string_view::npos)
+                break;
+            at = comma + 1;
+        }
+        if (count != 3)
+            return refuse("a row is time_s,byte,value");
+        const auto time = parseSeconds(cells[0]);
+        if (!time)
+            return refuse("time_s \"" + std::string(cells[0]) + "\" is not seconds from 0 with up to 6 decimals");
+        const auto byte = parseWhole(cells[1], 65535);
+        if (!byte || static_cast<std::size_t>(*byte) >= m_image.size())
+            return refuse("byte \"" + std::string(cells[1]) + "\" is not a byte of the output image (0 to " +
+                          std::to_string(static_cast<long>(m_image.size()) - 1) + ")");
+        const auto value = parseWhole(cells[2], 255);
+        if (!value)
+            return refuse("value \"" + std::string(cells[2]) + "\" is not 0 to 255");
+        if (m_groupTime && *time < *m_groupTime)
+            return refuse("the rows are not in time order");
+        if (*time > m_endUs)
+            return {};
+        if (m_groupTime && *time > *m_groupTime) {
+            if (Status sent = group(); !sent)
+                return sent;
+        }
+        m_groupTime = *time;
+        m_rows.push_back({static_cast<std::uint16_t>(*byte), static_cast<std::uint8_t>(*value)});
+        return {};
+    }
+
+    Result<std::uint64_t> finish()
+    {
+        if (m_groupTime) {
+            if (Status sent = group(); !sent)
+                return std::unexpected(sent.error());
+        }
+        if (Status sent = timersBefore(m_endUs + 1); !sent)
+            return std::unexpected(sent.error());
+        return m_sent;
+    }
+
+private:
+    Status send(std::int64_t time, std::size_t r)
+    {
+        const FrameRecord& record = m_images.sent[r];
+        SentFrame frame{time, r, {}, record.Dimension};
+        for (std::size_t k = 0; k < record.Dimension; ++k) {
+            const std::uint16_t position = record.BytePos[k];
+            frame.data[k] = position < m_image.size() ? m_image[position] : 0;
+        }
+        ++m_sent;
+        return m_onFrame(frame);
+    }
+
+    // Every timer send before `time`, each time's in record order.
+    Status timersBefore(std::int64_t time)
+    {
+        while (!m_timers.empty() && m_timers.topTime() < time) {
+            const std::size_t r = m_timers.top();
+            const std::int64_t at = m_timers.topTime();
+            m_timers.set(r, at + std::int64_t{m_images.sent[r].TimerSend} * 1000);
+            if (Status sent = send(at, r); !sent)
+                return sent;
+        }
+        return {};
+    }
+
+    // The rows of one time: timers before it, then the changes, then at that
+    // time the timers due and the frames whose bytes changed, in record order.
+    Status group()
+    {
+        const std::int64_t time = *m_groupTime;
+        if (Status sent = timersBefore(time); !sent)
+            return sent;
+        std::vector<std::pair<std::uint16_t, std::uint8_t>> before;
+        for (const auto& [byte, value] : m_rows) {
+            if (std::ranges::find(before, byte, &std::pair<std::uint16_t, std::uint8_t>::first) == before.end())
+                before.emplace_back(byte, m_image[byte]);
+            m_image[byte] = value;
+        }
+        m_rows.clear();
+        std::vector<std::size_t> due;
+        for (const auto& [byte, old] : before) {
+            if (m_image[byte] != old)
+                due.insert(due.end(), m_byteRecords[byte].begin(), m_byteRecords[byte].end());
+        }
+        while (!m_timers.empty() && m_timers.topTime() == time) {
+            const std::size_t r = m_timers.top();
+            m_timers.set(r, time + std::int64_t{m_images.sent[r].TimerSend} * 1000);
+            due.push_back(r);
+        }
+        std::ranges::sort(due);
+        due.erase(std::unique(due.begin(), due.end()), due.end());
+        for (std::size_t r : due) {
+            if (Status sent = send(time, r); !sent)
+                return sent;
+        }
+        return {};
+    }
+
+    const SimulationImages& m_images;
+    std::int64_t m_endUs;
+    const std::function<Status(const SentFrame&)>& m_onFrame;
+    std::vector<std::uint8_t> m_image;
+    std::vector<std::vector<std::size_t>> m_byteRecords; // on-change records per output byte
+    RecordHeap m_timers;
+    std::optional<std::int64_t> m_groupTime;
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> m_rows; // of the time m_groupTime
+    std::uint64_t m_sent = 0;
+};
+
+} // namespace
+
+const char* eventKindName(SimulationEventKind kind)
+{
+    switch (kind) {
+    case SimulationEventKind::Timeout:
+        return "timeout";
+    case SimulationEventKind::Resumed:
+        return "resumed";
+    case SimulationEventKind::Dlc:
+        return "dlc";
+    case SimulationEventKind::Unknown:
+        return "unknown";
+    }
+    return "";
+}
+
+std::uint32_t j1939Group(std::uint32_t id)
+{
+    std::uint32_t group = (id >> 8) & 0x3FFFFu;
+    if (((group >> 8) & 0xFFu) < 240)
+        group &= 0x3FF00u;
+    return group;
+}
+
+SimulationEvent unknownEvent(const UnknownIdentifier& unknown)
+{
+    std::string detail = std::to_string(unknown.count);
+    if (unknown.sameGroup) {
+        char text[64];
+        std::snprintf(text, sizeof text, "; J1939 PGN 0x%04X of ", j1939Group(unknown.id));
+        detail += text + cobIdText(recordIdentifier(*unknown.sameGroup));
+    }
+    return {unknown.firstUs, unknown.id, unknown.extended, SimulationEventKind::Unknown, std::move(detail)};
+}
+
+std::vector<SimulatedSignal> simulationSignals(const SimulationImages& images, const SignalDatabase& database)
+{
+    std::vector<SimulatedSignal> signals;
+    for (std::size_t r = 0; r < images.received.size(); ++r) {
+        const FrameRecord& record = images.received[r];
+        const SignalMessage* message =
+            database.find(recordIdentifier(record) & 0x1FFFFFFFu, recordIsExtended(record));
+        if (!message)
+            continue;
+        auto whole = [&](const Signal& signal) {
+            const auto bytes = signalFrameBytes(signal);
+            return signal.length > 0 && signal.length <= 64 && std::ranges::all_of(bytes, [&](int byte) {
+                       return byte >= 0 && byte < record.Dimension &&
+                              record.BytePos[static_cast<std::size_t>(byte)] != NoImageByte;
+                   });
+        };
+        // A signal of a page is shown only with its multiplexor, which tells the page.
+        std::optional<std::size_t> multiplexor;
+        for (const Signal& signal : message->signalList) {
+            if (signal.multiplexor && whole(signal)) {
+                multiplexor = signals.size();
+                signals.push_back({&signal, r, record.BytePos, std::nullopt});
+            }
+        }
+        for (const Signal& signal : message->signalList) {
+            if (signal.multiplexor || !whole(signal) || (signal.multiplexPage && !multiplexor))
+                continue;
+            signals.push_back(
+                {&signal, r, record.BytePos, signal.multiplexPage ? multiplexor : std::optional<std::size_t>{}});
+        }
+    }
+    return signals;
+}
+
+std::optional<double> signalInImage(const std::vector<SimulatedSignal>& signals, std::size_t index,
+                                    const std::vector<std::uint8_t>& image)
+{
+    auto frameData = [&](const SimulatedSignal& signal) {
+        FrameData data{};
+        for (std::size_t k = 0; k < data.size(); ++k) {
+            const std::uint16_t position = signal.positions[k];
+            if (position != NoImageByte && position < image.size())
+                data[k] = image[position];
+        }
+        return data;
+    };
+    const SimulatedSignal& signal = signals[index];
+    const FrameData data = frameData(signal);
+    if (signal.multiplexor) {
+        const Signal& multiplexor = *signals[*signal.multiplexor].signal;
+        if (rawSignalValue(multiplexor, data) != *signal.signal->multiplexPage)
+            return std::nullopt;
+    }
+    return physicalSignalValue(*signal.signal, data);
+}
+
+Result<ReceivedSummary> simulateReceived(const SimulationImages& images, const std::vector<SimulatedSignal>& signals,
+                                         InputFile& log, const std::string& logName, SimulationSink& sink,
+                                         const SimulationControl& control)
+{
+    ReceivedRun run(images, signals, logName, sink);
+    std::uint64_t done = 0;
+    std::size_t sinceProgress = 0;
+    const std::uint64_t total = log.size();
+    Status read = readLines(log, MaxCandumpLineBytes, logName, [&](std::string_view line, std::size_t number) {
+        done += line.size() + 1;
+        if (++sinceProgress == ProgressLines) {
+            sinceProgress = 0;
+            if (cancelled(control))
+                return Status(fail(std::string(SimulationCancelledMessage)));
+            if (control.progress)
+                control.progress(std::min(done, total), total);
+        }
+        return run.add(line, number);
+    });
+    if (!read)
+        return std::unexpected(read.error());
+    if (control.progress)
+        control.progress(total, total);
+    return run.finish();
+}
+
+Result<std::uint64_t> simulateSent(const SimulationImages& images, InputFile* outputs, const std::string& outputsName,
+                                   std::int64_t endUs, const std::function<Status(const SentFrame&)>& onFrame,
+                                   const SimulationControl& control)
+{
+    std::uint64_t frames = 0;
+    const std::function<Status(const SentFrame&)> counted = [&](const SentFrame& frame) -> Status {
+        if (++frames % ProgressLines == 0 && cancelled(control))
+            return fail(std::string(SimulationCancelledMessage));
+        return onFrame(frame);
+    };
+    SentRun run(images, endUs, counted);
+    if (outputs) {
+        Status read = readLines(*outputs, MaxCandumpLineBytes, outputsName,
+                                [&](std::string_view line, std::size_t number) {
+                                    return run.row(line, number, outputsName);
+                                });
+        if (!read)
+            return std::unexpected(read.error());
+    }
+    return run.finish();
+}
+
+std::string secondsText(std::int64_t timeUs)
+{
+    char text[40];
+    const bool negative = timeUs < 0;
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(timeUs) : static_cast<std::uint64_t>(timeUs);
+    std::snprintf(text, sizeof text, "%s%llu.%06llu", negative ? "-" : "",
+                  static_cast<unsigned long long>(magnitude / 1000000),
+                  static_cast<unsigned long long>(magnitude % 1000000));
+    return text;
+}
+
+std::string sentFrameLine(std::int64_t startUs, const FrameRecord& record, const SentFrame& frame)
+{
+    char text[96];
+    const bool extended = recordIsExtended(record);
+    int at = std::snprintf(text, sizeof text, "(%s) can0 %0*X#", secondsText(startUs + frame.timeUs).c_str(),
+                           extended ? 8 : 3, recordIdentifier(record) & (extended ? 0x1FFFFFFFu : 0x7FFu));
+    for (int k = 0; k < frame.dlc && at > 0; ++k)
+        at += std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at), "%02X",
+                            frame.data[static_cast<std::size_t>(k)]);
+    return std::string(text) + "\n";
+}
+
+} // namespace velmira
