@@ -23,50 +23,21 @@ struct LogLine
     std::string_view payload; // after '#'
 };
 
-bool isHex(std::string_view text)
-{
-    return !text.empty() && std::ranges::all_of(text, [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    });
-}
-
-std::optional<std::int64_t> timestampUs(std::string_view text)
-{
-    const std::size_t dot = text.find('.');
-    std::string_view whole = text.substr(0, dot);
-    std::string_view fraction = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
-    if (whole.empty() || whole.size() > 12 || fraction.size() > 9)
-        return std::nullopt;
-    std::int64_t seconds = 0;
-    auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
-    if (error != std::errc{} || end != whole.data() + whole.size())
-        return std::nullopt;
-    std::int64_t micro = 0;
-    for (std::size_t i = 0; i < 6; ++i) {
-        const char c = i < fraction.size() ? fraction[i] : '0';
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        micro = micro * 10 + (c - '0');
-    }
-    if (!std::ranges::all_of(fraction, [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return seconds * 1000000 + micro;
-}
+// Per byte: 1 a separator of words (space, tab, CR), 2 + the value a hex digit.
+constexpr std::array<std::uint8_t, 256> CharClasses = [] {
+    std::array<std::uint8_t, 256> classes{};
+    classes[' '] = classes['\t'] = classes['\r'] = 1;
+    for (int c = 0; c < 10; ++c)
+        classes[static_cast<std::size_t>('0' + c)] = static_cast<std::uint8_t>(2 + c);
+    for (int c = 0; c < 6; ++c)
+        classes[static_cast<std::size_t>('a' + c)] = classes[static_cast<std::size_t>('A' + c)] =
+            static_cast<std::uint8_t>(12 + c);
+    return classes;
+}();
 
 bool isSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
-// The next word of `line` from `at` on, moving `at` past it; empty at the end.
-std::string_view nextWord(std::string_view line, std::size_t& at)
-{
-    while (at < line.size() && isSpace(line[at]))
-        ++at;
-    const std::size_t start = at;
-    while (at < line.size() && !isSpace(line[at]))
-        ++at;
-    return line.substr(start, at - start);
+    return CharClasses[static_cast<unsigned char>(c)] == 1;
 }
 
 bool isBlank(std::string_view line)
@@ -74,35 +45,67 @@ bool isBlank(std::string_view line)
     return std::ranges::all_of(line, isSpace);
 }
 
-// The timestamp, interface, identifier and payload of a frame line, without
-// judging the identifier's value or the data.
-std::optional<LogLine> parseLine(std::string_view line)
-{
-    std::size_t at = 0;
-    const std::string_view stamp = nextWord(line, at);
-    const std::string_view interface = nextWord(line, at);
-    const std::string_view frame = nextWord(line, at);
-    if (frame.empty() || stamp.size() < 3 || stamp.front() != '(' || stamp.back() != ')')
-        return std::nullopt;
-    auto time = timestampUs(stamp.substr(1, stamp.size() - 2));
-    const std::size_t hash = frame.find('#');
-    if (!time || hash == std::string_view::npos)
-        return std::nullopt;
-    LogLine parsed{*time, interface, frame.substr(0, hash), frame.substr(hash + 1)};
-    if (!isHex(parsed.id) || (parsed.id.size() != 3 && parsed.id.size() != 8))
-        return std::nullopt;
-    return parsed;
-}
-
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return CharClasses[static_cast<unsigned char>(c)] - 2;
+}
+
+// The timestamp, interface, identifier and payload of a frame line, without
+// judging the identifier's value or the data: "(SECONDS[.FRACTION])
+// INTERFACE ID#PAYLOAD", the seconds at most 12 digits, the fraction at most
+// 9 (read to the microsecond), the identifier 3 or 8 hex digits, words after
+// the frame ignored. One pass over the line: a log has millions of them.
+std::optional<LogLine> parseLine(std::string_view line)
+{
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    while (at < end && isSpace(*at))
+        ++at;
+    if (at == end || *at++ != '(')
+        return std::nullopt;
+    std::int64_t seconds = 0;
+    const char* digits = at;
+    while (at < end && *at >= '0' && *at <= '9')
+        seconds = seconds * 10 + (*at++ - '0');
+    if (at == digits || at - digits > 12)
+        return std::nullopt;
+    std::int64_t micro = 0;
+    if (at < end && *at == '.') {
+        digits = ++at;
+        while (at < end && *at >= '0' && *at <= '9') {
+            if (at - digits < 6)
+                micro = micro * 10 + (*at - '0');
+            ++at;
+        }
+        if (at - digits > 9)
+            return std::nullopt;
+        for (auto read = at - digits; read < 6; ++read)
+            micro *= 10;
+    }
+    if (at == end || *at++ != ')' || at == end || !isSpace(*at))
+        return std::nullopt;
+    while (at < end && isSpace(*at))
+        ++at;
+    const char* interface = at;
+    while (at < end && !isSpace(*at))
+        ++at;
+    const std::string_view interfaceName(interface, static_cast<std::size_t>(at - interface));
+    while (at < end && isSpace(*at))
+        ++at;
+    const char* frame = at;
+    while (at < end && *at != '#' && !isSpace(*at)) {
+        if (hexDigit(*at) < 0)
+            return std::nullopt;
+        ++at;
+    }
+    const auto idLength = static_cast<std::size_t>(at - frame);
+    if (interfaceName.empty() || at == end || *at != '#' || (idLength != 3 && idLength != 8))
+        return std::nullopt;
+    const char* payload = ++at;
+    while (at < end && !isSpace(*at))
+        ++at;
+    return LogLine{seconds * 1000000 + micro, interfaceName, std::string_view(frame, idLength),
+                   std::string_view(payload, static_cast<std::size_t>(at - payload))};
 }
 
 // The gaps between successive frames of one identifier: all of them up to
@@ -177,7 +180,7 @@ public:
         case CandumpLineKind::ErrorFrame:
             return {};
         case CandumpLineKind::Malformed:
-            return refuse(std::move(parsed.problem));
+            return refuse(candumpLineProblem(line));
         case CandumpLineKind::FlexibleData:
             ++m_fdFrames;
             return {};
@@ -239,7 +242,10 @@ private:
 
 } // namespace
 
-CandumpLine parseCandumpLine(std::string_view line)
+namespace {
+
+// Parses the line; `problem`, when given, receives why a malformed line is no frame.
+CandumpLine parse(std::string_view line, std::string* problem)
 {
     CandumpLine result;
     if (isBlank(line))
@@ -247,7 +253,8 @@ CandumpLine parseCandumpLine(std::string_view line)
     result.kind = CandumpLineKind::Malformed;
     auto parsed = parseLine(line);
     if (!parsed) {
-        result.problem = "not a candump -l frame line";
+        if (problem)
+            *problem = "not a candump -l frame line";
         return result;
     }
     std::uint32_t value = 0;
@@ -255,7 +262,8 @@ CandumpLine parseCandumpLine(std::string_view line)
         value = value << 4 | static_cast<std::uint32_t>(hexDigit(c));
     const bool extended = parsed->id.size() == 8;
     if (!extended && value > 0x7FFu) {
-        result.problem = "the standard identifier " + std::string(parsed->id) +
+        if (problem)
+            *problem = "the standard identifier " + std::string(parsed->id) +
                          " is above 7FF: not a candump -l frame line";
         return result;
     }
@@ -279,14 +287,16 @@ CandumpLine parseCandumpLine(std::string_view line)
     // "_<dlc>" after the data gives a raw DLC code above 8; the data is what counts.
     payload = payload.substr(0, payload.find('_'));
     if (payload.size() % 2 != 0 || payload.size() > 16) {
-        result.problem = "the data \"" + std::string(parsed->payload) + "\" is not 0 to 8 bytes in hexadecimal";
+        if (problem)
+            *problem = "the data \"" + std::string(parsed->payload) + "\" is not 0 to 8 bytes in hexadecimal";
         return result;
     }
     for (std::size_t i = 0; i < payload.size(); i += 2) {
         const int high = hexDigit(payload[i]);
         const int low = hexDigit(payload[i + 1]);
         if (high < 0 || low < 0) {
-            result.problem =
+            if (problem)
+            *problem =
                 "the data \"" + std::string(parsed->payload) + "\" is not 0 to 8 bytes in hexadecimal";
             return result;
         }
@@ -295,6 +305,20 @@ CandumpLine parseCandumpLine(std::string_view line)
     result.dlc = static_cast<int>(payload.size() / 2);
     result.kind = CandumpLineKind::Data;
     return result;
+}
+
+} // namespace
+
+CandumpLine parseCandumpLine(std::string_view line)
+{
+    return parse(line, nullptr);
+}
+
+std::string candumpLineProblem(std::string_view line)
+{
+    std::string problem;
+    parse(line, &problem);
+    return problem;
 }
 
 bool looksLikeCandump(std::string_view text)

@@ -68,7 +68,7 @@ enum class CandumpLineKind
     Remote,       // "123#R"
     FlexibleData, // a CAN FD frame, "123##1..."
     ErrorFrame,   // an error frame (the error flag in an 8-digit identifier)
-    Malformed,    // none of these; `problem` says why
+    Malformed,    // none of these; candumpLineProblem() says why
 };
 
 // One line, parsed in place: `interface` points into the line.
@@ -81,12 +81,14 @@ struct CandumpLine
     bool extended = false;
     int dlc = 0; // data bytes; 0 for a remote frame
     std::array<std::uint8_t, 8> data{};
-    std::string problem; // "not a candump -l frame line", ...
 };
 
 // Parses one line (without its '\n'); never fails: a line that is no frame
-// comes back Malformed with the reason.
+// comes back Malformed.
 CandumpLine parseCandumpLine(std::string_view line);
+
+// Why a Malformed line is no frame: "not a candump -l frame line", ...
+std::string candumpLineProblem(std::string_view line);
 
 // True when the first line that is not empty looks like a candump -l line.
 bool looksLikeCandump(std::string_view text);

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <unordered_map>
 
@@ -15,7 +19,7 @@ namespace velmira {
 
 namespace {
 
-constexpr std::size_t ProgressLines = 65536;
+constexpr std::size_t ProgressFrames = 65536;
 
 bool cancelled(const SimulationControl& control)
 {
@@ -126,14 +130,32 @@ public:
             groupOf(images.received[i]).received.push_back(i);
         for (const FrameRecord& record : images.sent)
             groupOf(record).sent = true;
+        // The 29-bit identifiers again in an open table at most half full: a
+        // lookup per frame must cost little.
+        std::size_t slots = 16;
+        while (slots < 2 * m_extended.size())
+            slots *= 2;
+        m_slots.assign(slots, Slot{});
+        m_slotMask = slots - 1;
+        for (const auto& [id, group] : m_extended) {
+            std::size_t slot = slotOf(id);
+            while (m_slots[slot].group >= 0)
+                slot = (slot + 1) & m_slotMask;
+            m_slots[slot] = {id, static_cast<int>(group)};
+        }
     }
 
     const FrameGroup* find(std::uint32_t id, bool extended) const
     {
         if (!extended)
             return m_standard[id & 0x7FF] < 0 ? nullptr : &m_groups[static_cast<std::size_t>(m_standard[id & 0x7FF])];
-        auto found = m_extended.find(id);
-        return found == m_extended.end() ? nullptr : &m_groups[found->second];
+        for (std::size_t slot = slotOf(id);; slot = (slot + 1) & m_slotMask) {
+            const Slot& entry = m_slots[slot];
+            if (entry.group < 0)
+                return nullptr;
+            if (entry.id == id)
+                return &m_groups[static_cast<std::size_t>(entry.group)];
+        }
     }
 
 private:
@@ -155,8 +177,21 @@ private:
         return m_groups[found->second];
     }
 
+    struct Slot
+    {
+        std::uint32_t id = 0;
+        int group = -1;
+    };
+
+    std::size_t slotOf(std::uint32_t id) const
+    {
+        return static_cast<std::size_t>((id * 0x9E3779B1u) >> 7) & m_slotMask;
+    }
+
     std::vector<int> m_standard;
     std::unordered_map<std::uint32_t, std::size_t> m_extended;
+    std::vector<Slot> m_slots;
+    std::size_t m_slotMask = 0;
     std::vector<FrameGroup> m_groups;
     FrameGroup m_unreachable; // an 11-bit record above 7FF: no frame on the bus has it
 };
@@ -179,7 +214,7 @@ public:
     ReceivedRun(const SimulationImages& images, const std::vector<SimulatedSignal>& signals, const std::string& logName,
                 SimulationSink& sink)
         : m_images(images), m_signals(signals), m_sink(sink), m_index(images), m_deadlines(images.received.size()),
-          m_image(65536, 0), m_lastDlc(images.received.size()), m_timedOut(images.received.size(), false),
+          m_deadline(images.received.size(), 0), m_image(65536, 0), m_lastDlc(images.received.size()), m_timedOut(images.received.size(), false),
           m_signalValues(signals.size()), m_signalMarks(signals.size(), false)
     {
         m_summary.logName = logName;
@@ -201,15 +236,15 @@ public:
         }
     }
 
-    Status add(std::string_view line, std::size_t number)
+    // One line of the log, parsed; `problem` says why a malformed one is no frame.
+    Status add(const CandumpLine& parsed, std::size_t number, std::string_view problem)
     {
         ++m_summary.lines;
-        CandumpLine parsed = parseCandumpLine(line);
         switch (parsed.kind) {
         case CandumpLineKind::Blank:
             return {};
         case CandumpLineKind::Malformed:
-            malformed(number, parsed.problem);
+            malformed(number, problem);
             return {};
         case CandumpLineKind::ErrorFrame:
             ++m_summary.errorFrames;
@@ -223,14 +258,18 @@ public:
             m_summary.anyFrame = true;
             m_summary.startUs = parsed.timeUs;
             for (std::size_t r = 0; r < m_images.received.size(); ++r) {
-                if (m_images.received[r].TimeOut > 0)
-                    m_deadlines.set(r, std::int64_t{m_images.received[r].TimeOut} * 1000);
+                if (m_images.received[r].TimeOut > 0) {
+                    m_deadline[r] = std::int64_t{m_images.received[r].TimeOut} * 1000;
+                    m_deadlines.set(r, m_deadline[r]);
+                }
             }
         }
-        const std::int64_t time = parsed.timeUs - m_summary.startUs;
+        // A frame stamped before the one above it (two interfaces, a clock
+        // step) counts at that one's time, so time never runs back.
+        std::int64_t time = parsed.timeUs - m_summary.startUs;
         if (time < m_summary.endUs) {
-            malformed(number, "the time is earlier than the frame before");
-            return {};
+            ++m_summary.earlierFrames;
+            time = m_summary.endUs;
         }
         if (Status fired = fireTimeouts(time, false); !fired)
             return fired;
@@ -267,10 +306,10 @@ public:
     }
 
 private:
-    void malformed(std::size_t number, const std::string& problem)
+    void malformed(std::size_t number, std::string_view problem)
     {
         if (m_summary.malformed.size() < MaxListedMalformedLines)
-            m_summary.malformed.push_back(m_summary.logName + ":" + std::to_string(number) + ": " + problem);
+            m_summary.malformed.push_back(m_summary.logName + ":" + std::to_string(number) + ": " + std::string(problem));
         ++m_summary.malformedLines;
     }
 
@@ -293,12 +332,20 @@ private:
             {time, recordIdentifier(record), recordIsExtended(record), kind, std::move(detail)});
     }
 
-    // The time-outs before `time` (up to and including it at the end).
+    // The time-outs before `time` (up to and including it at the end). The
+    // heap holds each waiting record at a deadline no later than its real one
+    // (a frame only moves the real one, in m_deadline), so a frame costs a
+    // store, and a record is put back at its real deadline only when it comes
+    // to the top.
     Status fireTimeouts(std::int64_t time, bool atEnd)
     {
         while (!m_deadlines.empty() && (m_deadlines.topTime() < time || (atEnd && m_deadlines.topTime() <= time))) {
             const std::size_t r = m_deadlines.top();
-            const std::int64_t at = m_deadlines.topTime();
+            const std::int64_t at = m_deadline[r];
+            if (m_deadlines.topTime() != at) {
+                m_deadlines.set(r, at);
+                continue;
+            }
             m_deadlines.pop();
             m_timedOut[r] = true;
             ++m_summary.received[r].timeouts;
@@ -343,8 +390,8 @@ private:
                     m_touched.push_back({position, m_image[position]});
                 m_image[position] = parsed.data[static_cast<std::size_t>(k)];
             }
-            if (m_timedOut[r]) {
-                m_timedOut[r] = false;
+            const bool resumed = m_timedOut[r];
+            if (resumed) {
                 if (Status told = event(time, record, SimulationEventKind::Resumed); !told)
                     return told;
             }
@@ -355,10 +402,18 @@ private:
                 if (Status told = event(time, record, SimulationEventKind::Dlc, std::to_string(parsed.dlc)); !told)
                     return told;
             }
-            if (record.TimeOut > 0)
-                m_deadlines.set(r, time + std::int64_t{record.TimeOut} * 1000);
+            if (record.TimeOut > 0) {
+                m_deadline[r] = time + std::int64_t{record.TimeOut} * 1000;
+                if (resumed)
+                    m_deadlines.set(r, m_deadline[r]);
+            }
+            m_timedOut[r] = false;
         }
-        std::ranges::sort(m_touched, {}, &Touched::position);
+        // At most 8 bytes per record: an insertion sort.
+        for (std::size_t i = 1; i < m_touched.size(); ++i) {
+            for (std::size_t j = i; j > 0 && m_touched[j - 1].position > m_touched[j].position; --j)
+                std::swap(m_touched[j - 1], m_touched[j]);
+        }
         m_marked.clear();
         for (const Touched& byte : m_touched) {
             if (m_image[byte.position] == byte.before)
@@ -398,6 +453,7 @@ private:
     SimulationSink& m_sink;
     FrameIndex m_index;
     RecordHeap m_deadlines;
+    std::vector<std::int64_t> m_deadline; // per received record: when it times out
     std::vector<std::uint8_t> m_image;
     std::vector<int> m_lastDlc;
     std::vector<bool> m_timedOut;
@@ -599,6 +655,138 @@ private:
     std::uint64_t m_sent = 0;
 };
 
+// Lines parsed on a reader thread, handed over in batches, so that reading
+// and parsing the log overlap with the simulation. At most a few batches are
+// in flight, so memory stays bounded whatever the log's length.
+struct ParsedBatch
+{
+    std::vector<CandumpLine> lines; // every line, blank ones too: the n-th is line firstNumber + n
+    std::vector<std::string> problems; // of the malformed lines, in order
+    std::size_t firstNumber = 1;
+    std::uint64_t bytesDone = 0; // of the log, after these lines
+};
+
+class LinePipeline
+{
+public:
+    LinePipeline(InputFile& log, const std::string& logName)
+    {
+        m_reader = std::thread([this, &log, &logName] { read(log, logName); });
+    }
+
+    ~LinePipeline()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+        m_reader.join();
+    }
+
+    LinePipeline(const LinePipeline&) = delete;
+    LinePipeline& operator=(const LinePipeline&) = delete;
+
+    // The next batch; nothing at the end of the log.
+    Result<std::optional<ParsedBatch>> next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_full.empty() || m_finished; });
+        if (!m_full.empty()) {
+            ParsedBatch batch = std::move(m_full.front());
+            m_full.pop_front();
+            lock.unlock();
+            m_changed.notify_all();
+            return std::optional<ParsedBatch>(std::move(batch));
+        }
+        if (!m_status)
+            return std::unexpected(m_status.error());
+        return std::optional<ParsedBatch>{};
+    }
+
+    // Gives a batch's storage back to the reader.
+    void recycle(ParsedBatch batch)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_spare.push_back(std::move(batch));
+    }
+
+private:
+    static constexpr std::size_t BatchLines = 16384;
+    static constexpr std::size_t BatchesInFlight = 4;
+
+    ParsedBatch freshBatch(std::size_t firstNumber)
+    {
+        ParsedBatch batch;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_spare.empty()) {
+                batch = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        batch.lines.clear();
+        batch.problems.clear();
+        batch.lines.reserve(BatchLines);
+        batch.firstNumber = firstNumber;
+        return batch;
+    }
+
+    // False when the simulation stopped listening.
+    bool hand(ParsedBatch& batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_full.size() < BatchesInFlight || m_stopped; });
+        if (m_stopped)
+            return false;
+        m_full.push_back(std::move(batch));
+        lock.unlock();
+        m_changed.notify_all();
+        return true;
+    }
+
+    void read(InputFile& log, const std::string& logName)
+    {
+        std::uint64_t done = 0;
+        std::size_t number = 1;
+        ParsedBatch batch = freshBatch(number);
+        Status status = readLines(log, MaxCandumpLineBytes, logName, [&](std::string_view line, std::size_t) -> Status {
+            done += line.size() + 1;
+            ++number;
+            CandumpLine& parsed = batch.lines.emplace_back(parseCandumpLine(line));
+            parsed.interface = {}; // points into the reader's buffer
+            if (parsed.kind == CandumpLineKind::Malformed)
+                batch.problems.push_back(candumpLineProblem(line));
+            if (batch.lines.size() == BatchLines) {
+                batch.bytesDone = done;
+                if (!hand(batch))
+                    return fail(std::string(SimulationCancelledMessage));
+                batch = freshBatch(number);
+            }
+            return {};
+        });
+        if (status && !batch.lines.empty()) {
+            batch.bytesDone = done;
+            hand(batch);
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_status = std::move(status);
+            m_finished = true;
+        }
+        m_changed.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<ParsedBatch> m_full;
+    std::vector<ParsedBatch> m_spare;
+    Status m_status;
+    bool m_finished = false;
+    bool m_stopped = false;
+    std::thread m_reader; // last: started once everything above exists
+};
+
 } // namespace
 
 const char* eventKindName(SimulationEventKind kind)
@@ -696,22 +884,29 @@ Result<ReceivedSummary> simulateReceived(const SimulationImages& images, const s
                                          const SimulationControl& control)
 {
     ReceivedRun run(images, signals, logName, sink);
-    std::uint64_t done = 0;
-    std::size_t sinceProgress = 0;
     const std::uint64_t total = log.size();
-    Status read = readLines(log, MaxCandumpLineBytes, logName, [&](std::string_view line, std::size_t number) {
-        done += line.size() + 1;
-        if (++sinceProgress == ProgressLines) {
-            sinceProgress = 0;
-            if (cancelled(control))
-                return Status(fail(std::string(SimulationCancelledMessage)));
-            if (control.progress)
-                control.progress(std::min(done, total), total);
+    LinePipeline pipeline(log, logName);
+    for (;;) {
+        auto batch = pipeline.next();
+        if (!batch)
+            return std::unexpected(batch.error());
+        if (!*batch)
+            break;
+        const ParsedBatch& lines = **batch;
+        std::size_t problem = 0;
+        for (std::size_t i = 0; i < lines.lines.size(); ++i) {
+            const CandumpLine& line = lines.lines[i];
+            const std::string_view why =
+                line.kind == CandumpLineKind::Malformed ? std::string_view(lines.problems[problem++]) : std::string_view();
+            if (Status added = run.add(line, lines.firstNumber + i, why); !added)
+                return std::unexpected(added.error());
         }
-        return run.add(line, number);
-    });
-    if (!read)
-        return std::unexpected(read.error());
+        pipeline.recycle(std::move(**batch));
+        if (cancelled(control))
+            return fail(std::string(SimulationCancelledMessage));
+        if (control.progress)
+            control.progress(std::min<std::uint64_t>(lines.bytesDone, total), total);
+    }
     if (control.progress)
         control.progress(total, total);
     return run.finish();
@@ -723,7 +918,7 @@ Result<std::uint64_t> simulateSent(const SimulationImages& images, InputFile* ou
 {
     std::uint64_t frames = 0;
     const std::function<Status(const SentFrame&)> counted = [&](const SentFrame& frame) -> Status {
-        if (++frames % ProgressLines == 0 && cancelled(control))
+        if (++frames % ProgressFrames == 0 && cancelled(control))
             return fail(std::string(SimulationCancelledMessage));
         return onFrame(frame);
     };

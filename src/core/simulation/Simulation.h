@@ -41,7 +41,7 @@ namespace velmira {
 
 inline constexpr std::size_t MaxUnknownIdentifiers = 65536;
 // Malformed lines beyond this many are counted, not listed.
-inline constexpr std::size_t MaxListedMalformedLines = 100;
+inline constexpr std::size_t MaxListedMalformedLines = 20;
 inline constexpr std::string_view SimulationCancelledMessage = "simulation cancelled";
 
 enum class SimulationEventKind
@@ -102,6 +102,7 @@ struct ReceivedSummary
     std::uint64_t flexibleFrames = 0; // CAN FD
     std::uint64_t errorFrames = 0;
     std::uint64_t malformedLines = 0;
+    std::uint64_t earlierFrames = 0; // stamped before the frame above, counted at its time
     std::vector<std::string> malformed; // "bus.log:12: not a candump -l frame line", the first ones
     std::uint64_t matchedFrames = 0;    // frames of a received record
     std::uint64_t sentRecordFrames = 0; // frames of a sent record only (the device's own)

@@ -270,6 +270,8 @@ std::string simulationSummaryText(const SimulationReport& report)
     if (log.remoteFrames + log.flexibleFrames + log.errorFrames > 0)
         text += "  ignored: " + std::to_string(log.remoteFrames) + " remote, " + std::to_string(log.flexibleFrames) +
                 " CAN FD, " + std::to_string(log.errorFrames) + " error frame(s)\n";
+    if (log.earlierFrames > 0)
+        text += "  " + std::to_string(log.earlierFrames) + " frame(s) stamped before the frame above, counted at its time\n";
     if (log.malformedLines > 0)
         text += "  skipped: " + std::to_string(log.malformedLines) + " malformed line(s)\n";
     text += "matched: " + std::to_string(log.matchedFrames) + " frames of " +
