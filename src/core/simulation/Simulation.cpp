@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -108,6 +109,12 @@ private:
     std::vector<std::size_t> m_where;
     std::vector<std::int64_t> m_time;
 };
+
+// A value that reads the same again is no change, a NaN included.
+bool sameValue(const std::optional<double>& before, double now)
+{
+    return before && (*before == now || (std::isnan(*before) && std::isnan(now)));
+}
 
 std::uint64_t frameKey(std::uint32_t id, bool extended)
 {
@@ -433,7 +440,7 @@ private:
         for (std::size_t s : m_marked) {
             m_signalMarks[s] = false;
             const auto value = signalInImage(m_signals, s, m_image);
-            if (!value || (m_signalValues[s] && *m_signalValues[s] == *value))
+            if (!value || sameValue(m_signalValues[s], *value))
                 continue;
             m_signalValues[s] = value;
             if (Status told = m_sink.signalChanged(time, s, *value); !told)
