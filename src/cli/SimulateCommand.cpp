@@ -55,7 +55,8 @@ std::optional<std::pair<SimulationRequest, bool>> parse(Arguments args, std::ost
         }
     }
     if (!haveProject || !log) {
-        err << (haveProject ? "velmira-cli: simulate needs --log FILE\n\n" : "velmira-cli: simulate needs the project folder\n\n");
+        err << (haveProject ? "velmira-cli: simulate needs --log FILE\n\n"
+                            : "velmira-cli: simulate needs the project folder\n\n");
         return std::nullopt;
     }
     request.logPath = *log;
@@ -97,8 +98,7 @@ int runSimulate(Arguments args, std::ostream& out, std::ostream& err)
             return 1;
         }
     } else if (Status current = imagesUpToDate(request.projectDir); !current) {
-        err << "velmira-cli: " << current.error().message()
-            << ": compile the project first, or give --compile\n";
+        err << "velmira-cli: " << current.error().message() << ": compile the project first, or give --compile\n";
         return 1;
     }
 

@@ -129,8 +129,8 @@ Status writeOutputFile(const std::filesystem::path& path, std::string_view bytes
 struct OutputStream::Destination
 {
     std::filesystem::path path;
-    int fd = -1;          // a descriptor written straight into
-    bool ownsFd = false;  // opened here, closed at commit
+    int fd = -1;         // a descriptor written straight into
+    bool ownsFd = false; // opened here, closed at commit
     std::optional<AtomicFileWriter> file;
 
     ~Destination()

@@ -3,9 +3,11 @@
 #include "core/documents/BusLoad.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -50,25 +52,56 @@ int hexDigit(char c)
     return CharClasses[static_cast<unsigned char>(c)] - 2;
 }
 
-// The timestamp, interface, identifier and payload of a frame line, without
-// judging the identifier's value or the data: "(SECONDS[.FRACTION])
-// INTERFACE ID#PAYLOAD", the seconds at most 12 digits, the fraction at most
-// 9 (read to the microsecond), the identifier 3 or 8 hex digits, words after
-// the frame ignored. One pass over the line: a log has millions of them.
-std::optional<LogLine> parseLine(std::string_view line)
+// The value of eight decimal digits at `text`, the first the most significant;
+// nothing when one of them is no digit. Eight at once: a log has a timestamp
+// on each of its millions of lines.
+std::optional<std::uint64_t> eightDigits(const char* text)
 {
-    const char* at = line.data();
-    const char* const end = at + line.size();
-    while (at < end && isSpace(*at))
-        ++at;
-    if (at == end || *at++ != '(')
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, text, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        bytes = std::byteswap(bytes);
+    constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0u;
+    constexpr std::uint64_t zeros = 0x3030303030303030u;
+    if ((bytes & high) != zeros || ((bytes + 0x0606060606060606u) & high) != zeros)
         return std::nullopt;
+    std::uint64_t value = bytes - zeros;
+    value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FFu;
+    value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFFu;
+    return (value * 10000 + (value >> 32)) & 0xFFFFFFFFu;
+}
+
+// The timestamp as candump writes it, "(SSSSSSSSSS.UUUUUU)" at `text`, which
+// holds at least 19 characters; nothing in any other form.
+std::optional<std::int64_t> usualTimestamp(const char* text)
+{
+    if (text[0] != '(' || text[11] != '.' || text[18] != ')' || text[9] < '0' || text[9] > '9' || text[10] < '0' ||
+        text[10] > '9')
+        return std::nullopt;
+    const auto seconds = eightDigits(text + 1);
+    char fraction[8] = {'0', text[12], text[13], text[14], text[15], text[16], text[17], '0'};
+    const auto micro = eightDigits(fraction);
+    if (!seconds || !micro)
+        return std::nullopt;
+    return static_cast<std::int64_t>(
+        (*seconds * 100 + static_cast<std::uint64_t>(text[9] - '0') * 10 + static_cast<std::uint64_t>(text[10] - '0')) *
+            1000000 +
+        *micro / 10);
+}
+
+// The timestamp in any form candump -l may take, "(S.F)" with up to 12 digits
+// of seconds and 9 of fraction (read to the microsecond), from `at` on;
+// moves `at` past the ')'.
+bool slowTimestamp(const char*& at, const char* end, std::int64_t& timeUs)
+{
+    if (at == end || *at++ != '(')
+        return false;
     std::int64_t seconds = 0;
     const char* digits = at;
     while (at < end && *at >= '0' && *at <= '9')
         seconds = seconds * 10 + (*at++ - '0');
     if (at == digits || at - digits > 12)
-        return std::nullopt;
+        return false;
     std::int64_t micro = 0;
     if (at < end && *at == '.') {
         digits = ++at;
@@ -78,12 +111,35 @@ std::optional<LogLine> parseLine(std::string_view line)
             ++at;
         }
         if (at - digits > 9)
-            return std::nullopt;
+            return false;
         for (auto read = at - digits; read < 6; ++read)
             micro *= 10;
     }
-    if (at == end || *at++ != ')' || at == end || !isSpace(*at))
-        return std::nullopt;
+    if (at == end || *at++ != ')')
+        return false;
+    timeUs = seconds * 1000000 + micro;
+    return true;
+}
+
+// The timestamp, interface, identifier and payload of a frame line, without
+// judging the identifier's value or the data: "(SECONDS[.FRACTION])
+// INTERFACE ID#PAYLOAD", the seconds at most 12 digits, the fraction at most
+// 9 (read to the microsecond), the identifier 3 or 8 hex digits, words after
+// the frame ignored. One pass over the line: a log has millions of them.
+bool parseLine(std::string_view line, LogLine& parsed)
+{
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    while (at < end && isSpace(*at))
+        ++at;
+    std::optional<std::int64_t> usual = end - at >= 19 ? usualTimestamp(at) : std::nullopt;
+    if (usual) {
+        parsed.timeUs = *usual;
+        at += 19;
+    } else if (!slowTimestamp(at, end, parsed.timeUs))
+        return false;
+    if (at == end || !isSpace(*at))
+        return false;
     while (at < end && isSpace(*at))
         ++at;
     const char* interface = at;
@@ -95,17 +151,19 @@ std::optional<LogLine> parseLine(std::string_view line)
     const char* frame = at;
     while (at < end && *at != '#' && !isSpace(*at)) {
         if (hexDigit(*at) < 0)
-            return std::nullopt;
+            return false;
         ++at;
     }
     const auto idLength = static_cast<std::size_t>(at - frame);
     if (interfaceName.empty() || at == end || *at != '#' || (idLength != 3 && idLength != 8))
-        return std::nullopt;
+        return false;
     const char* payload = ++at;
     while (at < end && !isSpace(*at))
         ++at;
-    return LogLine{seconds * 1000000 + micro, interfaceName, std::string_view(frame, idLength),
-                   std::string_view(payload, static_cast<std::size_t>(at - payload))};
+    parsed.interface = interfaceName;
+    parsed.id = std::string_view(frame, idLength);
+    parsed.payload = std::string_view(payload, static_cast<std::size_t>(at - payload));
+    return true;
 }
 
 // The gaps between successive frames of one identifier: all of them up to
@@ -251,31 +309,31 @@ CandumpLine parse(std::string_view line, std::string* problem)
     if (isBlank(line))
         return result;
     result.kind = CandumpLineKind::Malformed;
-    auto parsed = parseLine(line);
-    if (!parsed) {
+    LogLine parsed;
+    if (!parseLine(line, parsed)) {
         if (problem)
             *problem = "not a candump -l frame line";
         return result;
     }
     std::uint32_t value = 0;
-    for (char c : parsed->id)
+    for (char c : parsed.id)
         value = value << 4 | static_cast<std::uint32_t>(hexDigit(c));
-    const bool extended = parsed->id.size() == 8;
+    const bool extended = parsed.id.size() == 8;
     if (!extended && value > 0x7FFu) {
         if (problem)
-            *problem = "the standard identifier " + std::string(parsed->id) +
-                         " is above 7FF: not a candump -l frame line";
+            *problem =
+                "the standard identifier " + std::string(parsed.id) + " is above 7FF: not a candump -l frame line";
         return result;
     }
-    result.timeUs = parsed->timeUs;
-    result.interface = parsed->interface;
+    result.timeUs = parsed.timeUs;
+    result.interface = parsed.interface;
     result.extended = extended;
     result.id = value & (extended ? 0x1FFFFFFFu : 0x7FFu);
     if (extended && (value & ErrorFrameFlag) != 0) {
         result.kind = CandumpLineKind::ErrorFrame;
         return result;
     }
-    std::string_view payload = parsed->payload;
+    std::string_view payload = parsed.payload;
     if (payload.starts_with('#')) {
         result.kind = CandumpLineKind::FlexibleData;
         return result;
@@ -288,7 +346,7 @@ CandumpLine parse(std::string_view line, std::string* problem)
     payload = payload.substr(0, payload.find('_'));
     if (payload.size() % 2 != 0 || payload.size() > 16) {
         if (problem)
-            *problem = "the data \"" + std::string(parsed->payload) + "\" is not 0 to 8 bytes in hexadecimal";
+            *problem = "the data \"" + std::string(parsed.payload) + "\" is not 0 to 8 bytes in hexadecimal";
         return result;
     }
     for (std::size_t i = 0; i < payload.size(); i += 2) {
@@ -296,8 +354,7 @@ CandumpLine parse(std::string_view line, std::string* problem)
         const int low = hexDigit(payload[i + 1]);
         if (high < 0 || low < 0) {
             if (problem)
-            *problem =
-                "the data \"" + std::string(parsed->payload) + "\" is not 0 to 8 bytes in hexadecimal";
+                *problem = "the data \"" + std::string(parsed.payload) + "\" is not 0 to 8 bytes in hexadecimal";
             return result;
         }
         result.data[i / 2] = static_cast<std::uint8_t>(high << 4 | low);
@@ -326,8 +383,10 @@ bool looksLikeCandump(std::string_view text)
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
-        if (!isBlank(line))
-            return parseLine(line).has_value();
+        if (!isBlank(line)) {
+            LogLine parsed;
+            return parseLine(line, parsed);
+        }
         if (end == std::string_view::npos)
             break;
         text.remove_prefix(end + 1);

@@ -61,7 +61,7 @@ inline constexpr std::size_t MaxLoggedInterfaces = 256;
 inline constexpr std::size_t MaxSampledGaps = 1024;
 
 // What one line of a log holds.
-enum class CandumpLineKind
+enum class CandumpLineKind : std::uint8_t
 {
     Blank,        // empty or only spaces
     Data,         // a classic data frame

@@ -10,10 +10,10 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <cstdio>
 #include <unordered_map>
 
 namespace velmira {
@@ -70,10 +70,7 @@ public:
 private:
     static constexpr std::size_t Absent = static_cast<std::size_t>(-1);
 
-    bool before(std::size_t a, std::size_t b) const
-    {
-        return m_time[a] != m_time[b] ? m_time[a] < m_time[b] : a < b;
-    }
+    bool before(std::size_t a, std::size_t b) const { return m_time[a] != m_time[b] ? m_time[a] < m_time[b] : a < b; }
     void place(std::size_t at, std::size_t record)
     {
         m_heap[at] = record;
@@ -215,14 +212,28 @@ std::optional<FrameRecord> recordOfGroup(const SimulationImages& images, std::ui
     return std::nullopt;
 }
 
+// A parsed line as the reader thread hands it over: what the simulation
+// needs, in 24 bytes, so that a batch crosses between the threads cheaply.
+struct LoggedLine
+{
+    std::int64_t timeUs = 0;
+    std::uint32_t id = 0;
+    CandumpLineKind kind = CandumpLineKind::Blank;
+    bool extended = false;
+    std::uint8_t dlc = 0;
+    FrameData data{};
+};
+static_assert(sizeof(LoggedLine) == 24);
+
 class ReceivedRun
 {
 public:
     ReceivedRun(const SimulationImages& images, const std::vector<SimulatedSignal>& signals, const std::string& logName,
                 SimulationSink& sink)
         : m_images(images), m_signals(signals), m_sink(sink), m_index(images), m_deadlines(images.received.size()),
-          m_deadline(images.received.size(), 0), m_image(65536, 0), m_lastDlc(images.received.size()), m_timedOut(images.received.size(), false),
-          m_signalValues(signals.size()), m_signalMarks(signals.size(), false)
+          m_deadline(images.received.size(), 0), m_image(65536, 0), m_lastDlc(images.received.size()),
+          m_timedOut(images.received.size(), false), m_signalValues(signals.size()),
+          m_signalMarks(signals.size(), false)
     {
         m_summary.logName = logName;
         m_summary.received.resize(images.received.size());
@@ -244,7 +255,7 @@ public:
     }
 
     // One line of the log, parsed; `problem` says why a malformed one is no frame.
-    Status add(const CandumpLine& parsed, std::size_t number, std::string_view problem)
+    Status add(const LoggedLine& parsed, std::size_t number, std::string_view problem)
     {
         ++m_summary.lines;
         switch (parsed.kind) {
@@ -316,7 +327,8 @@ private:
     void malformed(std::size_t number, std::string_view problem)
     {
         if (m_summary.malformed.size() < MaxListedMalformedLines)
-            m_summary.malformed.push_back(m_summary.logName + ":" + std::to_string(number) + ": " + std::string(problem));
+            m_summary.malformed.push_back(m_summary.logName + ":" + std::to_string(number) + ": " +
+                                          std::string(problem));
         ++m_summary.malformedLines;
     }
 
@@ -362,7 +374,7 @@ private:
         return {};
     }
 
-    Status unknown(const CandumpLine& parsed, std::int64_t time, std::size_t number)
+    Status unknown(const LoggedLine& parsed, std::int64_t time, std::size_t number)
     {
         auto [found, added] =
             m_unknownIndex.try_emplace(frameKey(parsed.id, parsed.extended), m_summary.unknown.size());
@@ -381,7 +393,7 @@ private:
         return {};
     }
 
-    Status copy(const FrameGroup& group, const CandumpLine& parsed, std::int64_t time)
+    Status copy(const FrameGroup& group, const LoggedLine& parsed, std::int64_t time)
     {
         m_touched.clear();
         for (std::size_t r : group.received) {
@@ -481,7 +493,8 @@ std::optional<std::int64_t> parseSeconds(std::string_view text)
     const std::size_t dot = text.find('.');
     const std::string_view whole = text.substr(0, dot);
     const std::string_view fraction = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
-    if (whole.empty() || whole.size() > 12 || fraction.size() > 6 || (dot != std::string_view::npos && fraction.empty()))
+    if (whole.empty() || whole.size() > 12 || fraction.size() > 6 ||
+        (dot != std::string_view::npos && fraction.empty()))
         return std::nullopt;
     std::int64_t seconds = 0;
     auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
@@ -667,7 +680,7 @@ private:
 // in flight, so memory stays bounded whatever the log's length.
 struct ParsedBatch
 {
-    std::vector<CandumpLine> lines; // every line, blank ones too: the n-th is line firstNumber + n
+    std::vector<LoggedLine> lines;     // every line, blank ones too: the n-th is line firstNumber + n
     std::vector<std::string> problems; // of the malformed lines, in order
     std::size_t firstNumber = 1;
     std::uint64_t bytesDone = 0; // of the log, after these lines
@@ -719,8 +732,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t BatchLines = 16384;
-    static constexpr std::size_t BatchesInFlight = 4;
+    static constexpr std::size_t BatchLines = 4096;
+    static constexpr std::size_t BatchesInFlight = 8;
 
     ParsedBatch freshBatch(std::size_t firstNumber)
     {
@@ -760,8 +773,9 @@ private:
         Status status = readLines(log, MaxCandumpLineBytes, logName, [&](std::string_view line, std::size_t) -> Status {
             done += line.size() + 1;
             ++number;
-            CandumpLine& parsed = batch.lines.emplace_back(parseCandumpLine(line));
-            parsed.interface = {}; // points into the reader's buffer
+            const CandumpLine parsed = parseCandumpLine(line);
+            batch.lines.push_back({parsed.timeUs, parsed.id, parsed.kind, parsed.extended,
+                                   static_cast<std::uint8_t>(parsed.dlc), parsed.data});
             if (parsed.kind == CandumpLineKind::Malformed)
                 batch.problems.push_back(candumpLineProblem(line));
             if (batch.lines.size() == BatchLines) {
@@ -835,8 +849,7 @@ std::vector<SimulatedSignal> simulationSignals(const SimulationImages& images, c
     std::vector<SimulatedSignal> signals;
     for (std::size_t r = 0; r < images.received.size(); ++r) {
         const FrameRecord& record = images.received[r];
-        const SignalMessage* message =
-            database.find(recordIdentifier(record) & 0x1FFFFFFFu, recordIsExtended(record));
+        const SignalMessage* message = database.find(recordIdentifier(record) & 0x1FFFFFFFu, recordIsExtended(record));
         if (!message)
             continue;
         auto whole = [&](const Signal& signal) {
@@ -902,9 +915,10 @@ Result<ReceivedSummary> simulateReceived(const SimulationImages& images, const s
         const ParsedBatch& lines = **batch;
         std::size_t problem = 0;
         for (std::size_t i = 0; i < lines.lines.size(); ++i) {
-            const CandumpLine& line = lines.lines[i];
-            const std::string_view why =
-                line.kind == CandumpLineKind::Malformed ? std::string_view(lines.problems[problem++]) : std::string_view();
+            const LoggedLine& line = lines.lines[i];
+            const std::string_view why = line.kind == CandumpLineKind::Malformed
+                                             ? std::string_view(lines.problems[problem++])
+                                             : std::string_view();
             if (Status added = run.add(line, lines.firstNumber + i, why); !added)
                 return std::unexpected(added.error());
         }
@@ -931,10 +945,9 @@ Result<std::uint64_t> simulateSent(const SimulationImages& images, InputFile* ou
     };
     SentRun run(images, endUs, counted);
     if (outputs) {
-        Status read = readLines(*outputs, MaxCandumpLineBytes, outputsName,
-                                [&](std::string_view line, std::size_t number) {
-                                    return run.row(line, number, outputsName);
-                                });
+        Status read =
+            readLines(*outputs, MaxCandumpLineBytes, outputsName,
+                      [&](std::string_view line, std::size_t number) { return run.row(line, number, outputsName); });
         if (!read)
             return std::unexpected(read.error());
     }
@@ -945,7 +958,8 @@ std::string secondsText(std::int64_t timeUs)
 {
     char text[40];
     const bool negative = timeUs < 0;
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(timeUs) : static_cast<std::uint64_t>(timeUs);
+    const std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(timeUs) : static_cast<std::uint64_t>(timeUs);
     std::snprintf(text, sizeof text, "%s%llu.%06llu", negative ? "-" : "",
                   static_cast<unsigned long long>(magnitude / 1000000),
                   static_cast<unsigned long long>(magnitude % 1000000));

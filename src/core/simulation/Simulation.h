@@ -102,11 +102,11 @@ struct ReceivedSummary
     std::uint64_t flexibleFrames = 0; // CAN FD
     std::uint64_t errorFrames = 0;
     std::uint64_t malformedLines = 0;
-    std::uint64_t earlierFrames = 0; // stamped before the frame above, counted at its time
-    std::vector<std::string> malformed; // "bus.log:12: not a candump -l frame line", the first ones
-    std::uint64_t matchedFrames = 0;    // frames of a received record
-    std::uint64_t sentRecordFrames = 0; // frames of a sent record only (the device's own)
-    std::vector<UnknownIdentifier> unknown; // in order of first appearance
+    std::uint64_t earlierFrames = 0;            // stamped before the frame above, counted at its time
+    std::vector<std::string> malformed;         // "bus.log:12: not a candump -l frame line", the first ones
+    std::uint64_t matchedFrames = 0;            // frames of a received record
+    std::uint64_t sentRecordFrames = 0;         // frames of a sent record only (the device's own)
+    std::vector<UnknownIdentifier> unknown;     // in order of first appearance
     std::vector<ReceivedRecordCounts> received; // per received record
     std::uint64_t events = 0;                   // given to the sink
     bool anyFrame = false;

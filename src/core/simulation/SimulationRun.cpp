@@ -262,8 +262,8 @@ Result<SimulationReport> runSimulation(const SimulationRequest& request, const S
 std::string simulationSummaryText(const SimulationReport& report)
 {
     const ReceivedSummary& log = report.received;
-    std::string text = log.logName + ": " + std::to_string(log.dataFrames + log.remoteFrames + log.flexibleFrames) +
-                       " frames read";
+    std::string text =
+        log.logName + ": " + std::to_string(log.dataFrames + log.remoteFrames + log.flexibleFrames) + " frames read";
     if (log.anyFrame)
         text += " in " + secondsText(log.endUs) + " s";
     text += "\n";
@@ -271,7 +271,8 @@ std::string simulationSummaryText(const SimulationReport& report)
         text += "  ignored: " + std::to_string(log.remoteFrames) + " remote, " + std::to_string(log.flexibleFrames) +
                 " CAN FD, " + std::to_string(log.errorFrames) + " error frame(s)\n";
     if (log.earlierFrames > 0)
-        text += "  " + std::to_string(log.earlierFrames) + " frame(s) stamped before the frame above, counted at its time\n";
+        text += "  " + std::to_string(log.earlierFrames) +
+                " frame(s) stamped before the frame above, counted at its time\n";
     if (log.malformedLines > 0)
         text += "  skipped: " + std::to_string(log.malformedLines) + " malformed line(s)\n";
     text += "matched: " + std::to_string(log.matchedFrames) + " frames of " +
@@ -298,8 +299,8 @@ std::string simulationSummaryText(const SimulationReport& report)
     for (std::size_t r = 0; r < log.received.size(); ++r) {
         if (log.received[r].dlcMismatches > 0)
             text += "  " + cobIdText(recordIdentifier(report.images.received[r])) + ": " +
-                    std::to_string(log.received[r].dlcMismatches) + " of " +
-                    std::to_string(log.received[r].frames) + " frame(s)\n";
+                    std::to_string(log.received[r].dlcMismatches) + " of " + std::to_string(log.received[r].frames) +
+                    " frame(s)\n";
     }
     if (log.bitRate > 0 && log.anyFrame) {
         const double seconds = std::max<double>(static_cast<double>(log.endUs) / 1e6, 1.0);
