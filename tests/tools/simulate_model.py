@@ -274,7 +274,11 @@ def model(args):
         for p in changed:
             image_rows.append("%s,%d,%d\n" % (seconds(t), p, image[p]))
         if signals is not None and changed:
+            # A signal can change only with a byte of its frame.
+            touched = set(changed)
             for s, entry in enumerate(signals):
+                if touched.isdisjoint(images["received"][entry[0]]["pos"]):
+                    continue
                 value = signal_in_image(images, entry, image)
                 if value is None or same(values[s], value):
                     continue

@@ -327,8 +327,8 @@ private:
     void malformed(std::size_t number, std::string_view problem)
     {
         if (m_summary.malformed.size() < MaxListedMalformedLines)
-            m_summary.malformed.push_back(m_summary.logName + ":" + std::to_string(number) + ": " +
-                                          std::string(problem));
+            m_summary.malformed.push_back(
+                Error{.file = m_summary.logName, .line = number, .text = std::string(problem)}.message());
         ++m_summary.malformedLines;
     }
 

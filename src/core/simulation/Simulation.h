@@ -103,7 +103,7 @@ struct ReceivedSummary
     std::uint64_t errorFrames = 0;
     std::uint64_t malformedLines = 0;
     std::uint64_t earlierFrames = 0;            // stamped before the frame above, counted at its time
-    std::vector<std::string> malformed;         // "bus.log:12: not a candump -l frame line", the first ones
+    std::vector<std::string> malformed;         // "bus.log: line 12: not a candump -l frame line", the first ones
     std::uint64_t matchedFrames = 0;            // frames of a received record
     std::uint64_t sentRecordFrames = 0;         // frames of a sent record only (the device's own)
     std::vector<UnknownIdentifier> unknown;     // in order of first appearance
