@@ -133,7 +133,7 @@ std::vector<SimulatedSignal> simulationSignals(const SimulationImages& images, c
 
 // The value a signal reads from the input image; nothing while another page
 // of its multiplexor is shown.
-std::optional<double> signalInImage(const std::vector<SimulatedSignal>& signals, std::size_t index,
+std::optional<double> signalInImage(const std::vector<SimulatedSignal>& signalList, std::size_t index,
                                     const std::vector<std::uint8_t>& image);
 
 class SimulationSink
@@ -154,7 +154,7 @@ struct SimulationControl
 };
 
 // The received side: the log through the received records.
-Result<ReceivedSummary> simulateReceived(const SimulationImages& images, const std::vector<SimulatedSignal>& signals,
+Result<ReceivedSummary> simulateReceived(const SimulationImages& images, const std::vector<SimulatedSignal>& signalList,
                                          InputFile& log, const std::string& logName, SimulationSink& sink,
                                          const SimulationControl& control);
 

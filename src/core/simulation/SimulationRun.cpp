@@ -259,6 +259,106 @@ Result<SimulationReport> runSimulation(const SimulationRequest& request, const S
     return report;
 }
 
+namespace {
+
+class RecordingSink final : public SimulationSink
+{
+public:
+    explicit RecordingSink(SimulationRecording& recording) : m_recording(recording) {}
+
+    Status imageChanged(std::int64_t timeUs, std::uint16_t byte, std::uint8_t value) override
+    {
+        keep(m_recording.imageChanges, {timeUs, byte, static_cast<double>(value)});
+        return {};
+    }
+    Status signalChanged(std::int64_t timeUs, std::size_t signal, double value) override
+    {
+        keep(m_recording.signalChanges, {timeUs, signal, value});
+        return {};
+    }
+    Status eventOccurred(const SimulationEvent& event) override
+    {
+        if (m_recording.events.size() < MaxRecordedEvents)
+            m_recording.events.push_back(event);
+        else
+            m_recording.truncated = true;
+        return {};
+    }
+
+private:
+    void keep(std::vector<RecordedChange>& changes, const RecordedChange& change)
+    {
+        if (m_recording.imageChanges.size() + m_recording.signalChanges.size() < MaxRecordedChanges)
+            changes.push_back(change);
+        else
+            m_recording.truncated = true;
+    }
+
+    SimulationRecording& m_recording;
+};
+
+} // namespace
+
+Result<SimulationRecording> recordSimulation(const SimulationRequest& request, const SimulationControl& control)
+{
+    SimulationRecording recording;
+    SimulationReport& report = recording.report;
+    auto images = readSimulationImages(request.projectDir);
+    if (!images)
+        return std::unexpected(images.error());
+    report.images = std::move(*images);
+    auto loaded = loadProjectSignals(request.projectDir);
+    if (!loaded)
+        return std::unexpected(loaded.error());
+    std::vector<SimulatedSignal> signals;
+    if (*loaded) {
+        report.warnings = (*loaded)->warnings;
+        signals = simulationSignals(report.images, (*loaded)->database);
+        const std::vector<std::uint8_t> zero(65536, 0);
+        for (std::size_t s = 0; s < signals.size(); ++s) {
+            recording.signalNames.push_back(signals[s].signal->name);
+            recording.signalInitial.push_back(signalInImage(signals, s, zero).value_or(0));
+        }
+    }
+    auto log = InputFile::open(request.logPath);
+    if (!log)
+        return std::unexpected(log.error());
+    RecordingSink sink(recording);
+    auto received = simulateReceived(report.images, signals, *log, fileNameOf(request.logPath), sink, control);
+    if (!received)
+        return std::unexpected(received.error());
+    report.received = std::move(*received);
+
+    // The unknown identifiers in their places among the other events.
+    std::vector<SimulationEvent> merged;
+    merged.reserve(recording.events.size() + report.received.unknown.size());
+    std::size_t next = 0;
+    for (const UnknownIdentifier& unknown : report.received.unknown) {
+        while (next < recording.events.size() && next < unknown.eventsBefore)
+            merged.push_back(std::move(recording.events[next++]));
+        merged.push_back(unknownEvent(unknown));
+    }
+    while (next < recording.events.size())
+        merged.push_back(std::move(recording.events[next++]));
+    recording.events = std::move(merged);
+
+    std::optional<InputFile> outputs;
+    if (request.outputsPath) {
+        auto opened = InputFile::open(*request.outputsPath);
+        if (!opened)
+            return std::unexpected(opened.error());
+        outputs.emplace(std::move(*opened));
+    }
+    auto frames = simulateSent(report.images, outputs ? &*outputs : nullptr,
+                               request.outputsPath ? fileNameOf(*request.outputsPath) : std::string(),
+                               report.received.anyFrame ? report.received.endUs : -1,
+                               [](const SentFrame&) { return Status{}; }, control);
+    if (!frames)
+        return std::unexpected(frames.error());
+    report.sentFrames = *frames;
+    return recording;
+}
+
 std::string simulationSummaryText(const SimulationReport& report)
 {
     const ReceivedSummary& log = report.received;

@@ -55,6 +55,36 @@ std::string eventLine(const SimulationEvent& event);
 // and writes the outputs the request names.
 Result<SimulationReport> runSimulation(const SimulationRequest& request, const SimulationControl& control);
 
+// A run kept in memory for a window: the changes of the input image and of
+// the signals, and the events with the unknown identifiers in their places.
+// At most MaxRecordedChanges changes and MaxRecordedEvents events are kept, so
+// memory stays bounded on a long log; `truncated` tells that some were left out.
+struct RecordedChange
+{
+    std::int64_t timeUs = 0;
+    std::size_t key = 0; // the image byte, or the signal's index
+    double value = 0;
+};
+
+inline constexpr std::size_t MaxRecordedChanges = 4000000;
+inline constexpr std::size_t MaxRecordedEvents = 1000000;
+
+struct SimulationRecording
+{
+    SimulationReport report;
+    std::vector<std::string> signalNames; // by index, when the project has signals
+    std::vector<double> signalInitial;    // the value each reads from the all-zero image
+    std::vector<RecordedChange> imageChanges;
+    std::vector<RecordedChange> signalChanges;
+    std::vector<SimulationEvent> events;
+    bool truncated = false;
+};
+
+// Runs the simulation the request names (its table paths are ignored),
+// keeping the results; the sent side is counted. The signals are decoded
+// when the project has a signals file.
+Result<SimulationRecording> recordSimulation(const SimulationRequest& request, const SimulationControl& control);
+
 // The summary: frames read, matched, unknown identifiers with their counts,
 // time-outs and DLC mismatches per frame, the bus load per second.
 std::string simulationSummaryText(const SimulationReport& report);

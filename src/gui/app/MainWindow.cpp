@@ -9,6 +9,7 @@
 #include "gui/base/Look.h"
 #include "gui/base/QtText.h"
 #include "gui/base/Seams.h"
+#include "gui/simulation/SimulationWindow.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -68,6 +69,8 @@ MainWindow::MainWindow(Workspace& workspace, QWidget* parent)
     stepLabel(this, QStringLiteral("Label6"), QStringLiteral("Step 5"), 16, 223);
     auto* createBin = addCommand(QStringLiteral("CreateBin"), QStringLiteral("Update Device"), 80, 212);
     createBin->setIcon(look->standardIcon(QStyle::SP_DriveNetIcon));
+    auto* simulate = addCommand(QStringLiteral("Simulate"), QStringLiteral("Simulate…"), 232, 212);
+    simulate->setIcon(look->standardIcon(QStyle::SP_MediaPlay));
 
     auto* about = new QPushButton(this);
     about->setObjectName(QStringLiteral("about"));
@@ -95,6 +98,7 @@ MainWindow::MainWindow(Workspace& workspace, QWidget* parent)
     connect(newButton, &QPushButton::clicked, this, &MainWindow::newProjectClicked);
     connect(openButton, &QPushButton::clicked, this, &MainWindow::openProjectClicked);
     connect(createBin, &QPushButton::clicked, this, &MainWindow::updateDeviceClicked);
+    connect(simulate, &QPushButton::clicked, this, &MainWindow::simulateClicked);
     connect(about, &QPushButton::clicked, this, &MainWindow::aboutClicked);
     connect(closeButton, &QPushButton::clicked, this, &MainWindow::closeClicked);
     connect(link, &ClickLabel::clicked, this, &MainWindow::webLinkClicked);
@@ -226,6 +230,21 @@ void MainWindow::updateDeviceClicked()
     // The images are in place: hand over to the update step.
     if (m_windows.updateDevice)
         m_windows.updateDevice->exec();
+}
+
+void MainWindow::simulateClicked()
+{
+    ensureDialogs();
+    if (!projectValid(m_workspace)) {
+        messageBoxes().showMessage(this, fromUtf8(ProjectNotValidMessage));
+        return;
+    }
+    if (!m_simulation) {
+        m_simulation = new SimulationWindow([this] { return m_compiler->compileAndWrite(); }, this);
+        m_simulation->setWindowModality(Qt::ApplicationModal);
+    }
+    m_simulation->setProjectDir(m_workspace.projectDir);
+    m_simulation->show();
 }
 
 void MainWindow::aboutClicked()

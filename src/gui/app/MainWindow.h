@@ -22,6 +22,7 @@ class ImageCompiler;
 namespace velmira::gui {
 
 class ClickLabel;
+class SimulationWindow;
 
 class MainWindow : public QWidget
 {
@@ -47,6 +48,7 @@ public:
     void newProjectClicked();
     void openProjectClicked();
     void updateDeviceClicked();
+    void simulateClicked();
     void aboutClicked();
     void closeClicked();
     void webLinkClicked();
@@ -64,6 +66,7 @@ private:
     AppWindows m_windows;
     std::function<void()> m_createDialogs;
     std::unique_ptr<ImageCompiler> m_compiler; // its buffers live for the whole run
+    SimulationWindow* m_simulation = nullptr;  // created at its first use, a child of this window
 };
 
 } // namespace velmira::gui
