@@ -1,5 +1,6 @@
 #include "core/simulation/SimulationRun.h"
 
+#include "core/base/DelimitedText.h"
 #include "core/base/OutputFile.h"
 #include "core/exchange/SignalFile.h"
 #include "core/exchange/SignalTable.h"
@@ -58,7 +59,7 @@ public:
         m_line.clear();
         appendSeconds(m_line, timeUs);
         m_line += ',';
-        m_line += m_signalList[signal].signal->name;
+        appendCsvCell(m_line, m_signalList[signal].signal->name);
         m_line += ',';
         m_line += shortestDecimal(value);
         m_line += '\n';
@@ -156,7 +157,9 @@ std::string eventLine(const SimulationEvent& event)
 {
     std::string line;
     appendSeconds(line, event.timeUs);
-    line += ',' + cobIdText(event.id) + ',' + eventKindName(event.kind) + ',' + event.detail + '\n';
+    line += ',' + cobIdText(event.id) + ',' + eventKindName(event.kind) + ',';
+    appendCsvCell(line, event.detail);
+    line += '\n';
     return line;
 }
 
