@@ -238,6 +238,10 @@ public:
         m_summary.logName = logName;
         m_summary.received.resize(images.received.size());
         m_summary.bitRate = images.parameters.CanBitRate;
+        for (int dlc = 0; dlc <= 8; ++dlc) {
+            m_frameBits[0][dlc] = canFrameBits(dlc, false);
+            m_frameBits[1][dlc] = canFrameBits(dlc, true);
+        }
         for (std::size_t r = 0; r < images.received.size(); ++r)
             m_lastDlc[r] = images.received[r].Dimension;
         // Which signals each image byte feeds; a signal of a page also
@@ -296,7 +300,7 @@ public:
             ++m_summary.flexibleFrames;
             return {};
         }
-        countBits(time, canFrameBits(parsed.dlc, parsed.extended));
+        countBits(time, m_frameBits[parsed.extended ? 1 : 0][parsed.dlc > 8 ? 8 : parsed.dlc]);
         if (parsed.kind == CandumpLineKind::Remote) {
             ++m_summary.remoteFrames;
             return {};
@@ -334,11 +338,10 @@ private:
 
     void countBits(std::int64_t time, std::uint32_t bits)
     {
-        const std::int64_t second = time / 1000000;
-        if (second != m_second) {
+        if (time >= m_secondEnd) {
             m_summary.peakSecondBits = std::max(m_summary.peakSecondBits, m_secondBits);
             m_secondBits = 0;
-            m_second = second;
+            m_secondEnd = (time / 1000000 + 1) * 1000000;
         }
         m_secondBits += bits;
         m_summary.totalBits += bits;
@@ -403,11 +406,13 @@ private:
             const int length = std::min<int>(parsed.dlc, record.Dimension);
             for (int k = 0; k < length; ++k) {
                 const std::uint16_t position = record.BytePos[static_cast<std::size_t>(k)];
-                if (position == NoImageByte)
+                const std::uint8_t value = parsed.data[static_cast<std::size_t>(k)];
+                // Most frames repeat the bytes they last brought: only a change is kept.
+                if (position == NoImageByte || m_image[position] == value)
                     continue;
                 if (std::ranges::find(m_touched, position, &Touched::position) == m_touched.end())
                     m_touched.push_back({position, m_image[position]});
-                m_image[position] = parsed.data[static_cast<std::size_t>(k)];
+                m_image[position] = value;
             }
             const bool resumed = m_timedOut[r];
             if (resumed) {
@@ -482,7 +487,8 @@ private:
     std::unordered_map<std::uint64_t, std::size_t> m_unknownIndex;
     std::vector<Touched> m_touched;
     std::vector<std::size_t> m_marked;
-    std::int64_t m_second = 0;
+    std::uint32_t m_frameBits[2][9]{};  // by format and DLC
+    std::int64_t m_secondEnd = 1000000; // the end of the second being counted
     std::uint64_t m_secondBits = 0;
     ReceivedSummary m_summary;
 };
