@@ -22,8 +22,12 @@ struct LogLine
     std::int64_t timeUs = 0;
     std::string_view interface;
     std::string_view id;
-    std::string_view payload; // after '#'
+    std::uint32_t idValue = 0;
+    std::string_view payload; // after '#': the rest of the line, other words included
 };
+
+// The word a payload starts: up to the next separator.
+std::string_view payloadWord(std::string_view payload);
 
 // Per byte: 1 a separator of words (space, tab, CR), 2 + the value a hex digit.
 constexpr std::array<std::uint8_t, 256> CharClasses = [] {
@@ -149,21 +153,30 @@ bool parseLine(std::string_view line, LogLine& parsed)
     while (at < end && isSpace(*at))
         ++at;
     const char* frame = at;
+    std::uint32_t idValue = 0;
     while (at < end && *at != '#' && !isSpace(*at)) {
-        if (hexDigit(*at) < 0)
+        const int digit = hexDigit(*at++);
+        if (digit < 0)
             return false;
-        ++at;
+        idValue = idValue << 4 | static_cast<std::uint32_t>(digit);
     }
     const auto idLength = static_cast<std::size_t>(at - frame);
     if (interfaceName.empty() || at == end || *at != '#' || (idLength != 3 && idLength != 8))
         return false;
-    const char* payload = ++at;
-    while (at < end && !isSpace(*at))
-        ++at;
+    ++at;
     parsed.interface = interfaceName;
     parsed.id = std::string_view(frame, idLength);
-    parsed.payload = std::string_view(payload, static_cast<std::size_t>(at - payload));
+    parsed.idValue = idValue;
+    parsed.payload = std::string_view(at, static_cast<std::size_t>(end - at));
     return true;
+}
+
+std::string_view payloadWord(std::string_view payload)
+{
+    std::size_t length = 0;
+    while (length < payload.size() && !isSpace(payload[length]))
+        ++length;
+    return payload.substr(0, length);
 }
 
 // The gaps between successive frames of one identifier: all of them up to
@@ -315,9 +328,7 @@ CandumpLine parse(std::string_view line, std::string* problem)
             *problem = "not a candump -l frame line";
         return result;
     }
-    std::uint32_t value = 0;
-    for (char c : parsed.id)
-        value = value << 4 | static_cast<std::uint32_t>(hexDigit(c));
+    const std::uint32_t value = parsed.idValue;
     const bool extended = parsed.id.size() == 8;
     if (!extended && value > 0x7FFu) {
         if (problem)
@@ -333,33 +344,40 @@ CandumpLine parse(std::string_view line, std::string* problem)
         result.kind = CandumpLineKind::ErrorFrame;
         return result;
     }
-    std::string_view payload = parsed.payload;
-    if (payload.starts_with('#')) {
+    const std::string_view rest = parsed.payload;
+    if (rest.starts_with('#')) {
         result.kind = CandumpLineKind::FlexibleData;
         return result;
     }
-    if (payload.starts_with('R') || payload.starts_with('r')) {
+    if (rest.starts_with('R') || rest.starts_with('r')) {
         result.kind = CandumpLineKind::Remote;
         return result;
     }
-    // "_<dlc>" after the data gives a raw DLC code above 8; the data is what counts.
-    payload = payload.substr(0, payload.find('_'));
-    if (payload.size() % 2 != 0 || payload.size() > 16) {
-        if (problem)
-            *problem = "the data \"" + std::string(parsed.payload) + "\" is not 0 to 8 bytes in hexadecimal";
+    // The usual data: hex pairs up to the end of the word, decoded as they are found.
+    std::size_t at = 0;
+    int bytes = 0;
+    while (bytes < 8 && at + 1 < rest.size()) {
+        const int high = hexDigit(rest[at]);
+        const int low = hexDigit(rest[at + 1]);
+        if (high < 0 || low < 0)
+            break;
+        result.data[static_cast<std::size_t>(bytes++)] = static_cast<std::uint8_t>(high << 4 | low);
+        at += 2;
+    }
+    if (at == rest.size() || isSpace(rest[at])) {
+        result.dlc = bytes;
+        result.kind = CandumpLineKind::Data;
         return result;
     }
-    for (std::size_t i = 0; i < payload.size(); i += 2) {
-        const int high = hexDigit(payload[i]);
-        const int low = hexDigit(payload[i + 1]);
-        if (high < 0 || low < 0) {
-            if (problem)
-                *problem = "the data \"" + std::string(parsed.payload) + "\" is not 0 to 8 bytes in hexadecimal";
-            return result;
-        }
-        result.data[i / 2] = static_cast<std::uint8_t>(high << 4 | low);
+    // "_<dlc>" after the data gives a raw DLC code above 8; the data is what counts.
+    const std::string_view word = payloadWord(rest);
+    const std::string_view payload = word.substr(0, word.find('_'));
+    if (payload.size() % 2 != 0 || payload.size() > 16 || payload.size() != at) {
+        if (problem)
+            *problem = "the data \"" + std::string(word) + "\" is not 0 to 8 bytes in hexadecimal";
+        return result;
     }
-    result.dlc = static_cast<int>(payload.size() / 2);
+    result.dlc = bytes;
     result.kind = CandumpLineKind::Data;
     return result;
 }

@@ -738,7 +738,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t BatchLines = 4096;
+    static constexpr std::size_t BatchLines = 16384;
     static constexpr std::size_t BatchesInFlight = 8;
 
     ParsedBatch freshBatch(std::size_t firstNumber)
