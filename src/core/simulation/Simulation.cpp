@@ -534,12 +534,20 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
+// The output image as large as the parameter block says, but never beyond
+// what a record's 16-bit position can name: a damaged image must not make
+// the simulation take gigabytes.
+std::size_t outputImageBytes(const SimulationImages& images)
+{
+    return std::min<std::size_t>(images.parameters.NumByteOut, NoImageByte);
+}
+
 class SentRun
 {
 public:
     SentRun(const SimulationImages& images, std::int64_t endUs, const std::function<Status(const SentFrame&)>& onFrame)
-        : m_images(images), m_endUs(endUs), m_onFrame(onFrame), m_image(images.parameters.NumByteOut, 0),
-          m_byteRecords(images.parameters.NumByteOut), m_timers(images.sent.size())
+        : m_images(images), m_endUs(endUs), m_onFrame(onFrame), m_image(outputImageBytes(images), 0),
+          m_byteRecords(outputImageBytes(images)), m_timers(images.sent.size())
     {
         for (std::size_t r = 0; r < images.sent.size(); ++r) {
             const FrameRecord& record = images.sent[r];
