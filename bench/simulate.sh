@@ -12,7 +12,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-cli=${1:-$here/../build/ci/src/velmira-cli}
+cli=${1:-$here/../build/default/src/velmira-cli}
 runs=${2:-5}
 gnu_time=/usr/bin/time
 
