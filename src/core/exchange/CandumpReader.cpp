@@ -130,7 +130,7 @@ bool slowTimestamp(const char*& at, const char* end, std::int64_t& timeUs)
 // INTERFACE ID#PAYLOAD", the seconds at most 12 digits, the fraction at most
 // 9 (read to the microsecond), the identifier 3 or 8 hex digits, words after
 // the frame ignored. One pass over the line: a log has millions of them.
-bool parseLine(std::string_view line, LogLine& parsed)
+[[gnu::always_inline]] inline bool parseLine(std::string_view line, LogLine& parsed)
 {
     const char* at = line.data();
     const char* const end = at + line.size();

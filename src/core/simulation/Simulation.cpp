@@ -28,83 +28,92 @@ bool cancelled(const SimulationControl& control)
 }
 
 // A binary min-heap of records by (time, record index) that can move a
-// record's time in place, so a frame costs no allocation.
+// record's time in place, so a frame costs no allocation. Each entry holds
+// its time, so a comparison reads one place.
 class RecordHeap
 {
 public:
-    explicit RecordHeap(std::size_t records) : m_where(records, Absent), m_time(records, 0) {}
+    explicit RecordHeap(std::size_t records) : m_where(records, Absent) {}
 
     bool empty() const { return m_heap.empty(); }
-    std::size_t top() const { return m_heap.front(); }
-    std::int64_t topTime() const { return m_time[m_heap.front()]; }
+    std::size_t top() const { return m_heap.front().record; }
+    std::int64_t topTime() const { return m_heap.front().time; }
 
     void set(std::size_t record, std::int64_t time)
     {
-        m_time[record] = time;
         if (m_where[record] == Absent) {
             m_where[record] = m_heap.size();
-            m_heap.push_back(record);
+            m_heap.push_back({time, record});
+        } else {
+            m_heap[m_where[record]].time = time;
         }
         siftUp(m_where[record]);
         siftDown(m_where[record]);
     }
 
-    void pop() { remove(m_heap.front()); }
+    void pop() { remove(m_heap.front().record); }
 
     void remove(std::size_t record)
     {
         const std::size_t at = m_where[record];
         if (at == Absent)
             return;
-        const std::size_t last = m_heap.back();
-        m_heap[at] = last;
-        m_where[last] = at;
+        const Entry last = m_heap.back();
         m_heap.pop_back();
         m_where[record] = Absent;
         if (at < m_heap.size()) {
+            place(at, last);
             siftUp(at);
-            siftDown(m_where[last]);
+            siftDown(m_where[last.record]);
         }
     }
 
 private:
     static constexpr std::size_t Absent = static_cast<std::size_t>(-1);
 
-    bool before(std::size_t a, std::size_t b) const { return m_time[a] != m_time[b] ? m_time[a] < m_time[b] : a < b; }
-    void place(std::size_t at, std::size_t record)
+    struct Entry
     {
-        m_heap[at] = record;
-        m_where[record] = at;
+        std::int64_t time;
+        std::size_t record;
+    };
+
+    static bool before(const Entry& a, const Entry& b)
+    {
+        return a.time != b.time ? a.time < b.time : a.record < b.record;
+    }
+    void place(std::size_t at, const Entry& entry)
+    {
+        m_heap[at] = entry;
+        m_where[entry.record] = at;
     }
     void siftUp(std::size_t at)
     {
-        const std::size_t record = m_heap[at];
-        while (at > 0 && before(record, m_heap[(at - 1) / 2])) {
+        const Entry entry = m_heap[at];
+        while (at > 0 && before(entry, m_heap[(at - 1) / 2])) {
             place(at, m_heap[(at - 1) / 2]);
             at = (at - 1) / 2;
         }
-        place(at, record);
+        place(at, entry);
     }
     void siftDown(std::size_t at)
     {
-        const std::size_t record = m_heap[at];
+        const Entry entry = m_heap[at];
         for (;;) {
             std::size_t child = 2 * at + 1;
             if (child >= m_heap.size())
                 break;
             if (child + 1 < m_heap.size() && before(m_heap[child + 1], m_heap[child]))
                 ++child;
-            if (!before(m_heap[child], record))
+            if (!before(m_heap[child], entry))
                 break;
             place(at, m_heap[child]);
             at = child;
         }
-        place(at, record);
+        place(at, entry);
     }
 
-    std::vector<std::size_t> m_heap;
+    std::vector<Entry> m_heap;
     std::vector<std::size_t> m_where;
-    std::vector<std::int64_t> m_time;
 };
 
 // A value that reads the same again is no change, a NaN included.
@@ -444,6 +453,8 @@ private:
                 continue;
             if (Status told = m_sink.imageChanged(time, byte.position, m_image[byte.position]); !told)
                 return told;
+            if (m_byteSignals.empty())
+                continue;
             if (auto feeds = m_byteSignals.find(byte.position); feeds != m_byteSignals.end()) {
                 for (std::size_t s : feeds->second) {
                     if (!m_signalMarks[s]) {
