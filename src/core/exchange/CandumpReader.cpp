@@ -56,19 +56,31 @@ int hexDigit(char c)
     return CharClasses[static_cast<unsigned char>(c)] - 2;
 }
 
-// The value of eight decimal digits at `text`, the first the most significant;
-// nothing when one of them is no digit. Eight at once: a log has a timestamp
-// on each of its millions of lines.
-std::optional<std::uint64_t> eightDigits(const char* text)
+// Eight characters at `text` as one word, the first in the lowest byte.
+std::uint64_t eightBytes(const char* text)
 {
     std::uint64_t bytes = 0;
     std::memcpy(&bytes, text, 8);
     if constexpr (std::endian::native == std::endian::big)
         bytes = std::byteswap(bytes);
+    return bytes;
+}
+
+// Returned instead of a value by eightDigits() and usualTimestamp(): plain
+// numbers come back in a register, where an optional's flag would go through
+// memory and stall the next read of it on every line.
+constexpr std::uint64_t NotDigits = ~std::uint64_t{0};
+constexpr std::int64_t NotUsual = -1;
+
+// The value of eight decimal digits held as by eightBytes(), the first the
+// most significant; NotDigits when one of them is no digit. Eight at once: a
+// log has a timestamp on each of its millions of lines.
+std::uint64_t eightDigits(std::uint64_t bytes)
+{
     constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0u;
     constexpr std::uint64_t zeros = 0x3030303030303030u;
     if ((bytes & high) != zeros || ((bytes + 0x0606060606060606u) & high) != zeros)
-        return std::nullopt;
+        return NotDigits;
     std::uint64_t value = bytes - zeros;
     value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FFu;
     value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFFu;
@@ -76,21 +88,19 @@ std::optional<std::uint64_t> eightDigits(const char* text)
 }
 
 // The timestamp as candump writes it, "(SSSSSSSSSS.UUUUUU)" at `text`, which
-// holds at least 19 characters; nothing in any other form.
-std::optional<std::int64_t> usualTimestamp(const char* text)
+// holds at least 19 characters; NotUsual in any other form.
+std::int64_t usualTimestamp(const char* text)
 {
-    if (text[0] != '(' || text[11] != '.' || text[18] != ')' || text[9] < '0' || text[9] > '9' || text[10] < '0' ||
-        text[10] > '9')
-        return std::nullopt;
-    const auto seconds = eightDigits(text + 1);
-    char fraction[8] = {'0', text[12], text[13], text[14], text[15], text[16], text[17], '0'};
-    const auto micro = eightDigits(fraction);
-    if (!seconds || !micro)
-        return std::nullopt;
-    return static_cast<std::int64_t>(
-        (*seconds * 100 + static_cast<std::uint64_t>(text[9] - '0') * 10 + static_cast<std::uint64_t>(text[10] - '0')) *
-            1000000 +
-        *micro / 10);
+    if (text[0] != '(' || text[11] != '.' || text[18] != ')')
+        return NotUsual;
+    // Seconds: digits 1 to 8, and the last two of digits 3 to 10; the
+    // fraction: ".UUUUUU)" with its first and last characters made zeros.
+    const std::uint64_t seconds = eightDigits(eightBytes(text + 1));
+    const std::uint64_t lastTwo = eightDigits(eightBytes(text + 3));
+    const std::uint64_t micro = eightDigits((eightBytes(text + 11) & 0x00FFFFFFFFFFFF00u) | 0x3000000000000030u);
+    if (seconds == NotDigits || lastTwo == NotDigits || micro == NotDigits)
+        return NotUsual;
+    return static_cast<std::int64_t>((seconds * 100 + lastTwo % 100) * 1000000 + micro / 10);
 }
 
 // The timestamp in any form candump -l may take, "(S.F)" with up to 12 digits
@@ -136,9 +146,9 @@ bool slowTimestamp(const char*& at, const char* end, std::int64_t& timeUs)
     const char* const end = at + line.size();
     while (at < end && isSpace(*at))
         ++at;
-    std::optional<std::int64_t> usual = end - at >= 19 ? usualTimestamp(at) : std::nullopt;
-    if (usual) {
-        parsed.timeUs = *usual;
+    const std::int64_t usual = end - at >= 19 ? usualTimestamp(at) : NotUsual;
+    if (usual != NotUsual) {
+        parsed.timeUs = usual;
         at += 19;
     } else if (!slowTimestamp(at, end, parsed.timeUs))
         return false;
