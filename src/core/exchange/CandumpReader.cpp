@@ -17,10 +17,10 @@ namespace {
 
 constexpr std::uint32_t ErrorFrameFlag = 0x20000000u;
 
+// The parts of a frame line that are judged after the line's shape: the
+// timestamp and interface go straight into the CandumpLine being built.
 struct LogLine
 {
-    std::int64_t timeUs = 0;
-    std::string_view interface;
     std::string_view id;
     std::uint32_t idValue = 0;
     std::string_view payload; // after '#': the rest of the line, other words included
@@ -140,7 +140,7 @@ bool slowTimestamp(const char*& at, const char* end, std::int64_t& timeUs)
 // INTERFACE ID#PAYLOAD", the seconds at most 12 digits, the fraction at most
 // 9 (read to the microsecond), the identifier 3 or 8 hex digits, words after
 // the frame ignored. One pass over the line: a log has millions of them.
-[[gnu::always_inline]] inline bool parseLine(std::string_view line, LogLine& parsed)
+[[gnu::always_inline]] inline bool parseLine(std::string_view line, LogLine& parsed, CandumpLine& result)
 {
     const char* at = line.data();
     const char* const end = at + line.size();
@@ -148,9 +148,9 @@ bool slowTimestamp(const char*& at, const char* end, std::int64_t& timeUs)
         ++at;
     const std::int64_t usual = end - at >= 19 ? usualTimestamp(at) : NotUsual;
     if (usual != NotUsual) {
-        parsed.timeUs = usual;
+        result.timeUs = usual;
         at += 19;
-    } else if (!slowTimestamp(at, end, parsed.timeUs))
+    } else if (!slowTimestamp(at, end, result.timeUs))
         return false;
     if (at == end || !isSpace(*at))
         return false;
@@ -174,7 +174,7 @@ bool slowTimestamp(const char*& at, const char* end, std::int64_t& timeUs)
     if (interfaceName.empty() || at == end || *at != '#' || (idLength != 3 && idLength != 8))
         return false;
     ++at;
-    parsed.interface = interfaceName;
+    result.interface = interfaceName;
     parsed.id = std::string_view(frame, idLength);
     parsed.idValue = idValue;
     parsed.payload = std::string_view(at, static_cast<std::size_t>(end - at));
@@ -333,7 +333,7 @@ CandumpLine parse(std::string_view line, std::string* problem)
         return result;
     result.kind = CandumpLineKind::Malformed;
     LogLine parsed;
-    if (!parseLine(line, parsed)) {
+    if (!parseLine(line, parsed, result)) {
         if (problem)
             *problem = "not a candump -l frame line";
         return result;
@@ -346,8 +346,6 @@ CandumpLine parse(std::string_view line, std::string* problem)
                 "the standard identifier " + std::string(parsed.id) + " is above 7FF: not a candump -l frame line";
         return result;
     }
-    result.timeUs = parsed.timeUs;
-    result.interface = parsed.interface;
     result.extended = extended;
     result.id = value & (extended ? 0x1FFFFFFFu : 0x7FFu);
     if (extended && (value & ErrorFrameFlag) != 0) {
@@ -364,16 +362,22 @@ CandumpLine parse(std::string_view line, std::string* problem)
         return result;
     }
     // The usual data: hex pairs up to the end of the word, decoded as they are found.
+    // The bytes are gathered in one word and stored at once: eight single
+    // stores would stall the reader of the whole array.
     std::size_t at = 0;
     int bytes = 0;
+    std::uint64_t packed = 0;
     while (bytes < 8 && at + 1 < rest.size()) {
         const int high = hexDigit(rest[at]);
         const int low = hexDigit(rest[at + 1]);
         if (high < 0 || low < 0)
             break;
-        result.data[static_cast<std::size_t>(bytes++)] = static_cast<std::uint8_t>(high << 4 | low);
+        packed |= static_cast<std::uint64_t>(high << 4 | low) << (8 * bytes++);
         at += 2;
     }
+    if constexpr (std::endian::native == std::endian::big)
+        packed = std::byteswap(packed);
+    std::memcpy(result.data.data(), &packed, sizeof packed);
     if (at == rest.size() || isSpace(rest[at])) {
         result.dlc = bytes;
         result.kind = CandumpLineKind::Data;
@@ -413,7 +417,8 @@ bool looksLikeCandump(std::string_view text)
         std::string_view line = text.substr(0, end);
         if (!isBlank(line)) {
             LogLine parsed;
-            return parseLine(line, parsed);
+            CandumpLine result;
+            return parseLine(line, parsed, result);
         }
         if (end == std::string_view::npos)
             break;

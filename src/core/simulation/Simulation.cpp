@@ -799,8 +799,15 @@ private:
             done += line.size() + 1;
             ++number;
             const CandumpLine parsed = parseCandumpLine(line);
-            batch.lines.push_back({parsed.timeUs, parsed.id, parsed.kind, parsed.extended,
-                                   static_cast<std::uint8_t>(parsed.dlc), parsed.data});
+            // Field by field into place: a whole entry built aside and copied
+            // would be read back before its parts had landed.
+            LoggedLine& logged = batch.lines.emplace_back();
+            logged.timeUs = parsed.timeUs;
+            logged.id = parsed.id;
+            logged.kind = parsed.kind;
+            logged.extended = parsed.extended;
+            logged.dlc = static_cast<std::uint8_t>(parsed.dlc);
+            logged.data = parsed.data;
             if (parsed.kind == CandumpLineKind::Malformed)
                 batch.problems.push_back(candumpLineProblem(line));
             if (batch.lines.size() == BatchLines) {
