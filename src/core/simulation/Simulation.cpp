@@ -7,10 +7,12 @@
 #include "core/signals/SignalLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -700,144 +702,188 @@ private:
     std::uint64_t m_sent = 0;
 };
 
-// Lines parsed on a reader thread, handed over in batches, so that reading
-// and parsing the log overlap with the simulation. At most a few batches are
-// in flight, so memory stays bounded whatever the log's length.
+// The log parsed on reader threads, handed over in order. The file is cut
+// into chunks; each reader takes every n-th chunk, reads it (and as much
+// past its end as finishes its last line) and parses the lines that start in
+// it, so parsing, the costliest part, runs on several cores while the
+// simulation takes the chunks in turn. At most a few chunks are in flight,
+// so memory stays bounded whatever the log's length.
 struct ParsedBatch
 {
-    std::vector<LoggedLine> lines;     // every line, blank ones too: the n-th is line firstNumber + n
-    std::vector<std::string> problems; // of the malformed lines, in order
-    std::size_t firstNumber = 1;
-    std::uint64_t bytesDone = 0; // of the log, after these lines
+    std::vector<LoggedLine> lines;      // every line starting in the chunk, blank ones too
+    std::vector<std::string> problems;  // of the malformed lines, in order
+    std::optional<std::size_t> tooLong; // the index of a line longer than MaxCandumpLineBytes, which ends the log
+    std::uint64_t bytesDone = 0;        // of the log, after this chunk
 };
 
-class LinePipeline
+class ChunkPipeline
 {
 public:
-    LinePipeline(InputFile& log, const std::string& logName)
+    explicit ChunkPipeline(InputFile& log) : m_log(log), m_chunks((log.size() + ChunkBytes - 1) / ChunkBytes)
     {
-        m_reader = std::thread([this, &log, &logName] { read(log, logName); });
+        for (std::size_t w = 0; w < Readers; ++w)
+            m_readers[w].thread = std::thread([this, w] { read(w); });
     }
 
-    ~LinePipeline()
+    ~ChunkPipeline()
     {
         {
             const std::lock_guard lock(m_mutex);
             m_stopped = true;
         }
         m_changed.notify_all();
-        m_reader.join();
+        for (Reader& reader : m_readers)
+            reader.thread.join();
     }
 
-    LinePipeline(const LinePipeline&) = delete;
-    LinePipeline& operator=(const LinePipeline&) = delete;
+    ChunkPipeline(const ChunkPipeline&) = delete;
+    ChunkPipeline& operator=(const ChunkPipeline&) = delete;
 
-    // The next batch; nothing at the end of the log.
+    // The next chunk's lines; nothing after the last chunk.
     Result<std::optional<ParsedBatch>> next()
     {
+        if (m_next == m_chunks)
+            return std::optional<ParsedBatch>{};
+        Reader& reader = m_readers[m_next % Readers];
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_full.empty() || m_finished; });
-        if (!m_full.empty()) {
-            ParsedBatch batch = std::move(m_full.front());
-            m_full.pop_front();
-            lock.unlock();
-            m_changed.notify_all();
-            return std::optional<ParsedBatch>(std::move(batch));
-        }
-        if (!m_status)
-            return std::unexpected(m_status.error());
-        return std::optional<ParsedBatch>{};
-    }
-
-    // Gives a batch's storage back to the reader.
-    void recycle(ParsedBatch batch)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_spare.push_back(std::move(batch));
+        m_changed.wait(lock, [&] { return !reader.ready.empty() || reader.finished; });
+        if (reader.ready.empty())
+            return std::unexpected(reader.status.error());
+        ParsedBatch batch = std::move(reader.ready.front());
+        reader.ready.pop_front();
+        ++m_next;
+        lock.unlock();
+        m_changed.notify_all();
+        return std::optional<ParsedBatch>(std::move(batch));
     }
 
 private:
-    static constexpr std::size_t BatchLines = 16384;
-    static constexpr std::size_t BatchesInFlight = 8;
+    static constexpr std::size_t ChunkBytes = 1 << 20;
+    static constexpr std::size_t Readers = 2;
+    static constexpr std::size_t ChunksInFlight = 2; // per reader
 
-    ParsedBatch freshBatch(std::size_t firstNumber)
+    struct Reader
     {
-        ParsedBatch batch;
-        {
-            const std::lock_guard lock(m_mutex);
-            if (!m_spare.empty()) {
-                batch = std::move(m_spare.back());
-                m_spare.pop_back();
+        std::thread thread;
+        std::deque<ParsedBatch> ready;
+        Status status;
+        bool finished = false;
+    };
+
+    // Fills `buffer` from `offset`; false with the error in `status`.
+    bool fill(std::size_t offset, std::vector<char>& buffer, Status& status)
+    {
+        for (std::size_t got = 0; got < buffer.size();) {
+            auto read = m_log.readAt(offset + got, std::span<char>(buffer.data() + got, buffer.size() - got));
+            if (!read) {
+                status = std::unexpected(read.error());
+                return false;
             }
+            if (*read == 0) {
+                buffer.resize(got);
+                break;
+            }
+            got += *read;
         }
-        batch.lines.clear();
-        batch.problems.clear();
-        batch.lines.reserve(BatchLines);
-        batch.firstNumber = firstNumber;
-        return batch;
-    }
-
-    // False when the simulation stopped listening.
-    bool hand(ParsedBatch& batch)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_full.size() < BatchesInFlight || m_stopped; });
-        if (m_stopped)
-            return false;
-        m_full.push_back(std::move(batch));
-        lock.unlock();
-        m_changed.notify_all();
         return true;
     }
 
-    void read(InputFile& log, const std::string& logName)
+    void parseInto(ParsedBatch& batch, std::string_view line)
     {
-        std::uint64_t done = 0;
-        std::size_t number = 1;
-        ParsedBatch batch = freshBatch(number);
-        Status status = readLines(log, MaxCandumpLineBytes, logName, [&](std::string_view line, std::size_t) -> Status {
-            done += line.size() + 1;
-            ++number;
-            const CandumpLine parsed = parseCandumpLine(line);
-            // Field by field into place: a whole entry built aside and copied
-            // would be read back before its parts had landed.
-            LoggedLine& logged = batch.lines.emplace_back();
-            logged.timeUs = parsed.timeUs;
-            logged.id = parsed.id;
-            logged.kind = parsed.kind;
-            logged.extended = parsed.extended;
-            logged.dlc = static_cast<std::uint8_t>(parsed.dlc);
-            logged.data = parsed.data;
-            if (parsed.kind == CandumpLineKind::Malformed)
-                batch.problems.push_back(candumpLineProblem(line));
-            if (batch.lines.size() == BatchLines) {
-                batch.bytesDone = done;
-                if (!hand(batch))
-                    return fail(std::string(SimulationCancelledMessage));
-                batch = freshBatch(number);
+        const CandumpLine parsed = parseCandumpLine(line);
+        // Field by field into place: a whole entry built aside and copied
+        // would be read back before its parts had landed.
+        LoggedLine& logged = batch.lines.emplace_back();
+        logged.timeUs = parsed.timeUs;
+        logged.id = parsed.id;
+        logged.kind = parsed.kind;
+        logged.extended = parsed.extended;
+        logged.dlc = static_cast<std::uint8_t>(parsed.dlc);
+        logged.data = parsed.data;
+        if (parsed.kind == CandumpLineKind::Malformed)
+            batch.problems.push_back(candumpLineProblem(line));
+    }
+
+    // The lines that start in chunk `chunk`.
+    bool parseChunk(std::size_t chunk, std::vector<char>& buffer, ParsedBatch& batch, Status& status)
+    {
+        const std::size_t size = m_log.size();
+        const std::size_t start = chunk * ChunkBytes;
+        const std::size_t stop = std::min(start + ChunkBytes, size);
+        const std::size_t from = start > 0 ? start - 1 : 0; // the byte before tells whether a line starts here
+        buffer.resize(std::min(stop + MaxCandumpLineBytes + 1, size) - from);
+        if (!fill(from, buffer, status))
+            return false;
+        const char* const data = buffer.data();
+        std::size_t at = start - from;
+        const std::size_t end = std::min(stop - from, buffer.size()); // lines starting before this are ours
+        if (start > 0 && data[0] != '\n') {
+            const void* newline = std::memchr(data + at, '\n', end - at);
+            if (!newline) {
+                batch.bytesDone = stop;
+                return true;
             }
-            return {};
-        });
-        if (status && !batch.lines.empty()) {
-            batch.bytesDone = done;
-            hand(batch);
+            at = static_cast<std::size_t>(static_cast<const char*>(newline) - data) + 1;
+        }
+        batch.lines.reserve(ChunkBytes / 40);
+        while (at < end) {
+            const std::size_t available = buffer.size() - at;
+            const void* found = std::memchr(data + at, '\n', std::min(available, MaxCandumpLineBytes + 1));
+            std::size_t length = 0;
+            if (found) {
+                length = static_cast<std::size_t>(static_cast<const char*>(found) - (data + at));
+            } else if (from + buffer.size() == size && available <= MaxCandumpLineBytes) {
+                length = available; // the last line, without a line end
+            } else {
+                batch.tooLong = batch.lines.size();
+                break;
+            }
+            parseInto(batch, std::string_view(data + at, length));
+            at += length + 1;
+        }
+        batch.bytesDone = stop;
+        return true;
+    }
+
+    void read(std::size_t index)
+    {
+        Reader& reader = m_readers[index];
+        std::vector<char> buffer;
+        Status status;
+        for (std::size_t chunk = index; chunk < m_chunks; chunk += Readers) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return reader.ready.size() < ChunksInFlight || m_stopped; });
+                if (m_stopped)
+                    break;
+            }
+            ParsedBatch batch;
+            if (!parseChunk(chunk, buffer, batch, status))
+                break;
+            const bool last = batch.tooLong.has_value();
+            {
+                const std::lock_guard lock(m_mutex);
+                reader.ready.push_back(std::move(batch));
+            }
+            m_changed.notify_all();
+            if (last)
+                break;
         }
         {
             const std::lock_guard lock(m_mutex);
-            m_status = std::move(status);
-            m_finished = true;
+            reader.status = std::move(status);
+            reader.finished = true;
         }
         m_changed.notify_all();
     }
 
+    InputFile& m_log;
+    const std::size_t m_chunks;
+    std::size_t m_next = 0; // the chunk the simulation takes next
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<ParsedBatch> m_full;
-    std::vector<ParsedBatch> m_spare;
-    Status m_status;
-    bool m_finished = false;
     bool m_stopped = false;
-    std::thread m_reader; // last: started once everything above exists
+    std::array<Reader, Readers> m_readers; // last: their threads start once everything above exists
 };
 
 } // namespace
@@ -937,7 +983,8 @@ Result<ReceivedSummary> simulateReceived(const SimulationImages& images, const s
 {
     ReceivedRun run(images, signals, logName, sink);
     const std::uint64_t total = log.size();
-    LinePipeline pipeline(log, logName);
+    ChunkPipeline pipeline(log);
+    std::size_t number = 1;
     for (;;) {
         auto batch = pipeline.next();
         if (!batch)
@@ -946,15 +993,16 @@ Result<ReceivedSummary> simulateReceived(const SimulationImages& images, const s
             break;
         const ParsedBatch& lines = **batch;
         std::size_t problem = 0;
-        for (std::size_t i = 0; i < lines.lines.size(); ++i) {
+        for (std::size_t i = 0; i < lines.lines.size(); ++i, ++number) {
             const LoggedLine& line = lines.lines[i];
             const std::string_view why = line.kind == CandumpLineKind::Malformed
                                              ? std::string_view(lines.problems[problem++])
                                              : std::string_view();
-            if (Status added = run.add(line, lines.firstNumber + i, why); !added)
+            if (Status added = run.add(line, number, why); !added)
                 return std::unexpected(added.error());
         }
-        pipeline.recycle(std::move(**batch));
+        if (lines.tooLong)
+            return std::unexpected(lineTooLong(logName, number, MaxCandumpLineBytes));
         if (cancelled(control))
             return fail(std::string(SimulationCancelledMessage));
         if (control.progress)
