@@ -9,6 +9,7 @@
 #include "core/exchange/CandumpReader.h"
 #include "core/signals/SignalDecoder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -168,6 +169,61 @@ TEST(Simulation, StopsWhenCancelledAndReportsProgress)
     auto stopped = simulateReceived(images, {}, *again, "bus.log", sink, control);
     ASSERT_FALSE(stopped);
     EXPECT_EQ(stopped.error().message(), SimulationCancelledMessage);
+}
+
+// A log of several chunks: lines cut by a chunk's end, malformed lines far
+// into the log named with their numbers, a last line without a line end, and
+// a line too long, which stops the run with its number.
+TEST(Simulation, CountsLinesAcrossTheChunksOfALongLog)
+{
+    const TempFolder folder;
+    std::string log;
+    std::size_t lines = 0;
+    std::vector<std::size_t> malformed;
+    for (int n = 0; n < 120000; ++n) {
+        ++lines;
+        if (n % 25000 == 24999) {
+            log += "bad line " + std::string(static_cast<std::size_t>(n % 7), 'x') + "\n";
+            malformed.push_back(lines);
+            continue;
+        }
+        // Lines of varying length, so chunk ends fall anywhere in them.
+        log += "(" + std::to_string(100 + n / 1000) + "." + std::to_string(100000 + n % 1000) + ") can0 " +
+               (n % 3 ? std::string("181#") + std::string(static_cast<std::size_t>(2 * (n % 9)), '1')
+                      : std::string("18FEF100#0102")) +
+               "\n";
+    }
+    log += "(300.000000) can0 181#01"; // no line end
+    ++lines;
+    writeFile(folder.path() / "bus.log", log);
+    ASSERT_GT(log.size(), 3u << 20);
+    SimulationImages images;
+    images.received.push_back(FrameRecord{.CobId = 0x181, .Dimension = 8});
+    NoSink sink;
+    auto file = InputFile::open(folder.path() / "bus.log");
+    ASSERT_TRUE(file);
+    auto summary = simulateReceived(images, {}, *file, "bus.log", sink, {});
+    ASSERT_TRUE(summary) << summary.error().message();
+    EXPECT_EQ(summary->lines, lines);
+    EXPECT_EQ(summary->dataFrames, lines - malformed.size());
+    EXPECT_EQ(summary->endUs, 200000000 - 100000);
+    ASSERT_EQ(summary->malformed.size(), malformed.size());
+    for (std::size_t i = 0; i < malformed.size(); ++i)
+        EXPECT_EQ(summary->malformed[i],
+                  "bus.log: line " + std::to_string(malformed[i]) + ": not a candump -l frame line");
+
+    // A line too long, in the middle of the second chunk.
+    std::string longLine = log.substr(0, (3u << 19) - 10);
+    const std::size_t before = static_cast<std::size_t>(std::count(longLine.begin(), longLine.end(), '\n'));
+    longLine.resize(longLine.rfind('\n') + 1);
+    longLine += std::string(5000, '(') + "\n(1.0) can0 181#01\n";
+    writeFile(folder.path() / "long.log", longLine);
+    auto longFile = InputFile::open(folder.path() / "long.log");
+    ASSERT_TRUE(longFile);
+    auto refused = simulateReceived(images, {}, *longFile, "long.log", sink, {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(),
+              "long.log: line " + std::to_string(before + 1) + ": the line is longer than 4096 bytes");
 }
 
 } // namespace
