@@ -352,10 +352,10 @@ Result<SimulationRecording> recordSimulation(const SimulationRequest& request, c
             return std::unexpected(opened.error());
         outputs.emplace(std::move(*opened));
     }
-    auto frames = simulateSent(report.images, outputs ? &*outputs : nullptr,
-                               request.outputsPath ? fileNameOf(*request.outputsPath) : std::string(),
-                               report.received.anyFrame ? report.received.endUs : -1,
-                               [](const SentFrame&) { return Status{}; }, control);
+    auto frames = simulateSent(
+        report.images, outputs ? &*outputs : nullptr,
+        request.outputsPath ? fileNameOf(*request.outputsPath) : std::string(),
+        report.received.anyFrame ? report.received.endUs : -1, [](const SentFrame&) { return Status{}; }, control);
     if (!frames)
         return std::unexpected(frames.error());
     report.sentFrames = *frames;
