@@ -1,5 +1,6 @@
 // A reader for bus logs written by `candump -l`: one frame per line,
-// "(1436509052.249713) can0 18FEF100#0102030405060708".
+// "(1436509052.249713) can0 18FEF100#0102030405060708". parseCandumpLine()
+// reads one line; the import below and the simulation both read through it.
 //
 // Every distinct identifier and format seen becomes one frame, with the
 // largest data length seen and the median gap between its successive frames

@@ -12,9 +12,11 @@
 // Time 0 is the first frame's timestamp; the simulation ends at the last
 // frame's. All times here are microseconds from time 0.
 //
-// The log is read a piece at a time and never held: what is kept is the
-// images, one state per record and per signal, and one entry per identifier
-// the project does not know (at most MaxUnknownIdentifiers). Changes and
+// The log is read a chunk at a time and never held: two reader threads parse
+// its chunks while the caller's thread simulates them in order, a few chunks
+// in flight at most. What is kept is the images, one state per record and per
+// signal, and one entry per identifier the project does not know (at most
+// MaxUnknownIdentifiers). The sink is called on the caller's thread only. Changes and
 // events go to a sink as they happen; what needs the whole log (the count of
 // each unknown identifier) comes back in the summary. Long runs report
 // progress and stop when the cancel flag is set. Errors name the file and
@@ -127,8 +129,10 @@ struct SimulatedSignal
 };
 
 // The signals of the received records that the input image holds whole, in
-// record order and each message's order; signals of frame bytes that have no
-// image byte, or lie beyond the record's Dimension, are left out.
+// record order, each message's multiplexor first and then its other signals
+// in their order; signals of frame bytes that have no image byte, or lie
+// beyond the record's Dimension, are left out, and so is a page's signal
+// when its multiplexor is.
 std::vector<SimulatedSignal> simulationSignals(const SimulationImages& images, const SignalDatabase& database);
 
 // The value a signal reads from the input image; nothing while another page
