@@ -55,13 +55,14 @@ Commands:
            [--events FILE] [--sent-log FILE] [--signals-csv FILE]
            [--compile]
                            run a candump -l log through bin/bank1.bin and
-                           bank2.bin as the device would: --image-csv the
-                           input image over time, --events time-outs, DLC
-                           changes and unknown identifiers, --sent-log the
-                           frames sent for the output image --outputs gives,
-                           --signals-csv the decoded signals (FILE - is
-                           stdout); images missing or older than a document
-                           are refused unless --compile compiles first
+                           bank2.bin as they describe the device:
+                           --image-csv the input image over time, --events
+                           time-outs, DLC changes and unknown identifiers,
+                           --sent-log the frames sent for the output image
+                           --outputs gives, --signals-csv the decoded
+                           signals (FILE - is stdout); images missing or
+                           older than a document are refused unless
+                           --compile compiles first
 
 Options:
   -h, --help               show this help and exit
