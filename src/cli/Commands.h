@@ -22,5 +22,6 @@ int runReport(Arguments args, std::ostream& out, std::ostream& err);
 // 0 nothing changes on the device, 1 something does, 2 a usage error or a
 // folder that cannot be read; prints its own usage.
 int runDiff(Arguments args, std::ostream& out, std::ostream& err);
+int runSimulate(Arguments args, std::ostream& out, std::ostream& err);
 
 } // namespace velmira::cli

@@ -75,6 +75,19 @@ Commands:
                            scripts. Exit 0 when nothing changes on the
                            device, 1 when something does, 2 on an error
 
+  simulate PROJECT_DIR --log FILE [--outputs FILE] [--image-csv FILE]
+           [--events FILE] [--sent-log FILE] [--signals-csv FILE]
+           [--compile]
+                           run a candump -l log through bin/bank1.bin and
+                           bank2.bin as they describe the device:
+                           --image-csv the input image over time, --events
+                           time-outs, DLC changes and unknown identifiers,
+                           --sent-log the frames sent for the output image
+                           --outputs gives, --signals-csv the decoded
+                           signals (FILE - is stdout); images missing or
+                           older than a document are refused unless
+                           --compile compiles first
+
 Options:
   -h, --help               show this help and exit
   --version                show the version and exit
@@ -145,6 +158,8 @@ int run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         status = velmira::cli::runReport(rest, out, err);
     else if (command == "diff")
         return velmira::cli::runDiff(rest, out, err); // its 2 is also an unreadable folder: no full usage
+    else if (command == "simulate")
+        status = velmira::cli::runSimulate(rest, out, err);
     else
         err << "velmira-cli: unknown command '" << command << "'\n\n";
 

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace velmira {
 
@@ -55,16 +56,15 @@ std::filesystem::path journalOf(const std::filesystem::path& firstPath)
     return folderOf(firstPath) / ("." + firstPath.filename().string() + ".pending");
 }
 
-// Writes the bytes to a new temporary file beside the path; returns its name.
-// Errors name `reportAs`, the file the user asked to save.
-Result<std::filesystem::path> writeTemporary(const std::filesystem::path& path, std::string_view bytes,
-                                             const std::filesystem::path& reportAs)
+// Creates a new temporary file beside the path with the mode the file should
+// get; returns its descriptor and name. Errors name `reportAs`.
+Result<std::pair<int, std::filesystem::path>> createTemporary(const std::filesystem::path& path,
+                                                              const std::filesystem::path& reportAs)
 {
     std::string pattern = (folderOf(path) / (temporaryPrefix(path) + "XXXXXX")).string();
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(describe(reportAs, errno));
-    std::filesystem::path temporary(pattern);
 
     // mkostemp creates the file private to its owner: give it the mode of the
     // file it replaces, or the mode a new file would get.
@@ -78,7 +78,18 @@ Result<std::filesystem::path> writeTemporary(const std::filesystem::path& path, 
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
     }
+    return std::pair{fd, std::filesystem::path(pattern)};
+}
 
+// Writes the bytes to a new temporary file beside the path; returns its name.
+// Errors name `reportAs`, the file the user asked to save.
+Result<std::filesystem::path> writeTemporary(const std::filesystem::path& path, std::string_view bytes,
+                                             const std::filesystem::path& reportAs)
+{
+    auto created = createTemporary(path, reportAs);
+    if (!created)
+        return std::unexpected(created.error());
+    const auto [fd, temporary] = *created;
     if (!writeAllBytes(fd, bytes) || ::fsync(fd) != 0) {
         int error = errno;
         ::close(fd);
@@ -190,6 +201,69 @@ Status completeInterruptedSave(const std::filesystem::path& firstPath)
     }
     removeStaleTemporaries(firstPath);
     removeStaleTemporaries(journal);
+    return {};
+}
+
+Result<AtomicFileWriter> AtomicFileWriter::create(const std::filesystem::path& path)
+{
+    auto created = createTemporary(path, path);
+    if (!created)
+        return std::unexpected(created.error());
+    return AtomicFileWriter(path, created->second, created->first);
+}
+
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, std::filesystem::path temporary, int fd)
+    : m_path(std::move(path)), m_temporary(std::move(temporary)), m_fd(fd)
+{
+}
+
+AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
+    : m_path(std::move(other.m_path)), m_temporary(std::move(other.m_temporary)), m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    discard();
+}
+
+void AtomicFileWriter::discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        ::unlink(m_temporary.c_str());
+        m_fd = -1;
+    }
+}
+
+Status AtomicFileWriter::write(std::string_view bytes)
+{
+    if (m_fd < 0)
+        return fail(describe(m_path, EBADF));
+    if (!writeAllBytes(m_fd, bytes)) {
+        const int error = errno;
+        discard();
+        return fail(describe(m_path, error));
+    }
+    return {};
+}
+
+Status AtomicFileWriter::commit()
+{
+    if (m_fd < 0)
+        return fail(describe(m_path, EBADF));
+    if (::fsync(m_fd) != 0) {
+        const int error = errno;
+        discard();
+        return fail(describe(m_path, error));
+    }
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0 || ::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(m_temporary.c_str());
+        return fail(describe(m_path, error));
+    }
+    syncFolder(folderOf(m_path));
     return {};
 }
 

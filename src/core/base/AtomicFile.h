@@ -36,6 +36,34 @@ struct FileContent
 // same save.
 Status saveFilesAtomically(const std::vector<FileContent>& files);
 
+// One file saved atomically, its bytes given a piece at a time, for a file
+// too large to build in memory first. The pieces go to a temporary file beside
+// the path; commit() flushes it and renames it into place. Until then, and
+// when the writer is dropped without commit(), the old file stays as it was
+// and the temporary is removed.
+class AtomicFileWriter
+{
+public:
+    static Result<AtomicFileWriter> create(const std::filesystem::path& path);
+
+    AtomicFileWriter(AtomicFileWriter&& other) noexcept;
+    AtomicFileWriter& operator=(AtomicFileWriter&& other) = delete;
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+    ~AtomicFileWriter();
+
+    Status write(std::string_view bytes);
+    Status commit();
+
+private:
+    AtomicFileWriter(std::filesystem::path path, std::filesystem::path temporary, int fd);
+    void discard();
+
+    std::filesystem::path m_path;
+    std::filesystem::path m_temporary;
+    int m_fd = -1;
+};
+
 // Finishes a group save of which `firstPath` is the first file, when a crash
 // interrupted its renames; does nothing when no journal is left. Temporaries
 // of crashed saves of these files are removed.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,118 @@ Status writeOutputFile(const std::filesystem::path& path, std::string_view bytes
         return saveFileAtomically(target.get(), bytes);
     }
     return saveFileAtomically(path, bytes);
+}
+
+struct OutputStream::Destination
+{
+    std::filesystem::path path;
+    int fd = -1;         // a descriptor written straight into
+    bool ownsFd = false; // opened here, closed at commit
+    std::optional<AtomicFileWriter> file;
+
+    ~Destination()
+    {
+        if (ownsFd && fd >= 0)
+            ::close(fd);
+    }
+};
+
+namespace {
+
+constexpr std::size_t StreamBufferBytes = 64 * 1024;
+
+} // namespace
+
+Result<OutputStream> OutputStream::open(const std::filesystem::path& path)
+{
+    auto destination = std::make_unique<Destination>();
+    destination->path = path;
+    auto atomically = [&](const std::filesystem::path& target) -> Result<OutputStream> {
+        auto writer = AtomicFileWriter::create(target);
+        if (!writer)
+            return std::unexpected(writer.error());
+        destination->file.emplace(std::move(*writer));
+        return OutputStream(std::move(destination));
+    };
+    if (path == StandardOutputName) {
+        destination->fd = STDOUT_FILENO;
+        return OutputStream(std::move(destination));
+    }
+    struct stat info
+    {
+    };
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT)
+            return fail(cannotSave(path, std::strerror(errno)));
+        return atomically(symbolicLinkTarget(path));
+    }
+    if (const int fd = standardDescriptorOf(info); fd >= 0) {
+        destination->fd = fd;
+        return OutputStream(std::move(destination));
+    }
+    if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return fail(cannotSave(path, std::strerror(errno)));
+        destination->fd = fd;
+        destination->ownsFd = true;
+        return OutputStream(std::move(destination));
+    }
+    if (!S_ISREG(info.st_mode))
+        return fail(cannotSave(path, kindRefused(info.st_mode)));
+    struct stat entry
+    {
+    };
+    if (::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        const std::unique_ptr<char, decltype(&std::free)> target(::realpath(path.c_str(), nullptr), &std::free);
+        if (!target)
+            return fail(cannotSave(path, std::strerror(errno)));
+        return atomically(target.get());
+    }
+    return atomically(path);
+}
+
+OutputStream::OutputStream(std::unique_ptr<Destination> destination) : m_destination(std::move(destination))
+{
+    m_buffer.reserve(StreamBufferBytes);
+}
+
+OutputStream::OutputStream(OutputStream&& other) noexcept = default;
+OutputStream& OutputStream::operator=(OutputStream&& other) noexcept = default;
+OutputStream::~OutputStream() = default;
+
+Status OutputStream::flush()
+{
+    if (!m_destination)
+        return fail("cannot write output: it is closed");
+    Status written = m_destination->file ? m_destination->file->write(m_buffer)
+                                         : writeToDescriptor(m_destination->fd, m_destination->path, m_buffer);
+    m_buffer.clear();
+    return written;
+}
+
+Status OutputStream::write(std::string_view bytes)
+{
+    m_buffer += bytes;
+    if (m_buffer.size() >= StreamBufferBytes)
+        return flush();
+    return {};
+}
+
+Status OutputStream::commit()
+{
+    Status flushed = flush();
+    std::unique_ptr<Destination> destination = std::move(m_destination);
+    if (!flushed)
+        return flushed;
+    if (destination->file)
+        return destination->file->commit();
+    if (destination->ownsFd) {
+        destination->ownsFd = false;
+        if (::close(destination->fd) != 0)
+            return fail(cannotSave(destination->path, std::strerror(errno)));
+    }
+    return {};
 }
 
 } // namespace velmira

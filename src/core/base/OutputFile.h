@@ -16,6 +16,9 @@
 #include "core/base/Error.h"
 
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace velmira {
@@ -28,5 +31,33 @@ inline constexpr std::string_view StandardOutputName = "-";
 bool writesToStandardOutput(const std::filesystem::path& path);
 
 Status writeOutputFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The same destinations written a piece at a time, for an output too large to
+// build in memory first (a simulation's tables). Pieces are gathered in a
+// buffer of a few KiB; a regular file is saved atomically at commit(), so an
+// output dropped without commit() (an error, a cancel) leaves the old file.
+// A device or pipe receives the pieces as the buffer fills.
+class OutputStream
+{
+public:
+    static Result<OutputStream> open(const std::filesystem::path& path);
+
+    OutputStream(OutputStream&& other) noexcept;
+    OutputStream& operator=(OutputStream&& other) noexcept;
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
+    ~OutputStream();
+
+    Status write(std::string_view bytes);
+    Status commit();
+
+private:
+    struct Destination;
+    explicit OutputStream(std::unique_ptr<Destination> destination);
+    Status flush();
+
+    std::unique_ptr<Destination> m_destination;
+    std::string m_buffer;
+};
 
 } // namespace velmira

@@ -3,9 +3,11 @@
 #include "core/documents/BusLoad.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -15,74 +17,176 @@ namespace {
 
 constexpr std::uint32_t ErrorFrameFlag = 0x20000000u;
 
+// The parts of a frame line that are judged after the line's shape: the
+// timestamp and interface go straight into the CandumpLine being built.
 struct LogLine
 {
-    std::int64_t timeUs = 0;
-    std::string_view interface;
     std::string_view id;
-    std::string_view payload; // after '#'
+    std::uint32_t idValue = 0;
+    std::string_view payload; // after '#': the rest of the line, other words included
 };
 
-bool isHex(std::string_view text)
+// The word a payload starts: up to the next separator.
+std::string_view payloadWord(std::string_view payload);
+
+// Per byte: 1 a separator of words (space, tab, CR), 2 + the value a hex digit.
+constexpr std::array<std::uint8_t, 256> CharClasses = [] {
+    std::array<std::uint8_t, 256> classes{};
+    classes[' '] = classes['\t'] = classes['\r'] = 1;
+    for (int c = 0; c < 10; ++c)
+        classes[static_cast<std::size_t>('0' + c)] = static_cast<std::uint8_t>(2 + c);
+    for (int c = 0; c < 6; ++c)
+        classes[static_cast<std::size_t>('a' + c)] = classes[static_cast<std::size_t>('A' + c)] =
+            static_cast<std::uint8_t>(12 + c);
+    return classes;
+}();
+
+bool isSpace(char c)
 {
-    return !text.empty() && std::ranges::all_of(text, [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    });
+    return CharClasses[static_cast<unsigned char>(c)] == 1;
 }
 
-std::optional<std::int64_t> timestampUs(std::string_view text)
+bool isBlank(std::string_view line)
 {
-    const std::size_t dot = text.find('.');
-    std::string_view whole = text.substr(0, dot);
-    std::string_view fraction = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
-    if (whole.empty() || whole.size() > 12 || fraction.size() > 9)
-        return std::nullopt;
+    return std::ranges::all_of(line, isSpace);
+}
+
+int hexDigit(char c)
+{
+    return CharClasses[static_cast<unsigned char>(c)] - 2;
+}
+
+// Eight characters at `text` as one word, the first in the lowest byte.
+std::uint64_t eightBytes(const char* text)
+{
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, text, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        bytes = std::byteswap(bytes);
+    return bytes;
+}
+
+// Returned instead of a value by eightDigits() and usualTimestamp(): plain
+// numbers come back in a register, where an optional's flag would go through
+// memory and stall the next read of it on every line.
+constexpr std::uint64_t NotDigits = ~std::uint64_t{0};
+constexpr std::int64_t NotUsual = -1;
+
+// The value of eight decimal digits held as by eightBytes(), the first the
+// most significant; NotDigits when one of them is no digit. Eight at once: a
+// log has a timestamp on each of its millions of lines.
+std::uint64_t eightDigits(std::uint64_t bytes)
+{
+    constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0u;
+    constexpr std::uint64_t zeros = 0x3030303030303030u;
+    if ((bytes & high) != zeros || ((bytes + 0x0606060606060606u) & high) != zeros)
+        return NotDigits;
+    std::uint64_t value = bytes - zeros;
+    value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FFu;
+    value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFFu;
+    return (value * 10000 + (value >> 32)) & 0xFFFFFFFFu;
+}
+
+// The timestamp as candump writes it, "(SSSSSSSSSS.UUUUUU)" at `text`, which
+// holds at least 19 characters; NotUsual in any other form.
+std::int64_t usualTimestamp(const char* text)
+{
+    if (text[0] != '(' || text[11] != '.' || text[18] != ')')
+        return NotUsual;
+    // Seconds: digits 1 to 8, and the last two of digits 3 to 10; the
+    // fraction: ".UUUUUU)" with its first and last characters made zeros.
+    const std::uint64_t seconds = eightDigits(eightBytes(text + 1));
+    const std::uint64_t lastTwo = eightDigits(eightBytes(text + 3));
+    const std::uint64_t micro = eightDigits((eightBytes(text + 11) & 0x00FFFFFFFFFFFF00u) | 0x3000000000000030u);
+    if (seconds == NotDigits || lastTwo == NotDigits || micro == NotDigits)
+        return NotUsual;
+    return static_cast<std::int64_t>((seconds * 100 + lastTwo % 100) * 1000000 + micro / 10);
+}
+
+// The timestamp in any form candump -l may take, "(S.F)" with up to 12 digits
+// of seconds and 9 of fraction (read to the microsecond), from `at` on;
+// moves `at` past the ')'.
+bool slowTimestamp(const char*& at, const char* end, std::int64_t& timeUs)
+{
+    if (at == end || *at++ != '(')
+        return false;
     std::int64_t seconds = 0;
-    auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
-    if (error != std::errc{} || end != whole.data() + whole.size())
-        return std::nullopt;
+    const char* digits = at;
+    while (at < end && *at >= '0' && *at <= '9')
+        seconds = seconds * 10 + (*at++ - '0');
+    if (at == digits || at - digits > 12)
+        return false;
     std::int64_t micro = 0;
-    for (std::size_t i = 0; i < 6; ++i) {
-        const char c = i < fraction.size() ? fraction[i] : '0';
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        micro = micro * 10 + (c - '0');
-    }
-    if (!std::ranges::all_of(fraction, [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return seconds * 1000000 + micro;
-}
-
-std::vector<std::string_view> words(std::string_view line)
-{
-    std::vector<std::string_view> result;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r'))
+    if (at < end && *at == '.') {
+        digits = ++at;
+        while (at < end && *at >= '0' && *at <= '9') {
+            if (at - digits < 6)
+                micro = micro * 10 + (*at - '0');
             ++at;
-        std::size_t end = at;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r')
-            ++end;
-        if (end > at)
-            result.push_back(line.substr(at, end - at));
-        at = end;
+        }
+        if (at - digits > 9)
+            return false;
+        for (auto read = at - digits; read < 6; ++read)
+            micro *= 10;
     }
-    return result;
+    if (at == end || *at++ != ')')
+        return false;
+    timeUs = seconds * 1000000 + micro;
+    return true;
 }
 
-std::optional<LogLine> parseLine(std::string_view line)
+// The timestamp, interface, identifier and payload of a frame line, without
+// judging the identifier's value or the data: "(SECONDS[.FRACTION])
+// INTERFACE ID#PAYLOAD", the seconds at most 12 digits, the fraction at most
+// 9 (read to the microsecond), the identifier 3 or 8 hex digits, words after
+// the frame ignored. One pass over the line: a log has millions of them.
+[[gnu::always_inline]] inline bool parseLine(std::string_view line, LogLine& parsed, CandumpLine& result)
 {
-    auto parts = words(line);
-    if (parts.size() < 3 || parts[0].size() < 3 || parts[0].front() != '(' || parts[0].back() != ')')
-        return std::nullopt;
-    auto time = timestampUs(parts[0].substr(1, parts[0].size() - 2));
-    const std::size_t hash = parts[2].find('#');
-    if (!time || hash == std::string_view::npos)
-        return std::nullopt;
-    LogLine parsed{*time, parts[1], parts[2].substr(0, hash), parts[2].substr(hash + 1)};
-    if (!isHex(parsed.id) || (parsed.id.size() != 3 && parsed.id.size() != 8))
-        return std::nullopt;
-    return parsed;
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    while (at < end && isSpace(*at))
+        ++at;
+    const std::int64_t usual = end - at >= 19 ? usualTimestamp(at) : NotUsual;
+    if (usual != NotUsual) {
+        result.timeUs = usual;
+        at += 19;
+    } else if (!slowTimestamp(at, end, result.timeUs))
+        return false;
+    if (at == end || !isSpace(*at))
+        return false;
+    while (at < end && isSpace(*at))
+        ++at;
+    const char* interface = at;
+    while (at < end && !isSpace(*at))
+        ++at;
+    const std::string_view interfaceName(interface, static_cast<std::size_t>(at - interface));
+    while (at < end && isSpace(*at))
+        ++at;
+    const char* frame = at;
+    std::uint32_t idValue = 0;
+    while (at < end && *at != '#' && !isSpace(*at)) {
+        const int digit = hexDigit(*at++);
+        if (digit < 0)
+            return false;
+        idValue = idValue << 4 | static_cast<std::uint32_t>(digit);
+    }
+    const auto idLength = static_cast<std::size_t>(at - frame);
+    if (interfaceName.empty() || at == end || *at != '#' || (idLength != 3 && idLength != 8))
+        return false;
+    ++at;
+    result.interface = interfaceName;
+    parsed.id = std::string_view(frame, idLength);
+    parsed.idValue = idValue;
+    parsed.payload = std::string_view(at, static_cast<std::size_t>(end - at));
+    return true;
+}
+
+std::string_view payloadWord(std::string_view payload)
+{
+    std::size_t length = 0;
+    while (length < payload.size() && !isSpace(payload[length]))
+        ++length;
+    return payload.substr(0, length);
 }
 
 // The gaps between successive frames of one identifier: all of them up to
@@ -148,51 +252,38 @@ public:
     {
         if (line.size() > MaxCandumpLineBytes)
             return fail(lineTooLong(m_fileName, lineNumber, MaxCandumpLineBytes));
-        if (words(line).empty())
-            return {};
+        CandumpLine parsed = parseCandumpLine(line);
         auto refuse = [&](std::string text) {
             return fail({.file = m_fileName, .line = lineNumber, .text = std::move(text)});
         };
-        auto parsed = parseLine(line);
-        if (!parsed)
-            return refuse("not a candump -l frame line");
-
-        std::uint64_t value = 0;
-        std::from_chars(parsed->id.data(), parsed->id.data() + parsed->id.size(), value, 16);
-        const bool extended = parsed->id.size() == 8;
-        if (!extended && value > 0x7FFu)
-            return refuse("the standard identifier " + std::string(parsed->id) +
-                          " is above 7FF: not a candump -l frame line");
-        std::uint32_t id = static_cast<std::uint32_t>(value);
-        if (extended && (id & ErrorFrameFlag) != 0)
+        switch (parsed.kind) {
+        case CandumpLineKind::Blank:
+        case CandumpLineKind::ErrorFrame:
             return {};
-        id &= extended ? 0x1FFFFFFFu : 0x7FFu;
-
-        std::string_view payload = parsed->payload;
-        if (payload.starts_with('#')) {
+        case CandumpLineKind::Malformed:
+            return refuse(candumpLineProblem(line));
+        case CandumpLineKind::FlexibleData:
             ++m_fdFrames;
             return {};
+        case CandumpLineKind::Data:
+        case CandumpLineKind::Remote:
+            break;
         }
-        auto traffic = std::ranges::find(m_log.interfaces, parsed->interface, &InterfaceTraffic::name);
+        const bool extended = parsed.extended;
+        const std::uint32_t id = parsed.id;
+        const int dlc = parsed.dlc;
+        const bool remote = parsed.kind == CandumpLineKind::Remote;
+        auto traffic = std::ranges::find(m_log.interfaces, parsed.interface, &InterfaceTraffic::name);
         if (traffic == m_log.interfaces.end()) {
             if (m_log.interfaces.size() == MaxLoggedInterfaces)
                 return refuse("more than " + std::to_string(MaxLoggedInterfaces) + " interfaces");
-            m_log.interfaces.push_back({std::string(parsed->interface), 0, 0, parsed->timeUs, parsed->timeUs});
+            m_log.interfaces.push_back({std::string(parsed.interface), 0, 0, parsed.timeUs, parsed.timeUs});
             traffic = std::prev(m_log.interfaces.end());
-        }
-        int dlc = 0;
-        const bool remote = payload.starts_with('R') || payload.starts_with('r');
-        if (!remote) {
-            // "_<dlc>" after the data gives a raw DLC code above 8; the data is what counts.
-            payload = payload.substr(0, payload.find('_'));
-            if (payload.size() % 2 != 0 || payload.size() > 16 || (!payload.empty() && !isHex(payload)))
-                return refuse("the data \"" + std::string(parsed->payload) + "\" is not 0 to 8 bytes in hexadecimal");
-            dlc = static_cast<int>(payload.size() / 2);
         }
         ++traffic->frames;
         traffic->bits += canFrameBits(dlc, extended);
-        traffic->firstUs = std::min(traffic->firstUs, parsed->timeUs);
-        traffic->lastUs = std::max(traffic->lastUs, parsed->timeUs);
+        traffic->firstUs = std::min(traffic->firstUs, parsed.timeUs);
+        traffic->lastUs = std::max(traffic->lastUs, parsed.timeUs);
         if (remote) {
             ++m_log.remoteFrames;
             return {};
@@ -209,7 +300,7 @@ public:
         LoggedFrame& frame = m_log.frames[found->second];
         frame.dlc = std::max(frame.dlc, dlc);
         ++frame.count;
-        m_gaps[found->second].add(parsed->timeUs);
+        m_gaps[found->second].add(parsed.timeUs);
         return {};
     }
 
@@ -232,13 +323,103 @@ private:
 
 } // namespace
 
+namespace {
+
+// Parses the line; `problem`, when given, receives why a malformed line is no frame.
+CandumpLine parse(std::string_view line, std::string* problem)
+{
+    CandumpLine result;
+    if (isBlank(line))
+        return result;
+    result.kind = CandumpLineKind::Malformed;
+    LogLine parsed;
+    if (!parseLine(line, parsed, result)) {
+        if (problem)
+            *problem = "not a candump -l frame line";
+        return result;
+    }
+    const std::uint32_t value = parsed.idValue;
+    const bool extended = parsed.id.size() == 8;
+    if (!extended && value > 0x7FFu) {
+        if (problem)
+            *problem =
+                "the standard identifier " + std::string(parsed.id) + " is above 7FF: not a candump -l frame line";
+        return result;
+    }
+    result.extended = extended;
+    result.id = value & (extended ? 0x1FFFFFFFu : 0x7FFu);
+    if (extended && (value & ErrorFrameFlag) != 0) {
+        result.kind = CandumpLineKind::ErrorFrame;
+        return result;
+    }
+    const std::string_view rest = parsed.payload;
+    if (rest.starts_with('#')) {
+        result.kind = CandumpLineKind::FlexibleData;
+        return result;
+    }
+    if (rest.starts_with('R') || rest.starts_with('r')) {
+        result.kind = CandumpLineKind::Remote;
+        return result;
+    }
+    // The usual data: hex pairs up to the end of the word, decoded as they are found.
+    // The bytes are gathered in one word and stored at once: eight single
+    // stores would stall the reader of the whole array.
+    std::size_t at = 0;
+    int bytes = 0;
+    std::uint64_t packed = 0;
+    while (bytes < 8 && at + 1 < rest.size()) {
+        const int high = hexDigit(rest[at]);
+        const int low = hexDigit(rest[at + 1]);
+        if (high < 0 || low < 0)
+            break;
+        packed |= static_cast<std::uint64_t>(high << 4 | low) << (8 * bytes++);
+        at += 2;
+    }
+    if constexpr (std::endian::native == std::endian::big)
+        packed = std::byteswap(packed);
+    std::memcpy(result.data.data(), &packed, sizeof packed);
+    if (at == rest.size() || isSpace(rest[at])) {
+        result.dlc = bytes;
+        result.kind = CandumpLineKind::Data;
+        return result;
+    }
+    // "_<dlc>" after the data gives a raw DLC code above 8; the data is what counts.
+    const std::string_view word = payloadWord(rest);
+    const std::string_view payload = word.substr(0, word.find('_'));
+    if (payload.size() % 2 != 0 || payload.size() > 16 || payload.size() != at) {
+        if (problem)
+            *problem = "the data \"" + std::string(word) + "\" is not 0 to 8 bytes in hexadecimal";
+        return result;
+    }
+    result.dlc = bytes;
+    result.kind = CandumpLineKind::Data;
+    return result;
+}
+
+} // namespace
+
+CandumpLine parseCandumpLine(std::string_view line)
+{
+    return parse(line, nullptr);
+}
+
+std::string candumpLineProblem(std::string_view line)
+{
+    std::string problem;
+    parse(line, &problem);
+    return problem;
+}
+
 bool looksLikeCandump(std::string_view text)
 {
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
-        if (!words(line).empty())
-            return parseLine(line).has_value();
+        if (!isBlank(line)) {
+            LogLine parsed;
+            CandumpLine result;
+            return parseLine(line, parsed, result);
+        }
         if (end == std::string_view::npos)
             break;
         text.remove_prefix(end + 1);

@@ -1,5 +1,6 @@
 // A reader for bus logs written by `candump -l`: one frame per line,
-// "(1436509052.249713) can0 18FEF100#0102030405060708".
+// "(1436509052.249713) can0 18FEF100#0102030405060708". parseCandumpLine()
+// reads one line; the import below and the simulation both read through it.
 //
 // Every distinct identifier and format seen becomes one frame, with the
 // largest data length seen and the median gap between its successive frames
@@ -20,6 +21,7 @@
 #include "core/base/Error.h"
 #include "core/base/InputFile.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,6 +60,36 @@ inline constexpr std::size_t MaxCandumpLineBytes = 4096;
 inline constexpr std::size_t MaxLoggedFrames = 4096;
 inline constexpr std::size_t MaxLoggedInterfaces = 256;
 inline constexpr std::size_t MaxSampledGaps = 1024;
+
+// What one line of a log holds.
+enum class CandumpLineKind : std::uint8_t
+{
+    Blank,        // empty or only spaces
+    Data,         // a classic data frame
+    Remote,       // "123#R"
+    FlexibleData, // a CAN FD frame, "123##1..."
+    ErrorFrame,   // an error frame (the error flag in an 8-digit identifier)
+    Malformed,    // none of these; candumpLineProblem() says why
+};
+
+// One line, parsed in place: `interface` points into the line.
+struct CandumpLine
+{
+    CandumpLineKind kind = CandumpLineKind::Blank;
+    std::int64_t timeUs = 0; // the timestamp in microseconds
+    std::string_view interface;
+    std::uint32_t id = 0; // without the extended flag
+    bool extended = false;
+    int dlc = 0; // data bytes; 0 for a remote frame
+    std::array<std::uint8_t, 8> data{};
+};
+
+// Parses one line (without its '\n'); never fails: a line that is no frame
+// comes back Malformed.
+CandumpLine parseCandumpLine(std::string_view line);
+
+// Why a Malformed line is no frame: "not a candump -l frame line", ...
+std::string candumpLineProblem(std::string_view line);
 
 // True when the first line that is not empty looks like a candump -l line.
 bool looksLikeCandump(std::string_view text);

@@ -14,6 +14,7 @@
 #include "gui/base/QtText.h"
 #include "gui/base/Seams.h"
 #include "gui/diff/DiffWindow.h"
+#include "gui/simulation/SimulationWindow.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -90,6 +91,8 @@ MainWindow::MainWindow(Workspace& workspace, QWidget* parent)
     createBin->setIcon(standardIcon(this, QStyle::SP_DriveNetIcon));
     auto* report = addCommand(QStringLiteral("Report"), QStringLiteral("Report\u2026"), 232, 212);
     report->setIcon(standardIcon(this, QStyle::SP_FileDialogContentsView));
+    auto* simulate = addCommand(QStringLiteral("Simulate"), QStringLiteral("Simulate…"), 384, 80);
+    simulate->setIcon(standardIcon(this, QStyle::SP_MediaPlay));
 
     auto* about = new QPushButton(this);
     about->setObjectName(QStringLiteral("about"));
@@ -124,6 +127,7 @@ MainWindow::MainWindow(Workspace& workspace, QWidget* parent)
     connect(createBin, &QPushButton::clicked, this, &MainWindow::updateDeviceClicked);
     connect(report, &QPushButton::clicked, this, [this] { saveProjectReport(this, m_workspace); });
     connect(compare, &QPushButton::clicked, this, &MainWindow::compareClicked);
+    connect(simulate, &QPushButton::clicked, this, &MainWindow::simulateClicked);
     connect(about, &QPushButton::clicked, this, &MainWindow::aboutClicked);
     connect(closeButton, &QPushButton::clicked, this, &MainWindow::closeClicked);
     connect(link, &ClickLabel::clicked, this, &MainWindow::webLinkClicked);
@@ -322,6 +326,21 @@ void MainWindow::compareClicked()
     DiffWindow window(this);
     window.showDiff(*diff);
     window.exec();
+}
+
+void MainWindow::simulateClicked()
+{
+    ensureDialogs();
+    if (!projectValid(m_workspace)) {
+        messageBoxes().showMessage(this, fromUtf8(ProjectNotValidMessage));
+        return;
+    }
+    if (!m_simulation) {
+        m_simulation = new SimulationWindow([this] { return m_compiler->compileAndWrite(); }, this);
+        m_simulation->setWindowModality(Qt::ApplicationModal);
+    }
+    m_simulation->setProjectDir(m_workspace.projectDir);
+    m_simulation->show();
 }
 
 void MainWindow::aboutClicked()

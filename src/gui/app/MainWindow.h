@@ -25,6 +25,7 @@ namespace velmira::gui {
 
 class ClickLabel;
 class GuideDialog;
+class SimulationWindow;
 
 class MainWindow : public QWidget
 {
@@ -63,6 +64,7 @@ public:
     void updateDeviceClicked();
     // "Compare with…": the open project against a chosen project or image folder.
     void compareClicked();
+    void simulateClicked();
     void aboutClicked();
     void closeClicked();
     void webLinkClicked();
@@ -90,6 +92,7 @@ private:
     GuideDialog* m_guide = nullptr;            // created by the first F1
     std::unique_ptr<ImageCompiler> m_compiler; // its buffers live for the whole run
     QMenu* m_recentMenu = nullptr;
+    SimulationWindow* m_simulation = nullptr; // created at its first use, a child of this window
 };
 
 } // namespace velmira::gui
