@@ -348,8 +348,8 @@ void TestByteMaps::longSignalListIsCutButKept()
     QFETCH(Side, side);
     test::RecordingMessageBoxes boxes;
     Project project(side);
-    project.frames({{"0x181", "1"}});
-    project.map({{"1"}});
+    project.frames({{QStringLiteral("0x181"), QStringLiteral("1")}});
+    project.map({{QStringLiteral("1")}});
     test::writeFile(project.dialog().projectFolder() + QStringLiteral("/signals.dbc"),
                     "BO_ 385 Drive: 1 Ecu\n"
                     " SG_ MotorSpeedRequested : 0|2@1+ (1,0) [0|3] \"\" Gw\n"
@@ -363,11 +363,11 @@ void TestByteMaps::longSignalListIsCutButKept()
              qPrintable(names->text()));
     QVERIFY2(names->text().startsWith(QStringLiteral("MotorSpeed")), qPrintable(names->text()));
     QVERIFY2(names->text().endsWith(QChar(0x2026)), qPrintable(names->text()));
-    QCOMPARE(
-        names->toolTip().split(QLatin1Char('\n')),
-        (QStringList{"MotorSpeedRequested: start bit 0, 2 bits, intel", "DriveRunningState: start bit 2, 1 bit, intel",
-                     "InverterFaultActive: start bit 3, 3 bits, intel",
-                     "OperatingModeSelect: start bit 7, 2 bits, motorola"}));
+    const QStringList tooltip{QStringLiteral("MotorSpeedRequested: start bit 0, 2 bits, intel"),
+                              QStringLiteral("DriveRunningState: start bit 2, 1 bit, intel"),
+                              QStringLiteral("InverterFaultActive: start bit 3, 3 bits, intel"),
+                              QStringLiteral("OperatingModeSelect: start bit 7, 2 bits, motorola")};
+    QCOMPARE(names->toolTip().split(QLatin1Char('\n')), tooltip);
     QCOMPARE(boxes.errors, QStringList());
 }
 

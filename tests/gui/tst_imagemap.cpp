@@ -174,7 +174,7 @@ void TestImageMap::mappedByteShowsItsSignal()
 // A frame's signals too many for one legend line wrap, and no line runs past the picture in the font it is painted in.
 void TestImageMap::longSignalListsWrapInsideTheLegend()
 {
-    Project project(true, 20, {"0x181"}, {{"3"}});
+    Project project(true, 20, {QStringLiteral("0x181")}, {{QStringLiteral("3")}});
     // Of capitals as wide as the font has: a line cut by counting characters runs past the picture.
     const QStringList names{
         QString(60, QLatin1Char('W')) + QStringLiteral("_MAX"), QStringLiteral("MOTOR_WINDING_MAXIMUM_WARMTH"),
