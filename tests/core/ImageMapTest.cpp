@@ -505,5 +505,64 @@ TEST(ImageMapExport, PictureKeepsSixteenCellsPerLineAndBeyondBytesAfterTheLastVa
     }
 }
 
+// True when `text` holds whole UTF-8 characters only: none cut at either end.
+bool wholeCharacters(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// A frame's legend line too long for the picture wraps after a ", " where it can, and elsewhere between whole
+// characters; the lines together hold the whole text.
+TEST(ImageMapExport, LegendWrapsLongSignalListsBetweenWholeCharacters)
+{
+    // Two-byte characters from an odd offset on: a cut by byte count would fall inside one.
+    std::string accented = "x";
+    for (int i = 0; i < 90; ++i)
+        accented += "\xC3\x9C";
+    const struct
+    {
+        const char* name;
+        std::string note;
+    } cases[] = {
+        {"names",
+         "MOTOR_SPEED_REQUESTED_WW, DRIVE_RUNNING_STATE_MM, INVERTER_FAULT_ACTIVE_WM, OPERATING_MODE_SELECT_M"},
+        {"one long name", accented},
+        {"accented names", accented + ", " + accented},
+    };
+    for (const auto& c : cases) {
+        ByteMapState state;
+        state.imageSize = 8;
+        state.lines = {"0x1"};
+        state.entries.resize(1);
+        state.entries[0].dimension = 1;
+        state.entries[0].positions[0] = 0;
+        const ImagePicture picture = layoutPicture(buildImageMap(ReceivedSide, state), 0, {c.note});
+        const std::string full = "row 1 COB ID 0x1: " + c.note;
+        std::string joined;
+        std::size_t lines = 0;
+        for (const PictureLabel& label : picture.labels) {
+            if (label.text.starts_with("row 1") || !joined.empty()) {
+                EXPECT_TRUE(wholeCharacters(label.text)) << c.name << ": " << label.text;
+                joined += (joined.ends_with(",") ? " " : "") + label.text;
+                ++lines;
+            }
+        }
+        EXPECT_EQ(joined, full) << c.name;
+        EXPECT_GT(lines, 1u) << c.name;
+    }
+}
+
 } // namespace
 } // namespace velmira

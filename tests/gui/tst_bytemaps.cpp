@@ -191,6 +191,8 @@ private slots:
     void bytesBeyondTheLengthAreNotInUse();
     void mappedByteShowsItsSignals_data() { sideColumn(); }
     void mappedByteShowsItsSignals();
+    void longSignalListIsCutButKept_data() { sideColumn(); }
+    void longSignalListIsCutButKept();
     void framesAndMapRowsMatchByPosition_data() { sideColumn(); }
     void framesAndMapRowsMatchByPosition();
     void noneEntries_data();
@@ -333,9 +335,41 @@ void TestByteMaps::mappedByteShowsItsSignals()
         QVERIFY(names);
         QCOMPARE(names->text(), expected[n - 1]);
     }
+    QCOMPARE(project.dialog().findChild<QLabel*>(QStringLiteral("Signals2"))->toolTip(),
+             QStringLiteral("EngineSpeed: start bit 0, 16 bits, intel\nTorque: start bit 12, 12 bits, intel"));
     // The extended 0x182 of the signals file is not this standard frame.
     project.list()->setCurrentRow(1);
     QCOMPARE(project.dialog().findChild<QLabel*>(QStringLiteral("Signals1"))->text(), QString());
+    QCOMPARE(project.dialog().findChild<QLabel*>(QStringLiteral("Signals1"))->toolTip(), QString());
+    QCOMPARE(boxes.errors, QStringList());
+}
+
+// A byte carrying more signals than its row has room for shows the list cut with "…"; its tooltip has them all.
+void TestByteMaps::longSignalListIsCutButKept()
+{
+    QFETCH(Side, side);
+    test::RecordingMessageBoxes boxes;
+    Project project(side);
+    project.frames({{QStringLiteral("0x181"), QStringLiteral("1")}});
+    project.map({{QStringLiteral("1")}});
+    test::writeFile(project.dialog().projectFolder() + QStringLiteral("/signals.dbc"),
+                    "BO_ 385 Drive: 1 Ecu\n"
+                    " SG_ MotorSpeedRequested : 0|2@1+ (1,0) [0|3] \"\" Gw\n"
+                    " SG_ DriveRunningState : 2|1@1+ (1,0) [0|1] \"\" Gw\n"
+                    " SG_ InverterFaultActive : 3|3@1+ (1,0) [0|7] \"\" Gw\n"
+                    " SG_ OperatingModeSelect : 7|2@0+ (1,0) [0|3] \"\" Gw\n");
+    project.open();
+    auto* names = project.dialog().findChild<QLabel*>(QStringLiteral("Signals1"));
+    QVERIFY(names);
+    QVERIFY2(names->fontMetrics().horizontalAdvance(names->text()) <= names->contentsRect().width(),
+             qPrintable(names->text()));
+    QVERIFY2(names->text().startsWith(QStringLiteral("MotorSpeed")), qPrintable(names->text()));
+    QVERIFY2(names->text().endsWith(QChar(0x2026)), qPrintable(names->text()));
+    const QStringList tooltip{QStringLiteral("MotorSpeedRequested: start bit 0, 2 bits, intel"),
+                              QStringLiteral("DriveRunningState: start bit 2, 1 bit, intel"),
+                              QStringLiteral("InverterFaultActive: start bit 3, 3 bits, intel"),
+                              QStringLiteral("OperatingModeSelect: start bit 7, 2 bits, motorola")};
+    QCOMPARE(names->toolTip().split(QLatin1Char('\n')), tooltip);
     QCOMPARE(boxes.errors, QStringList());
 }
 

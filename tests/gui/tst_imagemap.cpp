@@ -140,6 +140,7 @@ private slots:
     void sharedOutputByteIsMarkedNotAnError();
     void clickSelectsTheFrameAndByte();
     void mappedByteShowsItsSignal();
+    void longSignalListsWrapInsideTheLegend();
     void legendExplainsTheStatesAndIsExported();
     void autoMapWithNothingToMapSaysSo();
     void alignedAutoMapPlacesEachFrameInOneRun();
@@ -172,6 +173,34 @@ void TestImageMap::mappedByteShowsItsSignal()
     const QStringList legend = labelTexts(window);
     QVERIFY2(legend.contains(QStringLiteral("row 1 COB ID 0x181 M0x181: EngineSpeed")), qPrintable(legend.join(u'|')));
     QVERIFY2(legend.contains(QStringLiteral("row 2 COB ID 0x182 M0x182")), qPrintable(legend.join(u'|')));
+}
+
+// A frame's signals too many for one legend line wrap, and no line runs past the picture in the font it is painted in.
+void TestImageMap::longSignalListsWrapInsideTheLegend()
+{
+    Project project(true, 20, {QStringLiteral("0x181")}, {{QStringLiteral("3")}});
+    // Of capitals as wide as the font has: a line cut by counting characters runs past the picture.
+    const QStringList names{
+        QString(60, QLatin1Char('W')) + QStringLiteral("_MAX"), QStringLiteral("MOTOR_WINDING_MAXIMUM_WARMTH"),
+        QStringLiteral("WATER_MOMENTUM_WAVE_WARNING"), QStringLiteral("INVERTER_WARNING_MEMORY_WORD")};
+    QByteArray dbc = "BO_ 385 Drive: 8 Ecu\n";
+    for (int i = 0; i < names.size(); ++i)
+        dbc += QStringLiteral(" SG_ %1 : %2|1@1+ (1,0) [0|1] \"\" Gw\n").arg(names[i]).arg(i).toUtf8();
+    test::writeFile(project.projectDir() + QStringLiteral("/signals.dbc"), dbc);
+    project.dialog().hide();
+    project.dialog().show();
+    QCoreApplication::processEvents();
+    const gui::ImageMapView* view = project.openMap()->view();
+    const QFontMetrics metrics(view->font());
+    QString legend;
+    for (const PictureLabel& label : view->picture().labels) {
+        const QString text = QString::fromStdString(label.text);
+        QVERIFY2(label.x + metrics.horizontalAdvance(text) <= view->width(), qPrintable(text));
+        // A line ends after a comma and a blank, or inside a name too long for any line.
+        legend += (legend.endsWith(QLatin1Char(',')) ? QStringLiteral(" ") : QString()) + text;
+    }
+    for (const QString& name : names)
+        QVERIFY2(legend.contains(name), qPrintable(name));
 }
 
 // The legend explains each colour and mark of the side; the PNG and the SVG carry it.

@@ -154,7 +154,8 @@ std::vector<ByteSignals> frameByteSignals(const ProjectSignals& project, const P
         for (const Signal& signal : frame.message->signalList) {
             for (int byte : signalFrameBytes(signal)) {
                 if (byte < 8)
-                    signals[frame.row][static_cast<std::size_t>(byte)].push_back(signal.name);
+                    signals[frame.row][static_cast<std::size_t>(byte)].push_back(
+                        {signal.name, signal.startBit, signal.length, signal.byteOrder});
             }
         }
     }
@@ -170,11 +171,33 @@ std::vector<ByteSignals> readFrameByteSignals(const std::string& projectDir, con
     return frameByteSignals(*project, image, frames);
 }
 
-std::string signalNamesText(const std::vector<std::string>& names)
+namespace {
+
+std::string joinedNames(const std::vector<std::string>& names)
 {
     std::string text;
     for (const std::string& name : names)
         text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+} // namespace
+
+std::string signalNamesText(const std::vector<CarriedSignal>& carried)
+{
+    std::string text;
+    for (const CarriedSignal& signal : carried)
+        text += (text.empty() ? "" : ", ") + signal.name;
+    return text;
+}
+
+std::string signalBitsText(const std::vector<CarriedSignal>& carried)
+{
+    std::string text;
+    for (const CarriedSignal& signal : carried)
+        text += (text.empty() ? "" : "\n") + signal.name + ": start bit " + std::to_string(signal.startBit) + ", " +
+                std::to_string(signal.length) + (signal.length == 1 ? " bit, " : " bits, ") +
+                byteOrderName(signal.byteOrder);
     return text;
 }
 
@@ -185,12 +208,12 @@ FrameNotes frameSignalNotes(const std::vector<ByteSignals>& byteSignals)
     for (const ByteSignals& frame : byteSignals) {
         std::vector<std::string> names;
         for (const auto& onByte : frame) {
-            for (const std::string& name : onByte) {
-                if (std::ranges::find(names, name) == names.end())
-                    names.push_back(name);
+            for (const CarriedSignal& signal : onByte) {
+                if (std::ranges::find(names, signal.name) == names.end())
+                    names.push_back(signal.name);
             }
         }
-        notes.push_back(signalNamesText(names));
+        notes.push_back(joinedNames(names));
     }
     return notes;
 }
@@ -201,10 +224,10 @@ std::string byteDescriptionWithSignals(const ImageByte& byte, const std::vector<
     for (const ImageByteOwner& owner : byte.owners) {
         if (owner.frame >= byteSignals.size() || owner.frameByte < 1 || owner.frameByte > 8)
             continue;
-        const auto& names = byteSignals[owner.frame][static_cast<std::size_t>(owner.frameByte - 1)];
-        if (!names.empty())
+        const auto& carried = byteSignals[owner.frame][static_cast<std::size_t>(owner.frameByte - 1)];
+        if (!carried.empty())
             text += "\nSignals of row " + std::to_string(owner.frame + 1) + " byte " + std::to_string(owner.frameByte) +
-                    ": " + signalNamesText(names);
+                    ": " + signalNamesText(carried);
     }
     return text;
 }

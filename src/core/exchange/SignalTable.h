@@ -76,8 +76,19 @@ std::string renderSignalCsv(const ProjectSignals& project);
 // The same table for a reader: per frame a line naming it and its message, then one line per signal.
 std::string renderSignalList(const ProjectSignals& project);
 
-// The names of the signals each data byte (1 to 8, at 0 to 7) of a frame carries.
-using ByteSignals = std::array<std::vector<std::string>, 8>;
+// A signal a data byte carries: its name and where its bits lie in the frame, as the signals file writes them.
+struct CarriedSignal
+{
+    std::string name;
+    int startBit = 0;
+    int length = 0; // bits
+    ByteOrder byteOrder = ByteOrder::Intel;
+
+    bool operator==(const CarriedSignal&) const = default;
+};
+
+// The signals each data byte (1 to 8, at 0 to 7) of a frame carries, in their order in the message.
+using ByteSignals = std::array<std::vector<CarriedSignal>, 8>;
 
 // ByteSignals for frames 0 to frames - 1 of `image`, as the byte-map editors and the image map show them.
 std::vector<ByteSignals> frameByteSignals(const ProjectSignals& project, const ProjectSide& image, std::size_t frames);
@@ -87,7 +98,10 @@ std::vector<ByteSignals> readFrameByteSignals(const std::string& projectDir, con
                                               std::size_t frames);
 
 // "Speed, Temp".
-std::string signalNamesText(const std::vector<std::string>& names);
+std::string signalNamesText(const std::vector<CarriedSignal>& carried);
+
+// One line per signal with its bits: "Speed: start bit 0, 16 bits, intel".
+std::string signalBitsText(const std::vector<CarriedSignal>& carried);
 
 // Per frame, the names of its signals over all its data bytes ("Speed, Temp"), for the image map's legend.
 FrameNotes frameSignalNotes(const std::vector<ByteSignals>& byteSignals);

@@ -136,15 +136,80 @@ void appendCell(pugi::xml_node parent, const ImageMap& map, const PictureCell& c
     text.text().set(std::to_string(byte.position).c_str());
 }
 
-// Cuts a legend text into lines of at most `width` characters, at ", " where it can.
-std::vector<std::string> wrapped(const std::string& text, std::size_t width)
+// The most pixels a character of the picture's font (Verdana, or a sans-serif
+// as wide) may take at FontPixels: an upper bound, so that a line measured by
+// it fits the picture whichever of those faces draws it. A character beyond
+// ASCII counts at its first byte as one of the widest.
+int characterPixels(unsigned char c)
+{
+    if (c >= 0x80)
+        return (c & 0xC0) == 0x80 ? 0 : 12;
+    switch (c) {
+    case 'W':
+        return 12;
+    case 'm':
+        return 11;
+    case 'M':
+    case 'w':
+        return 10;
+    case 'i':
+    case 'j':
+    case 'l':
+    case ' ':
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '\'':
+    case '|':
+    case '!':
+        return 4;
+    case 'f':
+    case 'r':
+    case 't':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '-':
+        return 5;
+    default:
+        break;
+    }
+    if (c >= 'A' && c <= 'Z')
+        return 9;
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')
+        return 7;
+    return 9;
+}
+
+// Cuts a legend text into lines of at most `width` pixels by characterPixels(),
+// after a ", " where it can, otherwise before the first character that would
+// not fit (never inside a character's UTF-8 bytes).
+std::vector<std::string> wrapped(const std::string& text, int width)
 {
     std::vector<std::string> lines;
     std::string_view rest = text;
-    while (rest.size() > width) {
-        std::size_t cut = rest.rfind(", ", width);
+    while (!rest.empty()) {
+        std::size_t fits = 0; // bytes of `rest` that fit the line
+        int used = 0;
+        while (fits < rest.size()) {
+            std::size_t next = fits + 1;
+            while (next < rest.size() && (static_cast<unsigned char>(rest[next]) & 0xC0) == 0x80)
+                ++next;
+            const int pixels = characterPixels(static_cast<unsigned char>(rest[fits]));
+            if (used + pixels > width && fits > 0)
+                break;
+            used += pixels;
+            fits = next;
+        }
+        if (fits == rest.size()) {
+            lines.emplace_back(rest);
+            break;
+        }
+        std::size_t cut = rest.rfind(", ", fits - 1);
         if (cut == std::string_view::npos || cut == 0)
-            cut = width;
+            cut = fits;
         else
             cut += 1; // keep the comma at the end of the line
         lines.emplace_back(rest.substr(0, cut));
@@ -152,7 +217,8 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t width)
         while (!rest.empty() && rest.front() == ' ')
             rest.remove_prefix(1);
     }
-    lines.emplace_back(rest);
+    if (lines.empty())
+        lines.emplace_back();
     return lines;
 }
 
@@ -173,10 +239,8 @@ std::vector<const ImageByteOwner*> framesInImage(const ImageMap& map)
 // The legend under the grid, from `top` down; returns its bottom.
 int layoutLegend(const ImageMap& map, const FrameNotes& notes, int top, ImagePicture& picture)
 {
-    // Characters that fit a line: the picture is drawn at FontPixels, whose widest faces average under 7 pixels.
-    constexpr int CharacterWidth = 7;
     const int textLeft = PictureMargin + SwatchWidth + 6;
-    const auto lineChars = static_cast<std::size_t>((picture.width - textLeft - PictureMargin) / CharacterWidth);
+    const int lineWidth = picture.width - textLeft - PictureMargin;
     const int baseline = (SwatchHeight + FontPixels) / 2 - 1; // of a text beside a swatch, from the swatch's top
 
     struct StateKey
@@ -219,7 +283,7 @@ int layoutLegend(const ImageMap& map, const FrameNotes& notes, int top, ImagePic
         if (frame->frame < notes.size() && !notes[frame->frame].empty())
             text += ": " + notes[frame->frame];
         picture.swatches.push_back({PictureMargin, y, frameColour(frame->frame)});
-        for (std::string& line : wrapped(text, lineChars)) {
+        for (std::string& line : wrapped(text, lineWidth)) {
             picture.labels.push_back({textLeft, y + baseline, std::move(line), false});
             y += LegendLineHeight;
         }

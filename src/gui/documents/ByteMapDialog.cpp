@@ -1,5 +1,6 @@
 #include "gui/documents/ByteMapDialog.h"
 
+#include "gui/base/ElidedLabel.h"
 #include "gui/base/Look.h"
 #include "gui/base/QtText.h"
 #include "gui/base/Seams.h"
@@ -122,10 +123,9 @@ void ByteMapDialog::buildWindow()
         row.marker = new QLabel(QStringLiteral("Not in use"), row.panel);
         row.marker->setObjectName(QStringLiteral("Label%1").arg(18 + n));
         line->addWidget(row.marker);
-        row.signalNames = new QLabel(row.panel);
+        // Takes the room left and never widens the row; a list cut short ends in "…", and the tooltip has it all.
+        row.signalNames = new ElidedLabel(row.panel);
         row.signalNames->setObjectName(QStringLiteral("Signals%1").arg(n));
-        // Takes the room left and never widens the row; the whole list is in the tooltip.
-        row.signalNames->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(row.signalNames, 1);
         bytes->addWidget(row.panel);
 
@@ -223,7 +223,7 @@ void ByteMapDialog::showNoFrames()
         row.edit->setText(QStringLiteral("none"));
         row.marker->setVisible(false);
         row.panel->setEnabled(false);
-        row.signalNames->clear();
+        row.signalNames->setFullText(QString());
         row.signalNames->setToolTip(QString());
         row.pending = false;
     }
@@ -249,12 +249,13 @@ void ByteMapDialog::frameSelected()
             row.panel->setEnabled(false);
             row.edit->setText(QStringLiteral("none"));
         }
-        const QString names =
+        static const std::vector<CarriedSignal> none;
+        const std::vector<CarriedSignal>& carried =
             static_cast<std::size_t>(k) < m_signals.size()
-                ? fromUtf8(signalNamesText(m_signals[static_cast<std::size_t>(k)][static_cast<std::size_t>(n - 1)]))
-                : QString();
-        row.signalNames->setText(names);
-        row.signalNames->setToolTip(names);
+                ? m_signals[static_cast<std::size_t>(k)][static_cast<std::size_t>(n - 1)]
+                : none;
+        row.signalNames->setFullText(fromUtf8(signalNamesText(carried)));
+        row.signalNames->setToolTip(fromUtf8(signalBitsText(carried)));
         row.pending = false;
     }
 }

@@ -36,6 +36,8 @@ class QUndoStack;
 
 namespace velmira::gui {
 
+class ElidedLabel;
+
 enum class EntryCommit
 {
     OnChange, // every change of an edit's text, typed or shown
@@ -119,8 +121,8 @@ private:
         QFrame* panel = nullptr;
         QLineEdit* edit = nullptr;
         QLabel* marker = nullptr;
-        QLabel* signalNames = nullptr; // the signals the data byte carries
-        bool pending = false;          // typed since it was last shown or committed
+        ElidedLabel* signalNames = nullptr; // the signals the data byte carries, all of them in its tooltip
+        bool pending = false;               // typed since it was last shown or committed
     };
 
     void buildWindow();
