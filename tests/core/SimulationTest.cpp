@@ -88,6 +88,7 @@ TEST(CandumpLineParser, ReadsTheUsualAndTheOtherTimestampForms)
         {"(999999999999.000001) can0 18FEF100#11", CandumpLineKind::Data, 999999999999000001},
         {"(1436509052.24971x) can0 181#01", CandumpLineKind::Malformed, 0},
         {"(143650905a.249713) can0 181#01", CandumpLineKind::Malformed, 0},
+        {"(14365090521436509905060708.5) can0 181#01", CandumpLineKind::Malformed, 0},
         {"(1436509052.249713)can0 181#01", CandumpLineKind::Malformed, 0},
         {"(1436509052.249713) can0 800#01", CandumpLineKind::Malformed, 0},
         {"(1436509052.249713) can0 181#012", CandumpLineKind::Malformed, 0},

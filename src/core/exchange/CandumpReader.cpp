@@ -112,9 +112,12 @@ bool slowTimestamp(const char*& at, const char* end, std::int64_t& timeUs)
         return false;
     std::int64_t seconds = 0;
     const char* digits = at;
-    while (at < end && *at >= '0' && *at <= '9')
+    while (at < end && *at >= '0' && *at <= '9') {
+        if (at - digits == 12) // more digits than a timestamp has, and more than 64 bits hold
+            return false;
         seconds = seconds * 10 + (*at++ - '0');
-    if (at == digits || at - digits > 12)
+    }
+    if (at == digits)
         return false;
     std::int64_t micro = 0;
     if (at < end && *at == '.') {
