@@ -2,11 +2,13 @@
 
 #include "core/workspace/IniFile.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmira {
@@ -177,6 +179,37 @@ TEST(WorkspaceClose, WritesBothKeysAndKeepsTheRest)
     EXPECT_EQ(
         readText(exe.settings()),
         "; kept\n[Other]\nkey=a\\b,c\n\n[LASTPROJ]\nprojectname=/Line1\n\n[Settings]\nx=1\nIP_ADDRESS=10.0.0.7\n");
+}
+
+// A close that changes nothing leaves the file as it is (the same file, not a copy of it, and not touched); a
+// close that changes a value, or a first start without the file, writes it.
+TEST(WorkspaceClose, AnUnchangedFileIsNotRewritten)
+{
+    ExeFolder exe;
+    Workspace workspace;
+    startWorkspace(workspace, exe.path());
+    ASSERT_TRUE(saveSettings(workspace));
+    ASSERT_TRUE(fs::exists(exe.settings()));
+    const auto past = fs::last_write_time(exe.settings()) - std::chrono::hours(1);
+    fs::last_write_time(exe.settings(), past);
+    struct stat before
+    {
+    };
+    ASSERT_EQ(::stat(exe.settings().c_str(), &before), 0);
+
+    startWorkspace(workspace, exe.path());
+    ASSERT_TRUE(saveSettings(workspace));
+    struct stat after
+    {
+    };
+    ASSERT_EQ(::stat(exe.settings().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(fs::last_write_time(exe.settings()), past);
+
+    workspace.deviceAddress = "10.0.0.7";
+    ASSERT_TRUE(saveSettings(workspace));
+    EXPECT_EQ(readText(exe.settings()), "[lastproj]\nprojectname=\n\n[Settings]\nIP_ADDRESS=10.0.0.7\n");
+    EXPECT_NE(fs::last_write_time(exe.settings()), past);
 }
 
 TEST(WorkspaceClose, ReportsASettingsFileThatCannotBeWritten)

@@ -201,14 +201,29 @@ bool writableOnlyInPlace(const std::filesystem::path& path)
     return ::access(folder.c_str(), W_OK) != 0 && ::access(path.c_str(), W_OK) == 0;
 }
 
+// True when the file already holds exactly these bytes. A file that cannot be read counts as different,
+// so the save goes on and reports what is wrong with it.
+bool holdsAlready(const std::filesystem::path& path, std::string_view bytes)
+{
+    auto file = InputFile::open(path);
+    if (!file || file->size() != bytes.size())
+        return false;
+    std::string text(file->size(), '\0');
+    return file->read(text) && text == bytes;
+}
+
 } // namespace
 
 Status IniFile::save(const std::filesystem::path& path) const
 {
     const auto target = symbolicLinkTarget(path);
+    const std::string text = render();
+    // Most saves at close change nothing: rewriting the same bytes would cost two flushes to disk for nothing.
+    if (holdsAlready(target, text))
+        return {};
     if (writableOnlyInPlace(target))
-        return overwriteFileLocked(target, render());
-    return saveFileLocked(target, render());
+        return overwriteFileLocked(target, text);
+    return saveFileLocked(target, text);
 }
 
 } // namespace velmira

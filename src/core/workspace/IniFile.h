@@ -8,7 +8,8 @@
 // removed on reading. Writing a key touches only its own line, so every other
 // section, key, comment and line ending of the file survives a save. A file
 // above MaxBytes is refused on loading. Saving replaces the file atomically,
-// keeping its mode; a symbolic link is saved through to the file it names, and
+// keeping its mode, and leaves a file that already holds the same bytes
+// untouched; a symbolic link is saved through to the file it names, and
 // a file the user may write in a folder that takes no new file is written in
 // place. The object owns its lines; load() and save() report
 // failures as an Error naming the file, and a missing file loads as empty.

@@ -12,11 +12,12 @@ namespace velmira::gui {
 QFont designFont(const QString& family, int pointSize)
 {
     // Asked once per family: a family that is not installed would otherwise be looked for, with its
-    // fontconfig fallbacks, at every font the windows build from it.
+    // fontconfig fallbacks, at every font the windows build from it. Only the installed families count: a
+    // family the font configuration merely maps to another is as missing as one it does not know.
     static QHash<QString, bool> installed;
     auto known = installed.constFind(family);
     if (known == installed.constEnd())
-        known = installed.insert(family, QFontDatabase::hasFamily(family));
+        known = installed.insert(family, QFontDatabase::families().contains(family, Qt::CaseInsensitive));
     QFont font;
     // A font missing here would otherwise be replaced by the wider DejaVu Sans and clip the designed texts.
     if (*known)
