@@ -57,6 +57,22 @@ Status writeInto(const std::filesystem::path& path, std::string_view bytes)
     return written;
 }
 
+// The file an atomic save of the regular file `path` replaces: for a link, the
+// file it leads to, so that the link stays and leads to the new content.
+Result<std::filesystem::path> replacedFileOf(const std::filesystem::path& path)
+{
+    struct stat entry
+    {
+    };
+    if (::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        const std::unique_ptr<char, decltype(&std::free)> target(::realpath(path.c_str(), nullptr), &std::free);
+        if (!target)
+            return fail(cannotSave(path, std::strerror(errno)));
+        return std::filesystem::path(target.get());
+    }
+    return path;
+}
+
 std::string kindRefused(mode_t mode)
 {
     if (S_ISDIR(mode))
@@ -100,17 +116,10 @@ Status writeOutputFile(const std::filesystem::path& path, std::string_view bytes
     if (!S_ISREG(info.st_mode))
         return fail(cannotSave(path, kindRefused(info.st_mode)));
 
-    struct stat entry
-    {
-    };
-    if (::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
-        // The link stays and leads to the new content.
-        const std::unique_ptr<char, decltype(&std::free)> target(::realpath(path.c_str(), nullptr), &std::free);
-        if (!target)
-            return fail(cannotSave(path, std::strerror(errno)));
-        return saveFileAtomically(target.get(), bytes);
-    }
-    return saveFileAtomically(path, bytes);
+    auto target = replacedFileOf(path);
+    if (!target)
+        return std::unexpected(target.error());
+    return saveFileAtomically(*target, bytes);
 }
 
 struct OutputStream::Destination
@@ -170,16 +179,10 @@ Result<OutputStream> OutputStream::open(const std::filesystem::path& path)
     }
     if (!S_ISREG(info.st_mode))
         return fail(cannotSave(path, kindRefused(info.st_mode)));
-    struct stat entry
-    {
-    };
-    if (::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
-        const std::unique_ptr<char, decltype(&std::free)> target(::realpath(path.c_str(), nullptr), &std::free);
-        if (!target)
-            return fail(cannotSave(path, std::strerror(errno)));
-        return atomically(target.get());
-    }
-    return atomically(path);
+    auto target = replacedFileOf(path);
+    if (!target)
+        return std::unexpected(target.error());
+    return atomically(*target);
 }
 
 OutputStream::OutputStream(std::unique_ptr<Destination> destination) : m_destination(std::move(destination))
