@@ -1,6 +1,7 @@
 #include "core/exchange/TagExport.h"
 
 #include "core/base/DelimitedText.h"
+#include "core/base/FormatTable.h"
 #include "core/base/InputFile.h"
 #include "core/base/Text.h"
 #include "core/base/TextToInt.h"
@@ -320,28 +321,17 @@ std::string renderPlcOpen(const ProjectTags& tags, const TagExportOptions& optio
 
 std::optional<TagFormat> tagFormatOf(std::string_view name)
 {
-    for (const TagFormatInfo& info : TagFormats) {
-        if (info.name == name)
-            return info.format;
-    }
-    return std::nullopt;
+    return formatNamed(TagFormats, name);
 }
 
 const TagFormatInfo& tagFormatInfo(TagFormat format)
 {
-    for (const TagFormatInfo& info : TagFormats) {
-        if (info.format == format)
-            return info;
-    }
-    return TagFormats[0];
+    return formatEntry(TagFormats, format);
 }
 
 std::string tagFormatNames()
 {
-    std::string names;
-    for (const TagFormatInfo& info : TagFormats)
-        names += (names.empty() ? "" : ", ") + std::string(info.name);
-    return names;
+    return formatNameList(TagFormats);
 }
 
 std::string uniqueTagName(std::string_view stem, const std::string& suffix, std::set<std::string>& taken,

@@ -1,5 +1,6 @@
 #include "core/plc/PlcExport.h"
 
+#include "core/base/FormatTable.h"
 #include "core/exchange/TextEncoding.h"
 #include "core/imagemap/ImageSizes.h"
 
@@ -337,28 +338,17 @@ std::string renderPlcOpen(const PlcExport& exported, const std::string& timestam
 
 std::optional<PlcFormat> plcFormatOf(std::string_view name)
 {
-    for (const PlcFormatInfo& info : PlcFormats) {
-        if (info.name == name)
-            return info.format;
-    }
-    return std::nullopt;
+    return formatNamed(PlcFormats, name);
 }
 
 const PlcFormatInfo& plcFormatInfo(PlcFormat format)
 {
-    for (const PlcFormatInfo& info : PlcFormats) {
-        if (info.format == format)
-            return info;
-    }
-    return PlcFormats[0];
+    return formatEntry(PlcFormats, format);
 }
 
 std::string plcFormatNames()
 {
-    std::string names;
-    for (const PlcFormatInfo& info : PlcFormats)
-        names += (names.empty() ? "" : ", ") + std::string(info.name);
-    return names;
+    return formatNameList(PlcFormats);
 }
 
 Result<PlcExport> buildPlcExport(const std::string& projectDir, PlcFormat format, const std::string& module)
