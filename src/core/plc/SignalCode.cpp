@@ -558,7 +558,9 @@ bool realIsInexact(const Signal& signal)
 std::vector<BitRun> signalBitRuns(const Signal& signal)
 {
     std::vector<BitRun> runs;
-    if (signal.length < 1 || signal.length > 64)
+    // The start bit is a bit of the signal in either byte order, so one beyond the data bytes leaves it out
+    // before any arithmetic on it can overflow.
+    if (signal.length < 1 || signal.length > 64 || signal.startBit < 0 || signal.startBit >= 64)
         return runs;
     // Motorola bits counted from bit 7 of byte 0 downwards, so that a signal's bits are consecutive.
     const auto sequential = [](int position) { return (position / 8) * 8 + 7 - position % 8; };
