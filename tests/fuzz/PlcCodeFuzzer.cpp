@@ -83,10 +83,18 @@ struct Bytes
     }
 };
 
+// The routines scale by finite numbers and never divide by 0.
 void generateAll(const velmira::SignalCode& code, const std::string& module)
 {
-    for (const velmira::ProjectSide* side : velmira::ProjectSides)
-        (void)velmira::signalRoutine(code, *side, module);
+    for (const velmira::ProjectSide* side : velmira::ProjectSides) {
+        for (const std::string& line : velmira::signalRoutine(code, *side, module)) {
+            if (line.find("(*") != std::string::npos)
+                continue;
+            for (std::string_view wrong : {"inf.", "nan.", "/ 0.0", "/ (-0.0"})
+                require(line.find(wrong) == std::string::npos, "a routine's numbers are finite, never 0 to divide by",
+                        line);
+        }
+    }
 }
 
 } // namespace
