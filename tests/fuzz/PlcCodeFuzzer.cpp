@@ -16,6 +16,7 @@
 #include "core/plc/PlcExport.h"
 #include "core/signals/SignalLayout.h"
 
+#include <cctype>
 #include <pugixml.hpp>
 
 namespace {
@@ -83,6 +84,17 @@ struct Bytes
     }
 };
 
+// Whether `line` holds `literal` as a whole number, not as the start of a longer one.
+bool holdsLiteral(std::string_view line, std::string_view literal)
+{
+    for (std::size_t at = line.find(literal); at != std::string_view::npos; at = line.find(literal, at + 1)) {
+        const std::size_t end = at + literal.size();
+        if (end == line.size() || !(std::isdigit(static_cast<unsigned char>(line[end])) || line[end] == 'E'))
+            return true;
+    }
+    return false;
+}
+
 // The routines scale by finite numbers and never divide by 0.
 void generateAll(const velmira::SignalCode& code, const std::string& module)
 {
@@ -90,9 +102,10 @@ void generateAll(const velmira::SignalCode& code, const std::string& module)
         for (const std::string& line : velmira::signalRoutine(code, *side, module)) {
             if (line.find("(*") != std::string::npos)
                 continue;
-            for (std::string_view wrong : {"inf.", "nan.", "/ 0.0", "/ (-0.0"})
-                require(line.find(wrong) == std::string::npos, "a routine's numbers are finite, never 0 to divide by",
-                        line);
+            for (std::string_view wrong : {"inf.", "nan."})
+                require(line.find(wrong) == std::string::npos, "a routine's numbers are finite", line);
+            require(!holdsLiteral(line, "/ 0.0") && !holdsLiteral(line, "/ (-0.0"), "a routine never divides by 0",
+                    line);
         }
     }
 }
