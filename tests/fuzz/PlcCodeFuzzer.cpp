@@ -2,15 +2,17 @@
 //
 // Input: the signals file's text, then (after a separator line) optional
 // placement bytes, then optional layouts of 6 bytes each: a start bit
-// anywhere (32 bits, little-endian), a length up to 64 and a byte order. The file is read as the project reads it; its
-// signals then go two ways:
+// anywhere (32 bits, little-endian), a length up to 64 and a byte order.
+// The file is read as the project reads it; its signals then go two ways:
 //  - into a fixed example project, exported in full as L5X and PLCopen XML,
 //    whose text must parse as XML;
-//  - into one frame per message, each on the side, with the data length, the
-//    image bytes and the image sizes the placement bytes give, from which both
-//    dialects generate both routines.
-// Every signal, and one of each layout, also passes the layout helpers, whose bit runs must cover the
-// signal's length exactly, one bit after another, within the eight data bytes.
+//  - into one frame per message, with the side, data length, image bytes and
+//    image sizes the placement bytes give, from which both dialects generate
+//    both routines: their numbers finite, no division by 0, every placed bit
+//    inside its image.
+// Every signal and every layout also passes the layout helpers, whose bit
+// runs must cover the signal's length exactly, one bit after another, within
+// the eight data bytes.
 #include "FuzzSupport.h"
 #include "core/exchange/SignalFile.h"
 #include "core/plc/PlcExport.h"
