@@ -86,12 +86,21 @@ struct Bytes
     }
 };
 
-// Whether `line` holds `literal` as a whole number, not as the start of a longer one.
+bool isNameChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Whether `line` holds `literal` as a whole number, not as part of a longer
+// one or of a name (a tag "Infeed" is no infinity, "/ 0.001" no division by 0).
 bool holdsLiteral(std::string_view line, std::string_view literal)
 {
     for (std::size_t at = line.find(literal); at != std::string_view::npos; at = line.find(literal, at + 1)) {
         const std::size_t end = at + literal.size();
-        if (end == line.size() || !(std::isdigit(static_cast<unsigned char>(line[end])) || line[end] == 'E'))
+        const bool starts = at == 0 || !isNameChar(line[at - 1]) || !isNameChar(literal.front());
+        const bool ends =
+            end == line.size() || !(std::isdigit(static_cast<unsigned char>(line[end])) || line[end] == 'E');
+        if (starts && ends)
             return true;
     }
     return false;
@@ -104,8 +113,8 @@ void generateAll(const velmira::SignalCode& code, const std::string& module)
         for (const std::string& line : velmira::signalRoutine(code, *side, module)) {
             if (line.find("(*") != std::string::npos)
                 continue;
-            for (std::string_view wrong : {"inf.", "nan."})
-                require(line.find(wrong) == std::string::npos, "a routine's numbers are finite", line);
+            require(!holdsLiteral(line, "inf.0") && !holdsLiteral(line, "nan.0"), "a routine's numbers are finite",
+                    line);
             require(!holdsLiteral(line, "/ 0.0") && !holdsLiteral(line, "/ (-0.0"), "a routine never divides by 0",
                     line);
         }
