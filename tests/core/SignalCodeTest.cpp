@@ -57,6 +57,14 @@ TEST(PlcMemberType, HoldsTheRawRangeInEachDialect)
         {"float of 16 bits", signalOf(16, Float), std::nullopt, std::nullopt},
         {"no length", signalOf(0, Unsigned), std::nullopt, std::nullopt},
         {"65 bits", signalOf(65, Signed), std::nullopt, std::nullopt},
+        // Scalings the routines cannot carry: dividing by 0 to send, REAL literals of infinity or 0.
+        {"factor 0", signalOf(8, Unsigned, 0, 5), std::nullopt, std::nullopt},
+        {"double of factor 0", signalOf(64, Double, 0), std::nullopt, std::nullopt},
+        {"factor beyond a REAL", signalOf(12, Signed, 1e300), std::nullopt, std::nullopt},
+        {"factor below a REAL", signalOf(16, Unsigned, 1e-50), std::nullopt, std::nullopt},
+        {"offset beyond a REAL", signalOf(8, Unsigned, 1, -1e39), std::nullopt, std::nullopt},
+        {"scaled float beyond a REAL", signalOf(32, Float, 1e40), std::nullopt, std::nullopt},
+        {"double beyond a REAL", signalOf(64, Double, 1e300, 1e-60), PlcType::Lreal, PlcType::Lreal},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(memberType(c.signal, PlcDialect::Logix), c.logix) << c.name;

@@ -5,9 +5,12 @@
 #include "core/exchange/DbcReader.h"
 #include "core/exchange/FrameImport.h"
 #include "core/exchange/SignalFile.h"
+#include "core/plc/SignalCode.h"
 #include "core/signals/SignalLayout.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace velmira {
 namespace {
@@ -141,12 +144,23 @@ TEST(SignalLayout, placesBitsInFrameBytes)
     };
     using enum ByteOrder;
     const std::vector<Case> cases = {
-        {0, 16, Intel, {0, 1}, std::pair{0, 2}},        {16, 10, Intel, {2, 3}, std::nullopt},
-        {16, 32, Intel, {2, 3, 4, 5}, std::pair{2, 4}}, {0, 64, Intel, {0, 1, 2, 3, 4, 5, 6, 7}, std::pair{0, 4}},
-        {4, 16, Intel, {0, 1, 2}, std::nullopt},        {62, 2, Intel, {7}, std::nullopt},
-        {70, 8, Intel, {8, 9}, std::nullopt},           {7, 8, Motorola, {0}, std::nullopt},
-        {7, 16, Motorola, {0, 1}, std::nullopt},        {39, 12, Motorola, {4, 5}, std::nullopt},
-        {8, 16, Motorola, {1, 2, 3}, std::nullopt},     {0, 2, Motorola, {0, 1}, std::nullopt},
+        {0, 16, Intel, {0, 1}, std::pair{0, 2}},
+        {16, 10, Intel, {2, 3}, std::nullopt},
+        {16, 32, Intel, {2, 3, 4, 5}, std::pair{2, 4}},
+        {0, 64, Intel, {0, 1, 2, 3, 4, 5, 6, 7}, std::pair{0, 4}},
+        {4, 16, Intel, {0, 1, 2}, std::nullopt},
+        {62, 2, Intel, {7}, std::nullopt},
+        {70, 8, Intel, {8, 9}, std::nullopt},
+        {7, 8, Motorola, {0}, std::nullopt},
+        {7, 16, Motorola, {0, 1}, std::nullopt},
+        {39, 12, Motorola, {4, 5}, std::nullopt},
+        {8, 16, Motorola, {1, 2, 3}, std::nullopt},
+        {0, 2, Motorola, {0, 1}, std::nullopt},
+        // Start bits no file gives: bits before bit 0 lie in no byte, and none near the largest int overflows.
+        {-4, 8, Intel, {0}, std::nullopt},
+        {-16, 8, Intel, {}, std::nullopt},
+        {std::numeric_limits<int>::max() - 2, 8, Intel, {268435455, 268435456}, std::nullopt},
+        {std::numeric_limits<int>::max() - 7, 16, Motorola, {268435455, 268435456, 268435457}, std::nullopt},
     };
     for (const Case& c : cases) {
         Signal signal;
@@ -156,6 +170,14 @@ TEST(SignalLayout, placesBitsInFrameBytes)
         const std::string label =
             std::to_string(c.startBit) + "|" + std::to_string(c.length) + "@" + (c.order == Intel ? "1" : "0");
         EXPECT_EQ(signalFrameBytes(signal), c.bytes) << label;
+        // The PLC code's bit runs lie in the same bytes, or there are none when a bit lies beyond the eight.
+        std::vector<int> runBytes;
+        for (const BitRun& run : signalBitRuns(signal))
+            if (runBytes.empty() || runBytes.back() != run.frameByte)
+                runBytes.push_back(run.frameByte);
+        std::ranges::sort(runBytes);
+        const bool inFrame = c.startBit >= 0 && !c.bytes.empty() && c.bytes.back() < 8;
+        EXPECT_EQ(runBytes, inFrame ? c.bytes : std::vector<int>{}) << label;
         auto wish = alignmentWish(signal);
         ASSERT_EQ(wish.has_value(), c.wish.has_value()) << label;
         if (wish) {

@@ -500,10 +500,27 @@ std::string_view plcTypeName(PlcType type)
     return "LREAL";
 }
 
+std::optional<std::string> scalingProblem(const Signal& signal)
+{
+    if (!isScaled(signal))
+        return std::nullopt;
+    if (signal.factor == 0)
+        return "a factor of 0 leaves no raw value to work back from";
+    if (signal.valueType == SignalValueType::Double)
+        return std::nullopt; // scaled with LREAL literals
+    // Logix scales a REAL member with REAL literals, and the member holds no more than a REAL does.
+    const double factor = std::fabs(signal.factor);
+    constexpr double RealMax = std::numeric_limits<float>::max();
+    if (factor < std::numeric_limits<float>::min() || factor > RealMax || std::fabs(signal.offset) > RealMax)
+        return "factor " + shortestDecimal(signal.factor) + " and offset " + shortestDecimal(signal.offset) +
+               " do not fit a REAL";
+    return std::nullopt;
+}
+
 std::optional<PlcType> memberType(const Signal& signal, PlcDialect dialect)
 {
     const int length = signal.length;
-    if (length < 1 || length > 64)
+    if (length < 1 || length > 64 || scalingProblem(signal))
         return std::nullopt;
     if (signal.valueType == SignalValueType::Double)
         return length == 64 ? std::optional(PlcType::Lreal) : std::nullopt;
@@ -558,7 +575,9 @@ bool realIsInexact(const Signal& signal)
 std::vector<BitRun> signalBitRuns(const Signal& signal)
 {
     std::vector<BitRun> runs;
-    if (signal.length < 1 || signal.length > 64)
+    // The start bit is a bit of the signal in either byte order, so one beyond the data bytes leaves it out
+    // before any arithmetic on it can overflow.
+    if (signal.length < 1 || signal.length > 64 || signal.startBit < 0 || signal.startBit >= 64)
         return runs;
     // Motorola bits counted from bit 7 of byte 0 downwards, so that a signal's bits are consecutive.
     const auto sequential = [](int position) { return (position / 8) * 8 + 7 - position % 8; };
@@ -652,9 +671,13 @@ SignalCode buildSignalCode(const ProjectSignals& project, PlcDialect dialect, st
             auto member =
                 std::ranges::find_if(structure.members, [&signal](const PlcMember& m) { return m.signal == &signal; });
             if (member == structure.members.end()) {
-                code.warnings.push_back(what + ": no " + std::string(dialect == PlcDialect::Logix ? "Logix" : "IEC") +
-                                        " type holds a " + std::to_string(signal.length) + "-bit " +
-                                        valueTypeName(signal.valueType) + " value: left out");
+                if (auto problem = scalingProblem(signal))
+                    code.warnings.push_back(what + ": " + *problem + ": left out");
+                else
+                    code.warnings.push_back(what + ": no " +
+                                            std::string(dialect == PlcDialect::Logix ? "Logix" : "IEC") +
+                                            " type holds a " + std::to_string(signal.length) + "-bit " +
+                                            valueTypeName(signal.valueType) + " value: left out");
                 continue;
             }
             std::vector<BitRun> runs = signalBitRuns(signal);

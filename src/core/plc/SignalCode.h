@@ -58,8 +58,15 @@ std::string_view plcTypeName(PlcType type);
 // and offset 0; with factor 1 and offset 0 the smallest integer type that holds
 // the raw range (Logix has signed types only); REAL otherwise, LREAL for an
 // IEEE double. Nothing for a 64-bit unsigned value in Logix, which has no type
-// for it, or for a signal of no usable length.
+// for it, for a signal of no usable length, or for a scaling the routines
+// cannot carry (scalingProblem()).
 std::optional<PlcType> memberType(const Signal& signal, PlcDialect dialect);
+
+// Why a scaled signal gets no member: a factor of 0, from which no raw value
+// can be worked back, or for a REAL member a factor or offset that a REAL
+// cannot hold (the routines would scale by infinity or divide by 0). Nothing
+// for a scaling that can be carried.
+std::optional<std::string> scalingProblem(const Signal& signal);
 
 // Whether a REAL member cannot hold every value raw * factor + offset exactly.
 bool realIsInexact(const Signal& signal);

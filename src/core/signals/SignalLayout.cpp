@@ -1,16 +1,18 @@
 #include "core/signals/SignalLayout.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace velmira {
 
 std::vector<int> signalFrameBytes(const Signal& signal)
 {
     std::vector<int> bytes;
-    int bit = signal.startBit;
+    // Wide enough that stepping on from any start bit cannot overflow; bits before byte 0 lie in no byte.
+    std::int64_t bit = signal.startBit;
     for (int i = 0; i < signal.length; ++i) {
-        const int byte = bit / 8;
-        if (bytes.empty() || bytes.back() != byte)
+        const auto byte = static_cast<int>(bit / 8);
+        if (bit >= 0 && (bytes.empty() || bytes.back() != byte))
             bytes.push_back(byte);
         if (signal.byteOrder == ByteOrder::Intel)
             ++bit;

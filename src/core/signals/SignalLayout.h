@@ -15,7 +15,8 @@
 
 namespace velmira {
 
-// The data bytes (0-based) that hold at least one bit of the signal, ascending.
+// The data bytes (0-based) that hold at least one bit of the signal, ascending;
+// bits before bit 0 (a start bit below 0) lie in none.
 std::vector<int> signalFrameBytes(const Signal& signal);
 
 // What a signal asks of the image offset of its first data byte.
