@@ -10,6 +10,7 @@
 #include "core/documents/CommunicationSettings.h"
 #include "core/documents/FrameTable.h"
 #include "core/documents/XmlDocument.h"
+#include "core/exchange/PlcXml.h"
 #include "core/exchange/TextEncoding.h"
 #include "core/imagemap/ImageMap.h"
 
@@ -203,22 +204,6 @@ std::string renderLogixCsv(const ProjectTags& tags, const TagExportOptions& opti
     return out;
 }
 
-std::string xmlText(const pugi::xml_document& document)
-{
-    std::ostringstream out;
-    document.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
-    return out.str();
-}
-
-void addDeclaration(pugi::xml_document& document, bool standalone)
-{
-    pugi::xml_node declaration = document.prepend_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
-    if (standalone)
-        declaration.append_attribute("standalone") = "yes";
-}
-
 std::string userTypeName(const TagExportOptions& options, bool input)
 {
     return options.module + (input ? "_In" : "_Out");
@@ -236,15 +221,8 @@ Result<std::string> renderL5x(const ProjectTags& tags, const TagExportOptions& o
                         std::string(CommunicationFileName) + ")");
     }
     pugi::xml_document document;
-    addDeclaration(document, true);
-    pugi::xml_node content = document.append_child("RSLogix5000Content");
-    content.append_attribute("SchemaRevision") = "1.0";
-    content.append_attribute("SoftwareRevision") = std::string(LogixSoftwareRevision).c_str();
-    content.append_attribute("TargetName") = userTypeName(options, true).c_str();
-    content.append_attribute("TargetType") = "DataType";
-    content.append_attribute("ContainsContext") = "true";
-    content.append_attribute("ExportDate") = logixExportDate(options.timestamp).c_str();
-    content.append_attribute("ExportOptions") = "References NoRawData L5KData DecoratedData Context Dependencies";
+    addXmlDeclaration(document, true);
+    pugi::xml_node content = addLogixContent(document, userTypeName(options, true), "DataType", "", options.timestamp);
     pugi::xml_node controller = content.append_child("Controller");
     controller.append_attribute("Use") = "Context";
     const std::string controllerName = tagName(tags.projectName).empty() ? "Project" : tagName(tags.projectName);
@@ -279,23 +257,9 @@ Result<std::string> renderL5x(const ProjectTags& tags, const TagExportOptions& o
 std::string renderPlcOpen(const ProjectTags& tags, const TagExportOptions& options)
 {
     pugi::xml_document document;
-    addDeclaration(document, false);
-    pugi::xml_node project = document.append_child("project");
-    project.append_attribute("xmlns") = "http://www.plcopen.org/xml/tc6_0201";
-    project.append_attribute("xmlns:xhtml") = "http://www.w3.org/1999/xhtml";
-    pugi::xml_node header = project.append_child("fileHeader");
-    header.append_attribute("companyName") = "";
-    header.append_attribute("productName") = "velmira-cli";
-    header.append_attribute("productVersion") = VELMIRA_VERSION;
-    header.append_attribute("creationDateTime") = options.timestamp.c_str();
-    pugi::xml_node content = project.append_child("contentHeader");
-    content.append_attribute("name") = tags.projectName.c_str();
-    pugi::xml_node coordinates = content.append_child("coordinateInfo");
-    for (const char* language : {"fbd", "ld", "sfc"}) {
-        pugi::xml_node scaling = coordinates.append_child(language).append_child("scaling");
-        scaling.append_attribute("x") = "1";
-        scaling.append_attribute("y") = "1";
-    }
+    addXmlDeclaration(document, false);
+    auto [project, content] = addPlcOpenHead(document, tags.projectName, options.timestamp);
+    addPlcOpenCoordinates(content);
     pugi::xml_node types = project.append_child("types");
     pugi::xml_node dataTypes = types.append_child("dataTypes");
     for (const ImageTags* image : {&tags.input, &tags.output}) {

@@ -1,6 +1,7 @@
 #include "core/plc/PlcExport.h"
 
 #include "core/base/FormatTable.h"
+#include "core/exchange/PlcXml.h"
 #include "core/exchange/TextEncoding.h"
 #include "core/imagemap/ImageSizes.h"
 
@@ -11,22 +12,6 @@
 namespace velmira {
 
 namespace {
-
-std::string xmlText(const pugi::xml_document& document)
-{
-    std::ostringstream out;
-    document.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
-    return out.str();
-}
-
-void addDeclaration(pugi::xml_document& document, bool standalone)
-{
-    pugi::xml_node declaration = document.prepend_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
-    if (standalone)
-        declaration.append_attribute("standalone") = "yes";
-}
 
 void addCdata(pugi::xml_node parent, const char* name, const std::string& text)
 {
@@ -143,16 +128,8 @@ std::string renderL5x(const PlcExport& exported, const std::string& timestamp)
     const SignalCode& code = exported.code;
     const std::string program = exported.module + std::string(PlcProgramSuffix);
     pugi::xml_document document;
-    addDeclaration(document, true);
-    pugi::xml_node content = document.append_child("RSLogix5000Content");
-    content.append_attribute("SchemaRevision") = "1.0";
-    content.append_attribute("SoftwareRevision") = std::string(LogixSoftwareRevision).c_str();
-    content.append_attribute("TargetName") = program.c_str();
-    content.append_attribute("TargetType") = "Program";
-    content.append_attribute("TargetClass") = "Standard";
-    content.append_attribute("ContainsContext") = "true";
-    content.append_attribute("ExportDate") = logixExportDate(timestamp).c_str();
-    content.append_attribute("ExportOptions") = "References NoRawData L5KData DecoratedData Context Dependencies";
+    addXmlDeclaration(document, true);
+    pugi::xml_node content = addLogixContent(document, program, "Program", "Standard", timestamp);
 
     pugi::xml_node controller = content.append_child("Controller");
     controller.append_attribute("Use") = "Context";
@@ -266,24 +243,10 @@ std::string renderPlcOpen(const PlcExport& exported, const std::string& timestam
 {
     const SignalCode& code = exported.code;
     pugi::xml_document document;
-    addDeclaration(document, false);
-    pugi::xml_node project = document.append_child("project");
-    project.append_attribute("xmlns") = "http://www.plcopen.org/xml/tc6_0201";
-    project.append_attribute("xmlns:xhtml") = "http://www.w3.org/1999/xhtml";
-    pugi::xml_node header = project.append_child("fileHeader");
-    header.append_attribute("companyName") = "";
-    header.append_attribute("productName") = "velmira-cli";
-    header.append_attribute("productVersion") = VELMIRA_VERSION;
-    header.append_attribute("creationDateTime") = timestamp.c_str();
-    pugi::xml_node content = project.append_child("contentHeader");
-    content.append_attribute("name") = exported.projectName.c_str();
+    addXmlDeclaration(document, false);
+    auto [project, content] = addPlcOpenHead(document, exported.projectName, timestamp);
     addCdata(content, "Comment", joined(connectionSheetLines(exported.sheet)));
-    pugi::xml_node coordinates = content.append_child("coordinateInfo");
-    for (const char* language : {"fbd", "ld", "sfc"}) {
-        pugi::xml_node scaling = coordinates.append_child(language).append_child("scaling");
-        scaling.append_attribute("x") = "1";
-        scaling.append_attribute("y") = "1";
-    }
+    addPlcOpenCoordinates(content);
 
     pugi::xml_node types = project.append_child("types");
     pugi::xml_node dataTypes = types.append_child("dataTypes");
