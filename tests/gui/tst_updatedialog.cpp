@@ -3,7 +3,7 @@
 #include "core/update/DeviceUpdaterCommand.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/Windows.h"
-#include "gui/update/UpdateDialog.h"
+#include "gui/update/DeviceUpdateDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +28,7 @@
 using namespace Qt::StringLiterals;
 
 using namespace velmira;
-using velmira::gui::UpdateDialog;
+using velmira::gui::DeviceUpdateDialog;
 
 namespace {
 
@@ -164,7 +164,7 @@ QStringList toList(const std::vector<std::string>& texts)
 
 } // namespace
 
-class TestUpdateDialog : public QObject
+class TestDeviceUpdateDialog : public QObject
 {
     Q_OBJECT
 
@@ -217,10 +217,10 @@ private:
     FakeEcho* m_echo = nullptr;
     FakeRunner* m_runner = nullptr;
     test::RecordingMessageBoxes* m_boxes = nullptr;
-    UpdateDialog* m_dialog = nullptr;
+    DeviceUpdateDialog* m_dialog = nullptr;
 };
 
-void TestUpdateDialog::init()
+void TestDeviceUpdateDialog::init()
 {
     const std::string root = m_dir.path().toStdString();
     m_workspace = Workspace{};
@@ -231,11 +231,11 @@ void TestUpdateDialog::init()
     m_echo = new FakeEcho;
     m_runner = new FakeRunner;
     m_boxes = new test::RecordingMessageBoxes;
-    m_dialog = new UpdateDialog(m_workspace, nullptr);
+    m_dialog = new DeviceUpdateDialog(m_workspace, nullptr);
     m_runner->executeButton = child<QPushButton>("LbButton4");
 }
 
-void TestUpdateDialog::cleanup()
+void TestDeviceUpdateDialog::cleanup()
 {
     delete m_dialog;
     delete m_boxes;
@@ -243,7 +243,7 @@ void TestUpdateDialog::cleanup()
     delete m_echo;
 }
 
-void TestUpdateDialog::setAddress(const QString& a, const QString& b, const QString& c, const QString& d)
+void TestDeviceUpdateDialog::setAddress(const QString& a, const QString& b, const QString& c, const QString& d)
 {
     child<QLineEdit>("E_IP1")->setText(a);
     child<QLineEdit>("E_IP2")->setText(b);
@@ -251,25 +251,25 @@ void TestUpdateDialog::setAddress(const QString& a, const QString& b, const QStr
     child<QLineEdit>("E_IP4")->setText(d);
 }
 
-void TestUpdateDialog::press(const char* name)
+void TestDeviceUpdateDialog::press(const char* name)
 {
     child<QPushButton>(name)->click();
     settle();
 }
 
-void TestUpdateDialog::settle()
+void TestDeviceUpdateDialog::settle()
 {
     QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isWaiting(), 10000);
 }
 
-void TestUpdateDialog::pingAndNext()
+void TestDeviceUpdateDialog::pingAndNext()
 {
     press("LbButton1");
     child<QPushButton>("LbButton2")->click();
     QVERIFY(child<QFrame>("Panel1")->isVisible());
 }
 
-void TestUpdateDialog::startsOnTheAddressPageWithItsTexts()
+void TestDeviceUpdateDialog::startsOnTheAddressPageWithItsTexts()
 {
     m_dialog->show();
     QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Update Firmware from Etherner (TCP)"));
@@ -293,7 +293,7 @@ void TestUpdateDialog::startsOnTheAddressPageWithItsTexts()
     QVERIFY(!m_dialog->isVisible());
 }
 
-void TestUpdateDialog::fillsTheFieldsFromTheDeviceAddress_data()
+void TestDeviceUpdateDialog::fillsTheFieldsFromTheDeviceAddress_data()
 {
     QTest::addColumn<QString>("deviceIp");
     QTest::addColumn<QStringList>("fields");
@@ -308,7 +308,7 @@ void TestUpdateDialog::fillsTheFieldsFromTheDeviceAddress_data()
     QTest::newRow("empty part") << "10..0.1" << kept;
 }
 
-void TestUpdateDialog::fillsTheFieldsFromTheDeviceAddress()
+void TestDeviceUpdateDialog::fillsTheFieldsFromTheDeviceAddress()
 {
     QFETCH(QString, deviceIp);
     QFETCH(QStringList, fields);
@@ -320,7 +320,7 @@ void TestUpdateDialog::fillsTheFieldsFromTheDeviceAddress()
     QCOMPARE(shown, fields);
 }
 
-void TestUpdateDialog::dotMovesToTheNextFieldExceptInTheLast_data()
+void TestDeviceUpdateDialog::dotMovesToTheNextFieldExceptInTheLast_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("focusAfter");
@@ -339,7 +339,7 @@ void TestUpdateDialog::dotMovesToTheNextFieldExceptInTheLast_data()
                                           << "12.";
 }
 
-void TestUpdateDialog::dotMovesToTheNextFieldExceptInTheLast()
+void TestDeviceUpdateDialog::dotMovesToTheNextFieldExceptInTheLast()
 {
     QFETCH(QString, field);
     QFETCH(QString, focusAfter);
@@ -358,7 +358,7 @@ void TestUpdateDialog::dotMovesToTheNextFieldExceptInTheLast()
     QVERIFY(child<QLineEdit>(focusAfter.toLatin1().constData())->text().endsWith(u'5'));
 }
 
-void TestUpdateDialog::nextIsRefusedWithoutAnEcho()
+void TestDeviceUpdateDialog::nextIsRefusedWithoutAnEcho()
 {
     m_workspace.deviceAddress = "10.0.0.1";
     m_dialog->show();
@@ -370,10 +370,10 @@ void TestUpdateDialog::nextIsRefusedWithoutAnEcho()
     QVERIFY(m_echo->hosts.empty());
 }
 
-void TestUpdateDialog::windowKeepsHandlingEventsDuringTheEcho()
+void TestDeviceUpdateDialog::windowKeepsHandlingEventsDuringTheEcho()
 {
     ReleasedEcho echo;
-    UpdateDialog dialog(m_workspace, nullptr);
+    DeviceUpdateDialog dialog(m_workspace, nullptr);
     dialog.show();
     // Only an event handled on the window thread during the wait releases the echo.
     QTimer::singleShot(50, &dialog, [&echo] { echo.release(); });
@@ -381,7 +381,7 @@ void TestUpdateDialog::windowKeepsHandlingEventsDuringTheEcho()
     QTRY_COMPARE(dialog.findChild<QLabel*>(QStringLiteral("LPing"))->text(), QStringLiteral("Device Found!"));
 }
 
-void TestUpdateDialog::echoOutcomeDecidesWhetherNextIsAccepted_data()
+void TestDeviceUpdateDialog::echoOutcomeDecidesWhetherNextIsAccepted_data()
 {
     QTest::addColumn<int>("outcome"); // 0 reply, 1 no reply, 2 error, 3 socket refused
     QTest::addColumn<QString>("shown");
@@ -393,7 +393,7 @@ void TestUpdateDialog::echoOutcomeDecidesWhetherNextIsAccepted_data()
     QTest::newRow("socket refused") << 3 << "This user may not send pings" << QColor(255, 0, 0) << false;
 }
 
-void TestUpdateDialog::echoOutcomeDecidesWhetherNextIsAccepted()
+void TestDeviceUpdateDialog::echoOutcomeDecidesWhetherNextIsAccepted()
 {
     QFETCH(int, outcome);
     QFETCH(QString, shown);
@@ -427,7 +427,7 @@ void TestUpdateDialog::echoOutcomeDecidesWhetherNextIsAccepted()
     }
 }
 
-void TestUpdateDialog::pingWithoutPermissionSaysHowToAllowIt()
+void TestDeviceUpdateDialog::pingWithoutPermissionSaysHowToAllowIt()
 {
     m_echo->answer = EchoOutcome::NotPermitted;
     m_dialog->show();
@@ -443,7 +443,7 @@ void TestUpdateDialog::pingWithoutPermissionSaysHowToAllowIt()
     QVERIFY(!told.contains(QStringLiteral("Check the Ip Address")));
 }
 
-void TestUpdateDialog::failedEchoAfterASuccessfulOneRefusesNext()
+void TestDeviceUpdateDialog::failedEchoAfterASuccessfulOneRefusesNext()
 {
     m_dialog->show();
     press("LbButton1");
@@ -454,7 +454,7 @@ void TestUpdateDialog::failedEchoAfterASuccessfulOneRefusesNext()
     QVERIFY(child<QFrame>("Panel1")->isHidden());
 }
 
-void TestUpdateDialog::changedFieldAfterTheEchoIsWhatNextAndExecuteUse()
+void TestDeviceUpdateDialog::changedFieldAfterTheEchoIsWhatNextAndExecuteUse()
 {
     m_dialog->show();
     setAddress(u"192"_s, u"168"_s, u"2"_s, u"205"_s);
@@ -483,7 +483,7 @@ void TestUpdateDialog::changedFieldAfterTheEchoIsWhatNextAndExecuteUse()
     QVERIFY(child<QFrame>("Panel1")->isVisible());
 }
 
-void TestUpdateDialog::flagsFollowTheCheckBoxes_data()
+void TestDeviceUpdateDialog::flagsFollowTheCheckBoxes_data()
 {
     QTest::addColumn<QList<bool>>("ticked");
     QTest::addColumn<QStringList>("flags");
@@ -497,7 +497,7 @@ void TestUpdateDialog::flagsFollowTheCheckBoxes_data()
                                        << QStringList{u"NO"_s, u"NO"_s, u"NO"_s, u"PR"_s};
 }
 
-void TestUpdateDialog::flagsFollowTheCheckBoxes()
+void TestDeviceUpdateDialog::flagsFollowTheCheckBoxes()
 {
     QFETCH(QList<bool>, ticked);
     QFETCH(QStringList, flags);
@@ -515,7 +515,7 @@ void TestUpdateDialog::flagsFollowTheCheckBoxes()
     QCOMPARE(toList(m_runner->runs.front().arguments).mid(2, 4), flags);
 }
 
-void TestUpdateDialog::executeTwiceRunsTwice()
+void TestDeviceUpdateDialog::executeTwiceRunsTwice()
 {
     m_dialog->show();
     setAddress(u"10"_s, u"0"_s, u"0"_s, u"1"_s);
@@ -527,7 +527,7 @@ void TestUpdateDialog::executeTwiceRunsTwice()
     QVERIFY(m_boxes->errors.isEmpty());
 }
 
-void TestUpdateDialog::inputDuringTheRunIsDropped()
+void TestDeviceUpdateDialog::inputDuringTheRunIsDropped()
 {
     m_dialog->show();
     setAddress(u"10"_s, u"0"_s, u"0"_s, u"1"_s);
@@ -556,7 +556,7 @@ void TestUpdateDialog::inputDuringTheRunIsDropped()
     QCOMPARE(m_runner->runs.size(), std::size_t(2));
 }
 
-void TestUpdateDialog::invalidAddressAtExecuteRunsNothing_data()
+void TestDeviceUpdateDialog::invalidAddressAtExecuteRunsNothing_data()
 {
     QTest::addColumn<QString>("fourth");
     QTest::addColumn<QString>("address"); // what reaches the updater, empty when nothing runs
@@ -572,7 +572,7 @@ void TestUpdateDialog::invalidAddressAtExecuteRunsNothing_data()
                                         << "10.0.0.1";
 }
 
-void TestUpdateDialog::invalidAddressAtExecuteRunsNothing()
+void TestDeviceUpdateDialog::invalidAddressAtExecuteRunsNothing()
 {
     QFETCH(QString, fourth);
     QFETCH(QString, address);
@@ -591,7 +591,7 @@ void TestUpdateDialog::invalidAddressAtExecuteRunsNothing()
     }
 }
 
-void TestUpdateDialog::updaterThatCannotStartIsReported()
+void TestDeviceUpdateDialog::updaterThatCannotStartIsReported()
 {
     m_runner->startError = "Cannot start /x/TCP_49261_Update.exe: No such file or directory";
     m_dialog->show();
@@ -602,7 +602,7 @@ void TestUpdateDialog::updaterThatCannotStartIsReported()
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
-void TestUpdateDialog::whatTheUpdaterDidIsTold_data()
+void TestDeviceUpdateDialog::whatTheUpdaterDidIsTold_data()
 {
     QTest::addColumn<bool>("timedOut");
     QTest::addColumn<int>("exitCode");
@@ -613,7 +613,7 @@ void TestUpdateDialog::whatTheUpdaterDidIsTold_data()
     QTest::newRow("timed out") << true << 143 << true << " did not end within 150 s and was stopped.";
 }
 
-void TestUpdateDialog::whatTheUpdaterDidIsTold()
+void TestDeviceUpdateDialog::whatTheUpdaterDidIsTold()
 {
     QFETCH(bool, timedOut);
     QFETCH(int, exitCode);
@@ -630,7 +630,7 @@ void TestUpdateDialog::whatTheUpdaterDidIsTold()
     QVERIFY((asError ? m_boxes->messages : m_boxes->errors).isEmpty());
 }
 
-void TestUpdateDialog::cancelIsIgnoredDuringTheWait()
+void TestDeviceUpdateDialog::cancelIsIgnoredDuringTheWait()
 {
     ReleasedEcho echo;
     m_dialog->show();
@@ -648,7 +648,7 @@ void TestUpdateDialog::cancelIsIgnoredDuringTheWait()
 }
 
 // The system's runner starts a real program (a script in the updater's place) off the window thread.
-void TestUpdateDialog::realUpdaterRunsOnAWorkerAndItsCodeIsTold()
+void TestDeviceUpdateDialog::realUpdaterRunsOnAWorkerAndItsCodeIsTold()
 {
     const QString program = QString::fromStdString(updaterProgram(m_workspace));
     QDir().mkpath(QFileInfo(program).path());
@@ -668,7 +668,7 @@ void TestUpdateDialog::realUpdaterRunsOnAWorkerAndItsCodeIsTold()
     QVERIFY(m_runner->runs.empty());
 }
 
-void TestUpdateDialog::showingAgainKeepsFieldsAndBoxesButForgetsTheEcho()
+void TestDeviceUpdateDialog::showingAgainKeepsFieldsAndBoxesButForgetsTheEcho()
 {
     m_dialog->show();
     setAddress(u"10"_s, u"1"_s, u"2"_s, u"abc"_s);
@@ -690,7 +690,7 @@ void TestUpdateDialog::showingAgainKeepsFieldsAndBoxesButForgetsTheEcho()
     QCOMPARE(m_boxes->errors, QStringList{u"Device not found in network"_s});
 }
 
-void TestUpdateDialog::updateDeviceOpensTheDialogOnceTheImagesAreWritten()
+void TestDeviceUpdateDialog::updateDeviceOpensTheDialogOnceTheImagesAreWritten()
 {
     QTemporaryDir exe;
     const QString project = exe.filePath(QStringLiteral("PROJECTS/Line1"));
@@ -703,7 +703,7 @@ void TestUpdateDialog::updateDeviceOpensTheDialogOnceTheImagesAreWritten()
     workspace.executableDir = exe.path().toStdString();
     gui::AppWindows windows;
     const auto main = gui::createWindows(workspace, windows);
-    QVERIFY(qobject_cast<UpdateDialog*>(windows.updateDevice));
+    QVERIFY(qobject_cast<DeviceUpdateDialog*>(windows.updateDevice));
 
     // The dialog opens only after both images exist; close it at once.
     bool imagesBeforeDialog = false;
@@ -723,5 +723,5 @@ void TestUpdateDialog::updateDeviceOpensTheDialogOnceTheImagesAreWritten()
     QVERIFY(m_boxes->messages.isEmpty());
 }
 
-QTEST_MAIN(TestUpdateDialog)
+QTEST_MAIN(TestDeviceUpdateDialog)
 #include "tst_updatedialog.moc"

@@ -7,7 +7,7 @@
 #include "gui/documents/CommunicationDialog.h"
 #include "gui/documents/FrameTableDialogs.h"
 #include "gui/imagemap/ImageMapWindow.h"
-#include "gui/update/UpdateDialog.h"
+#include "gui/update/DeviceUpdateDialog.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -55,7 +55,7 @@ void createDialogs(Workspace& workspace, MainWindow* main, AppWindows& windows)
     windows.sentMap = new SentByteMapDialog(workspace, main);
     windows.sentFrames = new SentFramesDialog(workspace, main);
     windows.receivedFrames = new ReceivedFramesDialog(workspace, main);
-    windows.updateDevice = new UpdateDialog(workspace, main);
+    windows.updateDevice = new DeviceUpdateDialog(workspace, main);
     main->setWindows(windows);
 }
 

@@ -31,7 +31,7 @@ struct AppWindows
     QDialog* sentMap = nullptr;        // SentByteMapDialog
     QDialog* sentFrames = nullptr;     // SentFramesDialog
     QDialog* receivedFrames = nullptr; // ReceivedFramesDialog
-    QDialog* updateDevice = nullptr;   // UpdateDialog
+    QDialog* updateDevice = nullptr;   // DeviceUpdateDialog
 };
 
 // When the eight dialogs are created: at once, or right after the main window's first paint.

@@ -1,4 +1,4 @@
-#include "gui/update/UpdateDialog.h"
+#include "gui/update/DeviceUpdateDialog.h"
 
 #include "core/base/Workspace.h"
 #include "core/update/DeviceUpdaterCommand.h"
@@ -70,7 +70,8 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text, int 
 
 } // namespace
 
-UpdateDialog::UpdateDialog(velmira::Workspace& workspace, QWidget* parent) : QDialog(parent), m_workspace(workspace)
+DeviceUpdateDialog::DeviceUpdateDialog(velmira::Workspace& workspace, QWidget* parent)
+    : QDialog(parent), m_workspace(workspace)
 {
     setObjectName(QStringLiteral("FBootTCP"));
     setWindowTitle(QStringLiteral("Update Firmware from Etherner (TCP)"));
@@ -110,15 +111,15 @@ UpdateDialog::UpdateDialog(velmira::Workspace& workspace, QWidget* parent) : QDi
     for (QLineEdit* field : {m_address1, m_address2, m_address3})
         field->installEventFilter(this);
 
-    connect(m_pingButton, &QPushButton::clicked, this, &UpdateDialog::pingClicked);
-    connect(m_nextButton, &QPushButton::clicked, this, &UpdateDialog::nextClicked);
+    connect(m_pingButton, &QPushButton::clicked, this, &DeviceUpdateDialog::pingClicked);
+    connect(m_nextButton, &QPushButton::clicked, this, &DeviceUpdateDialog::nextClicked);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_executeButton, &QPushButton::clicked, this, &UpdateDialog::executeClicked);
-    connect(&m_echoWatcher, &QFutureWatcherBase::finished, this, &UpdateDialog::echoEnded);
-    connect(&m_runWatcher, &QFutureWatcherBase::finished, this, &UpdateDialog::updaterEnded);
+    connect(m_executeButton, &QPushButton::clicked, this, &DeviceUpdateDialog::executeClicked);
+    connect(&m_echoWatcher, &QFutureWatcherBase::finished, this, &DeviceUpdateDialog::echoEnded);
+    connect(&m_runWatcher, &QFutureWatcherBase::finished, this, &DeviceUpdateDialog::updaterEnded);
 }
 
-void UpdateDialog::reject()
+void DeviceUpdateDialog::reject()
 {
     if (!m_waiting)
         QDialog::reject();
@@ -127,7 +128,7 @@ void UpdateDialog::reject()
 // Disabled, the dialog still paints but takes no clicks or keys: what the
 // user does meanwhile is dropped, so a double click on Execute does not run
 // the updater a second time.
-void UpdateDialog::beginWait()
+void DeviceUpdateDialog::beginWait()
 {
     m_waiting = true;
     m_focusBeforeWait = isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
@@ -135,7 +136,7 @@ void UpdateDialog::beginWait()
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
-void UpdateDialog::endWait()
+void DeviceUpdateDialog::endWait()
 {
     QApplication::restoreOverrideCursor();
     setEnabled(true);
@@ -144,14 +145,14 @@ void UpdateDialog::endWait()
     m_waiting = false;
 }
 
-void UpdateDialog::showEvent(QShowEvent* event)
+void DeviceUpdateDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         prepareToShow();
 }
 
-void UpdateDialog::prepareToShow()
+void DeviceUpdateDialog::prepareToShow()
 {
     std::string part1, part2, part3, part4;
     if (!m_workspace.deviceAddress.empty() && splitAddress(m_workspace.deviceAddress, part1, part2, part3, part4)) {
@@ -168,7 +169,7 @@ void UpdateDialog::prepareToShow()
         shown->show();
 }
 
-bool UpdateDialog::eventFilter(QObject* watched, QEvent* event)
+bool DeviceUpdateDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->text() == QStringLiteral(".")) {
         QLineEdit* next = watched == m_address1   ? m_address2
@@ -184,13 +185,13 @@ bool UpdateDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-QString UpdateDialog::addressText() const
+QString DeviceUpdateDialog::addressText() const
 {
     return m_address1->text() + QLatin1Char('.') + m_address2->text() + QLatin1Char('.') + m_address3->text() +
            QLatin1Char('.') + m_address4->text();
 }
 
-void UpdateDialog::showPingOutcome(const QString& text, const QColor& colour)
+void DeviceUpdateDialog::showPingOutcome(const QString& text, const QColor& colour)
 {
     QPalette palette = m_pingOutcome->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -198,7 +199,7 @@ void UpdateDialog::showPingOutcome(const QString& text, const QColor& colour)
     m_pingOutcome->setText(text);
 }
 
-void UpdateDialog::pingClicked()
+void DeviceUpdateDialog::pingClicked()
 {
     if (m_waiting)
         return;
@@ -211,7 +212,7 @@ void UpdateDialog::pingClicked()
         QtConcurrent::run([&seam = echo(), address]() -> Result<EchoOutcome> { return seam.ping(address, address); }));
 }
 
-void UpdateDialog::echoEnded()
+void DeviceUpdateDialog::echoEnded()
 {
     const Result<EchoOutcome> outcome = m_echoWatcher.result();
     endWait();
@@ -235,7 +236,7 @@ void UpdateDialog::echoEnded()
     emit echoFinished();
 }
 
-void UpdateDialog::nextClicked()
+void DeviceUpdateDialog::nextClicked()
 {
     if (!m_echoSucceeded) {
         messageBoxes().showError(this, QStringLiteral("Device not found in network"));
@@ -249,7 +250,7 @@ void UpdateDialog::nextClicked()
     m_workspace.deviceAddress = addressText().toStdString();
 }
 
-void UpdateDialog::executeClicked()
+void DeviceUpdateDialog::executeClicked()
 {
     if (m_waiting)
         return;
@@ -271,7 +272,7 @@ void UpdateDialog::executeClicked()
          runOptions = m_runOptions]() -> Result<RunOutcome> { return runner.run(program, arguments, runOptions); }));
 }
 
-void UpdateDialog::updaterEnded()
+void DeviceUpdateDialog::updaterEnded()
 {
     const Result<RunOutcome> run = m_runWatcher.result();
     endWait();

@@ -28,12 +28,12 @@ struct Workspace;
 
 namespace velmira::gui {
 
-class UpdateDialog : public QDialog
+class DeviceUpdateDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit UpdateDialog(velmira::Workspace& workspace, QWidget* parent = nullptr);
+    explicit DeviceUpdateDialog(velmira::Workspace& workspace, QWidget* parent = nullptr);
 
     // Handlers, named after the control and the event they serve.
     void prepareToShow();
