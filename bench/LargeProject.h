@@ -7,6 +7,7 @@
 #include "core/documents/XmlDocument.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -94,6 +95,27 @@ inline bool writeLargeProject(const fs::path& folder)
                                 {folder / "Receive_Info.xml", receiveInfo},
                                 {folder / "Send_Info.xml", sendInfo}})
         .has_value();
+}
+
+// The large project of a benchmark run: the folder VELMIRA_BENCH_PROJECT names, or one
+// written once into a temporary folder that is removed when the run ends. Empty when
+// it cannot be written.
+inline const std::string& largeProjectDir()
+{
+    // The temporary folder's name stays in a plain array, which outlives the string at exit.
+    static char temporary[] = "/tmp/velmira-bench-XXXXXX";
+    static const std::string folder = [] {
+        if (const char* given = std::getenv("VELMIRA_BENCH_PROJECT"))
+            return std::string(given);
+        if (!::mkdtemp(temporary))
+            return std::string();
+        std::atexit([] {
+            std::error_code error;
+            fs::remove_all(temporary, error);
+        });
+        return writeLargeProject(temporary) ? std::string(temporary) : std::string();
+    }();
+    return folder;
 }
 
 } // namespace velmira::bench

@@ -12,31 +12,11 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace velmira;
-
-// The project folder, written once for the whole run.
-const std::string& projectDir()
-{
-    static const std::string folder = [] {
-        if (const char* given = std::getenv("VELMIRA_BENCH_PROJECT"))
-            return std::string(given);
-        char pattern[] = "/tmp/velmira-bench-XXXXXX";
-        const fs::path made = ::mkdtemp(pattern);
-        if (!bench::writeLargeProject(made))
-            return std::string();
-        std::atexit([] {
-            std::error_code error;
-            fs::remove_all(projectDir(), error);
-        });
-        return made.string();
-    }();
-    return folder;
-}
 
 ByteMapState openSide(const ProjectSide& side)
 {
-    auto state = openByteMap(byteMapPaths(projectDir(), side), side);
+    auto state = openByteMap(byteMapPaths(bench::largeProjectDir(), side), side);
     return state ? std::move(*state) : ByteMapState{};
 }
 
@@ -45,7 +25,7 @@ void BM_ReadBothSides(benchmark::State& state)
 {
     for (auto _ : state) {
         for (const ProjectSide* side : {&ReceivedSide, &SentSide}) {
-            auto opened = openByteMap(byteMapPaths(projectDir(), *side), *side);
+            auto opened = openByteMap(byteMapPaths(bench::largeProjectDir(), *side), *side);
             benchmark::DoNotOptimize(opened);
         }
     }
@@ -57,7 +37,7 @@ void BM_ReadImageMaps(benchmark::State& state)
     std::size_t owners = 0;
     for (auto _ : state) {
         for (const ProjectSide* side : {&ReceivedSide, &SentSide}) {
-            auto map = readImageMap(projectDir(), *side);
+            auto map = readImageMap(bench::largeProjectDir(), *side);
             if (!map) {
                 state.SkipWithError(map.error().message().c_str());
                 return;

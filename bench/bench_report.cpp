@@ -16,32 +16,13 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace velmira;
-
-const std::string& projectDir()
-{
-    static const std::string folder = [] {
-        if (const char* given = std::getenv("VELMIRA_BENCH_PROJECT"))
-            return std::string(given);
-        char pattern[] = "/tmp/velmira-bench-XXXXXX";
-        const fs::path made = ::mkdtemp(pattern);
-        if (!bench::writeLargeProject(made))
-            return std::string();
-        std::atexit([] {
-            std::error_code error;
-            fs::remove_all(projectDir(), error);
-        });
-        return made.string();
-    }();
-    return folder;
-}
 
 void BM_ReadImageMaps(benchmark::State& state)
 {
     for (auto _ : state) {
         for (const ProjectSide* side : ProjectSides)
-            benchmark::DoNotOptimize(readCompiledImageMap(projectDir(), *side));
+            benchmark::DoNotOptimize(readCompiledImageMap(bench::largeProjectDir(), *side));
     }
 }
 BENCHMARK(BM_ReadImageMaps)->Unit(benchmark::kMillisecond);
@@ -49,13 +30,13 @@ BENCHMARK(BM_ReadImageMaps)->Unit(benchmark::kMillisecond);
 void BM_BuildReport(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(buildProjectReport(projectDir(), "2027-01-01T00:00:00Z"));
+        benchmark::DoNotOptimize(buildProjectReport(bench::largeProjectDir(), "2027-01-01T00:00:00Z"));
 }
 BENCHMARK(BM_BuildReport)->Unit(benchmark::kMillisecond);
 
 void BM_RenderHtml(benchmark::State& state)
 {
-    const auto report = buildProjectReport(projectDir(), "2027-01-01T00:00:00Z");
+    const auto report = buildProjectReport(bench::largeProjectDir(), "2027-01-01T00:00:00Z");
     if (!report) {
         state.SkipWithError(report.error().message().c_str());
         return;
@@ -67,7 +48,7 @@ BENCHMARK(BM_RenderHtml)->Unit(benchmark::kMillisecond);
 
 void BM_RenderPdf(benchmark::State& state)
 {
-    const auto report = buildProjectReport(projectDir(), "2027-01-01T00:00:00Z");
+    const auto report = buildProjectReport(bench::largeProjectDir(), "2027-01-01T00:00:00Z");
     if (!report) {
         state.SkipWithError(report.error().message().c_str());
         return;
