@@ -2,11 +2,12 @@
 // bank2.bin bytes: truncated, oversized, with frame counts that lie.
 //
 // Input: four parts, bank1.bin and bank2.bin of a first image folder, then of
-// a second ("-" for a missing file). Each file is dumped as text and as JSON;
+// a second ("-" for a missing file). Each part is described as `dump` does,
+// as text and as JSON;
 // each folder that reads is compared with itself (no change at all), with the
 // other and with the example project, and every comparison is rendered.
 #include "FuzzSupport.h"
-#include "cli/Commands.h"
+#include "core/compiler/ImageDump.h"
 #include "core/diff/DiffReport.h"
 #include "core/diff/FolderDiff.h"
 
@@ -23,18 +24,19 @@ const velmira::DiffSource* exampleProject()
     return source ? &*source : nullptr;
 }
 
-void dump(const std::string& path)
+void describe(const std::string& name, std::string_view bytes)
 {
-    for (bool json : {false, true}) {
-        std::vector<std::string_view> args;
-        if (json)
-            args.push_back("--json");
-        args.push_back(path);
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status = velmira::cli::runDump(args, out, err);
-        require(status == 0 || status == 1, "dump succeeds or reports a failure", err.str());
-        require(status == 0 || !err.str().empty(), "a failed dump says why");
+    const auto kind = velmira::imageKindOf(name, bytes.size());
+    if (!kind) {
+        require(kind.error().find(name) != std::string::npos, "a refused image is named", kind.error());
+        return;
+    }
+    const std::span<const std::uint8_t> image(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    for (const auto format : {velmira::DumpFormat::Text, velmira::DumpFormat::Json}) {
+        const auto description = velmira::describeImage(name, *kind, image, format);
+        require(!description.listing.empty(), "an image is described");
+        require(!description.problem || description.problem->find(name) != std::string::npos,
+                "a problem names the image", description.problem.value_or(""));
     }
 }
 
@@ -55,11 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t folder = 0; folder < 2; ++folder) {
         const std::string name = folder == 0 ? "before" : "after";
         fs::create_directories(scratch.path() / name);
-        const std::string bank1 = scratch.place(name + "/bank1.bin", parts[2 * folder]);
-        const std::string bank2 = scratch.place(name + "/bank2.bin", parts[2 * folder + 1]);
-        for (const std::string& file : {bank1, bank2}) {
-            if (fs::exists(file))
-                dump(file);
+        scratch.place(name + "/bank1.bin", parts[2 * folder]);
+        scratch.place(name + "/bank2.bin", parts[2 * folder + 1]);
+        for (std::size_t part = 0; part < 2; ++part) {
+            if (parts[2 * folder + part].present)
+                describe(part == 0 ? "bank1.bin" : "bank2.bin", parts[2 * folder + part].bytes);
         }
         auto source = velmira::readImageSource((scratch.path() / name).string());
         if (!source) {
