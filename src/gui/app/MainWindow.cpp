@@ -7,6 +7,7 @@
 #include "core/workspace/RecentProjects.h"
 #include "core/workspace/WorkspaceRules.h"
 #include "gui/app/AboutDialog.h"
+#include "gui/app/CommandIcons.h"
 #include "gui/app/GuideDialog.h"
 #include "gui/app/NewProjectDialog.h"
 #include "gui/app/ReportCommand.h"
@@ -22,7 +23,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 #include <QToolButton>
 #include <QUrl>
 #include <utility>
@@ -54,12 +54,13 @@ MainWindow::MainWindow(Workspace& workspace, QWidget* parent)
     setObjectName(QStringLiteral("FVudezediFirmWare"));
     applyWindowLook(this);
     setFixedSize(565, 257);
+    const qreal ratio = devicePixelRatioF();
 
     stepLabel(this, QStringLiteral("Label2"), QStringLiteral("Step 1"), 16, 47);
     auto* newButton = addCommand(QStringLiteral("New"), QStringLiteral("New project"), 80, 36);
-    newButton->setIcon(standardIcon(this, QStyle::SP_FileIcon));
+    newButton->setIcon(commandIcon(CommandIcon::NewProject, ratio));
     auto* openButton = addCommand(QStringLiteral("open"), QStringLiteral("Open project"), 232, 36);
-    openButton->setIcon(standardIcon(this, QStyle::SP_DirOpenIcon));
+    openButton->setIcon(commandIcon(CommandIcon::OpenProject, ratio));
     // The recent projects sit in the free room right of "Open project", in its row and height.
     auto* recent = new QToolButton(this);
     recent->setObjectName(QStringLiteral("recentProjects"));
@@ -73,31 +74,31 @@ MainWindow::MainWindow(Workspace& workspace, QWidget* parent)
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
     stepLabel(this, QStringLiteral("Label3"), QStringLiteral("Step 2"), 16, 91);
     auto* communication = addCommand(QStringLiteral("btn_Prm_Gen"), QStringLiteral("Set Communication"), 80, 80);
-    communication->setIcon(standardIcon(this, QStyle::SP_ComputerIcon));
+    communication->setIcon(commandIcon(CommandIcon::Communication, ratio));
     auto* compare = addCommand(QStringLiteral("compare"), QStringLiteral("Compare with\u2026"), 232, 80);
-    compare->setIcon(standardIcon(this, QStyle::SP_FileDialogContentsView));
+    compare->setIcon(commandIcon(CommandIcon::Compare, ratio));
     stepLabel(this, QStringLiteral("Label4"), QStringLiteral("Step 3"), 16, 135);
     auto* receivedFrames = addCommand(QStringLiteral("btn_CAN_Rec_Frames"), QStringLiteral("Receive Frames"), 80, 124);
-    receivedFrames->setIcon(standardIcon(this, QStyle::SP_ArrowDown));
+    receivedFrames->setIcon(commandIcon(CommandIcon::ReceiveFrames, ratio));
     auto* receivedMap = addCommand(QStringLiteral("btn_RecInfo"), QStringLiteral("Info Receive"), 232, 124);
-    receivedMap->setIcon(standardIcon(this, QStyle::SP_FileDialogDetailedView));
+    receivedMap->setIcon(commandIcon(CommandIcon::ReceivedMap, ratio));
     stepLabel(this, QStringLiteral("Label5"), QStringLiteral("Step 4"), 16, 179);
     auto* sentFrames = addCommand(QStringLiteral("Btn_CAN_Send_Frame"), QStringLiteral("Send Frames"), 80, 168);
-    sentFrames->setIcon(standardIcon(this, QStyle::SP_ArrowUp));
+    sentFrames->setIcon(commandIcon(CommandIcon::SendFrames, ratio));
     auto* sentMap = addCommand(QStringLiteral("btn_SenInfo"), QStringLiteral("Info Send"), 232, 168);
-    sentMap->setIcon(standardIcon(this, QStyle::SP_FileDialogInfoView));
+    sentMap->setIcon(commandIcon(CommandIcon::SentMap, ratio));
     stepLabel(this, QStringLiteral("Label6"), QStringLiteral("Step 5"), 16, 223);
     auto* createBin = addCommand(QStringLiteral("CreateBin"), QStringLiteral("Update Device"), 80, 212);
-    createBin->setIcon(standardIcon(this, QStyle::SP_DriveNetIcon));
+    createBin->setIcon(commandIcon(CommandIcon::UpdateDevice, ratio));
     auto* report = addCommand(QStringLiteral("Report"), QStringLiteral("Report\u2026"), 232, 212);
-    report->setIcon(standardIcon(this, QStyle::SP_FileDialogContentsView));
+    report->setIcon(commandIcon(CommandIcon::Report, ratio));
     auto* simulate = addCommand(QStringLiteral("Simulate"), QStringLiteral("Simulate…"), 384, 80);
-    simulate->setIcon(standardIcon(this, QStyle::SP_MediaPlay));
+    simulate->setIcon(commandIcon(CommandIcon::Simulate, ratio));
 
     auto* about = new QPushButton(this);
     about->setObjectName(QStringLiteral("about"));
     about->setToolTip(QStringLiteral("About"));
-    about->setIcon(standardIcon(this, QStyle::SP_MessageBoxInformation));
+    about->setIcon(commandIcon(CommandIcon::About, ratio));
     about->setIconSize(QSize(12, 12));
     about->setGeometry(493, 21, 21, 19);
     auto* closeButton = new QPushButton(QStringLiteral("X"), this);

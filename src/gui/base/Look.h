@@ -33,8 +33,7 @@ void applyWindowLook(QWidget* window);
 
 // The style's standard icon for `widget`. On a screen of one device pixel per
 // pixel it is made from the style's standard pixmap, the same picture the
-// icon would paint there, without decoding the larger sizes the icon holds
-// (most of what the main window's start-up spent on its nine icons).
+// icon would paint there, without decoding the larger sizes the icon holds.
 QIcon standardIcon(const QWidget* widget, QStyle::StandardPixmap icon);
 
 // Places a widget at its design rectangle, grown where its text needs more room.
