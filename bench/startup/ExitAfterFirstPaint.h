@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
-
 #include <chrono>
 #include <cstdio>
 

@@ -64,8 +64,7 @@ int runDump(Arguments args, std::ostream& out, std::ostream& err)
         return 1;
     }
 
-    const ImageDescription description =
-        describeImage(name, *kind, bytes, json ? DumpFormat::Json : DumpFormat::Text);
+    const ImageDescription description = describeImage(name, *kind, bytes, json ? DumpFormat::Json : DumpFormat::Text);
     out << description.listing;
     if (description.problem) {
         err << "velmira-cli: " << *description.problem << '\n';

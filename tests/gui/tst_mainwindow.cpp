@@ -187,25 +187,29 @@ private slots:
             QCOMPARE(one.size(), QSize(16, 16));
             QCOMPARE(commandIcon(icon, 2.0).pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
             for (qsizetype other = 0; other < pictures.size(); ++other)
-                QVERIFY2(one != pictures[other], qPrintable(QStringLiteral("icons %1 and %2 are alike")
-                                                                .arg(other)
-                                                                .arg(pictures.size())));
+                QVERIFY2(one != pictures[other],
+                         qPrintable(QStringLiteral("icons %1 and %2 are alike").arg(other).arg(pictures.size())));
             pictures.append(one);
         }
         Shell shell;
         const std::pair<const char*, CommandIcon> buttons[] = {
-            {"New", CommandIcon::NewProject},           {"open", CommandIcon::OpenProject},
-            {"btn_Prm_Gen", CommandIcon::Communication}, {"compare", CommandIcon::Compare},
-            {"btn_CAN_Rec_Frames", CommandIcon::ReceiveFrames}, {"btn_RecInfo", CommandIcon::ReceivedMap},
-            {"Btn_CAN_Send_Frame", CommandIcon::SendFrames},    {"btn_SenInfo", CommandIcon::SentMap},
-            {"CreateBin", CommandIcon::UpdateDevice},   {"Report", CommandIcon::Report},
-            {"Simulate", CommandIcon::Simulate},        {"about", CommandIcon::About},
+            {"New", CommandIcon::NewProject},
+            {"open", CommandIcon::OpenProject},
+            {"btn_Prm_Gen", CommandIcon::Communication},
+            {"compare", CommandIcon::Compare},
+            {"btn_CAN_Rec_Frames", CommandIcon::ReceiveFrames},
+            {"btn_RecInfo", CommandIcon::ReceivedMap},
+            {"Btn_CAN_Send_Frame", CommandIcon::SendFrames},
+            {"btn_SenInfo", CommandIcon::SentMap},
+            {"CreateBin", CommandIcon::UpdateDevice},
+            {"Report", CommandIcon::Report},
+            {"Simulate", CommandIcon::Simulate},
+            {"about", CommandIcon::About},
         };
         for (const auto& [name, icon] : buttons) {
             const auto* button = shell.main->findChild<QPushButton*>(QLatin1String(name));
             QVERIFY2(button, name);
-            QVERIFY2(button->icon().pixmap(QSize(16, 16), 1.0).toImage() ==
-                         pictures[static_cast<qsizetype>(icon)],
+            QVERIFY2(button->icon().pixmap(QSize(16, 16), 1.0).toImage() == pictures[static_cast<qsizetype>(icon)],
                      name);
         }
     }

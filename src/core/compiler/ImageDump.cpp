@@ -172,8 +172,8 @@ ImageDescription describeFrameRecords(std::string_view name, std::span<const std
 std::optional<std::string> wrongSize(std::string_view name, std::size_t size, bool parameterBlock)
 {
     if (parameterBlock && size != ParamBlockSize)
-        return std::string(name) + ": wrong size for a parameter block: " + std::to_string(size) + " bytes instead of " +
-               std::to_string(ParamBlockSize);
+        return std::string(name) + ": wrong size for a parameter block: " + std::to_string(size) +
+               " bytes instead of " + std::to_string(ParamBlockSize);
     if (!parameterBlock && (size % FrameRecordSize != 0 || size > FrameTableCapacity * FrameRecordSize))
         return std::string(name) + ": wrong size for a frame tables image: " + std::to_string(size) +
                " bytes is not a whole number of " + std::to_string(FrameRecordSize) + "-byte records up to " +

@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygonF>
-
 #include <cmath>
 #include <initializer_list>
 
@@ -41,11 +40,8 @@ void drawPage(QPainter& painter, qreal left, qreal top, qreal right, qreal botto
     const qreal fold = 3;
     outline(painter);
     painter.setBrush(Paper);
-    painter.drawPolygon(polygon({{left, top},
-                                 {right - fold, top},
-                                 {right, top + fold},
-                                 {right, bottom},
-                                 {left, bottom}}));
+    painter.drawPolygon(
+        polygon({{left, top}, {right - fold, top}, {right, top + fold}, {right, bottom}, {left, bottom}}));
     painter.setBrush(Qt::NoBrush);
     painter.drawPolyline(polygon({{right - fold, top}, {right - fold, top + fold}, {right, top + fold}}));
 }
