@@ -1,9 +1,7 @@
 #include "core/compiler/ImageDump.h"
 
 #include "core/base/JsonText.h"
-#include "core/compiler/ImageLayout.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <type_traits>
@@ -29,38 +27,13 @@ struct Field
     std::string json;
 };
 
-Field numberField(std::size_t offset, std::string_view name, std::uint32_t value)
-{
-    return {offset, std::string(name), std::to_string(value), std::to_string(value)};
-}
-
-Field addressField(std::size_t offset, std::string_view name, std::span<const std::uint8_t> bytes)
-{
-    std::string dotted;
-    for (std::uint8_t byte : bytes)
-        dotted += (dotted.empty() ? "" : ".") + std::to_string(byte);
-    return {offset, std::string(name), dotted, jsonString(dotted)};
-}
-
-Field reservedField(std::size_t offset, std::string_view name, std::span<const std::uint8_t> bytes)
-{
-    auto set = std::count_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; });
-    std::string text = set == 0 ? std::string("zero")
-                                : std::to_string(set) + " of " + std::to_string(bytes.size()) + " bytes not zero";
-    return {offset, std::string(name), text, jsonString(text)};
-}
-
 std::vector<Field> paramBlockFields(const ParameterBlock& block)
 {
     std::vector<Field> fields;
     forEachParamField([&]<typename T>(const ParamField<T>& field) {
-        const T& value = block.*field.member;
-        if constexpr (std::is_integral_v<T>)
-            fields.push_back(numberField(field.offset, field.name, value));
-        else if (field.kind == ParamFieldKind::Address)
-            fields.push_back(addressField(field.offset, field.name, value));
-        else
-            fields.push_back(reservedField(field.offset, field.name, value));
+        std::string text = paramFieldText(block.*field.member, field.kind);
+        std::string json = std::is_integral_v<T> ? text : jsonString(text);
+        fields.push_back({field.offset, std::string(field.name), std::move(text), std::move(json)});
     });
     return fields;
 }
@@ -115,9 +88,8 @@ RecordView describe(const FrameRecord& record)
     view.direction = record.Direction == DirectionReceived ? "received"
                      : record.Direction == DirectionSent   ? "sent"
                                                            : "direction " + std::to_string(record.Direction);
-    const bool extended = (record.CobId & ExtendedFrameBit) != 0;
-    view.id = hex(record.CobId & ~ExtendedFrameBit, extended ? 8 : 3);
-    view.format = extended ? "29-bit" : "11-bit";
+    view.id = recordIdText(record.CobId);
+    view.format = recordFormatText(record.CobId);
     return view;
 }
 
@@ -182,6 +154,17 @@ std::optional<std::string> wrongSize(std::string_view name, std::size_t size, bo
 }
 
 } // namespace
+
+std::string recordIdText(std::uint32_t cobId)
+{
+    const bool extended = (cobId & ExtendedFrameBit) != 0;
+    return hex(cobId & ~ExtendedFrameBit, extended ? 8 : 3);
+}
+
+std::string recordFormatText(std::uint32_t cobId)
+{
+    return (cobId & ExtendedFrameBit) != 0 ? "29-bit" : "11-bit";
+}
 
 std::expected<ImageKind, std::string> imageKindOf(std::string_view fileName, std::size_t size)
 {

@@ -1,45 +1,19 @@
 #include "core/diff/FolderDiff.h"
 
+#include "core/compiler/ImageDump.h"
 #include "core/documents/ByteMap.h"
 #include "core/documents/FrameDocuments.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <map>
 #include <span>
 #include <tuple>
-#include <type_traits>
 #include <utility>
 
 namespace velmira {
 
 namespace {
-
-std::string hex(std::uint32_t value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-    return text;
-}
-
-// A parameter block field's value as `dump` shows it.
-template <typename T> std::string paramValueText(const T& value, ParamFieldKind kind)
-{
-    if constexpr (std::is_integral_v<T>) {
-        return std::to_string(value);
-    } else {
-        if (kind == ParamFieldKind::Address) {
-            std::string dotted;
-            for (std::uint8_t byte : value)
-                dotted += (dotted.empty() ? "" : ".") + std::to_string(byte);
-            return dotted;
-        }
-        const auto set = std::count_if(value.begin(), value.end(), [](std::uint8_t b) { return b != 0; });
-        return set == 0 ? std::string("zero")
-                        : std::to_string(set) + " of " + std::to_string(value.size()) + " bytes not zero";
-    }
-}
 
 std::vector<ValueChange> diffParameterBlocks(const ParameterBlock& before, const ParameterBlock& after)
 {
@@ -48,7 +22,7 @@ std::vector<ValueChange> diffParameterBlocks(const ParameterBlock& before, const
         const T& a = before.*field.member;
         const T& b = after.*field.member;
         if (a != b)
-            changes.push_back({std::string(field.name), paramValueText(a, field.kind), paramValueText(b, field.kind),
+            changes.push_back({std::string(field.name), paramFieldText(a, field.kind), paramFieldText(b, field.kind),
                                true, field.offset});
     });
     return changes;
@@ -336,13 +310,12 @@ std::string_view frameChangeName(FrameChangeKind kind)
 
 std::string FrameName::id() const
 {
-    const bool extended = (cobId & ExtendedFrameBit) != 0;
-    return hex(cobId & ~ExtendedFrameBit, extended ? 8 : 3);
+    return recordIdText(cobId);
 }
 
 std::string FrameName::format() const
 {
-    return (cobId & ExtendedFrameBit) != 0 ? "29-bit" : "11-bit";
+    return recordFormatText(cobId);
 }
 
 std::string FrameName::text() const
@@ -458,8 +431,8 @@ std::vector<ImageByteChange> diffImageBytes(const DiffSource& a, const DiffSourc
                         a.bank1.begin() + static_cast<std::ptrdiff_t>(field.offset + size),
                         b.bank1.begin() + static_cast<std::ptrdiff_t>(field.offset)))
             changes.push_back({bank1, field.offset, size, std::string(field.name),
-                               paramValueText(a.block.*field.member, field.kind),
-                               paramValueText(b.block.*field.member, field.kind)});
+                               paramFieldText(a.block.*field.member, field.kind),
+                               paramFieldText(b.block.*field.member, field.kind)});
     });
 
     const std::string bank2(Bank2FileName);
