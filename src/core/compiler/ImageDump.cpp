@@ -185,6 +185,9 @@ std::expected<ImageKind, std::string> imageKindOf(std::string_view fileName, std
 ImageDescription describeImage(std::string_view fileName, ImageKind kind, std::span<const std::uint8_t> bytes,
                                DumpFormat format)
 {
+    // A size that does not fit the kind is refused here too, so no caller can make the decoding read past the bytes.
+    if (auto problem = wrongSize(fileName, bytes.size(), kind == ImageKind::ParameterBlock))
+        return {{}, std::move(problem)};
     const bool json = format == DumpFormat::Json;
     return kind == ImageKind::ParameterBlock ? describeParamBlock(fileName, bytes, json)
                                              : describeFrameRecords(fileName, bytes, json);

@@ -68,7 +68,8 @@ struct ImageDescription
     std::optional<std::string> problem;
 };
 
-// `bytes` must have the size imageKindOf() accepted for `kind`.
+// `bytes` should have a size imageKindOf() accepts for `kind`; any other size
+// gives an empty listing and imageKindOf()'s size problem.
 ImageDescription describeImage(std::string_view fileName, ImageKind kind, std::span<const std::uint8_t> bytes,
                                DumpFormat format);
 
