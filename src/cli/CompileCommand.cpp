@@ -1,9 +1,8 @@
 #include "cli/Commands.h"
 #include "core/base/Workspace.h"
 #include "core/compiler/ImageCompiler.h"
-#include "core/documents/ByteMap.h"
-#include "core/documents/ProjectCheck.h"
 #include "core/documents/XmlDocument.h"
+#include "core/exchange/NetworkCheck.h"
 #include "core/imagemap/ImageSizes.h"
 
 #include <filesystem>
@@ -53,12 +52,8 @@ int runCompile(Arguments args, std::ostream& out, std::ostream& err)
         return 1;
     }
     workspace.setDocumentPaths();
-    // The warnings, the compiler and the check below read the same documents.
+    // The compiler and the check below read the same documents.
     const DocumentReuse readOnce;
-
-    // A map whose rows no longer match its frames still compiles, but bytes may land in the wrong frame.
-    for (const std::string& warning : projectMapRowCountWarnings(workspace.projectDir))
-        err << "warning: " << warning << '\n';
 
     ImageCompiler compiler(workspace);
     if (Status built = compiler.compileAndWrite(); !built) {
@@ -68,11 +63,9 @@ int runCompile(Arguments args, std::ostream& out, std::ostream& err)
 
     if (auto missing = imageSizesMissing(workspace.projectDir); missing && *missing)
         err << "warning: " << MissingImageSizesMessage << '\n';
-    // The compiler reads what an editor would refuse; say so without stopping, as the device gets it anyway.
-    for (const CheckLine& line : checkProject(workspace.projectDir)) {
-        if (line.failed)
-            err << "warning: " << line.file << ": " << line.text << '\n';
-    }
+    // The device gets what an editor would refuse or shows otherwise; say so without stopping.
+    for (const std::string& finding : compileFindings(workspace.projectDir))
+        err << "warning: " << finding << '\n';
     out << workspace.projectDir << ": " << frames(compiler.receivedCount()) << " received, "
         << frames(compiler.sentCount()) << " sent; " << Bank1FileName << ' ' << compiler.bank1Image().size()
         << " bytes, " << Bank2FileName << ' ' << compiler.bank2Length() << " bytes\n";

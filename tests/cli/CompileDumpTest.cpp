@@ -57,22 +57,30 @@ TEST_F(CompileDumpCli, CompileWritesTheGoldenImagesAndOneSummaryLine)
     EXPECT_EQ(readFile(line1 / "bin" / "bank2.bin"), readFile(Golden / "bank2.bin"));
 }
 
-// A byte map with another row count than its frames still compiles, with a warning naming both counts.
-TEST_F(CompileDumpCli, CompileWarnsWhenAByteMapDoesNotMatchItsFrames)
+// What the check objects to still compiles, as the device gets it anyway, with each finding said as a
+// warning: here a map row count that differs from its frames, a byte beyond the image and signals left unmapped.
+TEST_F(CompileDumpCli, CompileWarnsOfWhatTheCheckFinds)
 {
     const fs::path line1 = project(VELMIRA_EXAMPLES "/Line1", "Line1");
     const std::string none = " B2=\"65535\" B3=\"65535\" B4=\"65535\" B5=\"65535\" B6=\"65535\" B7=\"65535\" "
                              "B8=\"65535\"/>";
-    writeFile(line1 / "Send_Info.xml", "<Send_Frames_Info><row B1=\"4\"" + none + "<row B1=\"9\"" + none +
+    writeFile(line1 / "Send_Info.xml", "<Send_Frames_Info><row B1=\"300\"" + none + "<row B1=\"9\"" + none +
                                            "<row B1=\"8\"" + none + "</Send_Frames_Info>");
     writeFile(line1 / "Receive_Info.xml", "<Receive_Frames_Info/>");
     Run result = run({"compile", line1.string()});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "warning: Receive_Info.xml: 0 rows for 1 frames of Receive_Frame.xml; rows are matched to "
                           "frames by position\n"
+                          "warning: Send_Info.xml: row 1: B1 300 is at or above the image size 8 set by "
+                          "Eth_NumByte_OUT\n"
                           "warning: Send_Info.xml: 3 rows for 1 frames of Send_Frame.xml; rows are matched to frames "
-                          "by position\n");
+                          "by position\n"
+                          "warning: signals.dbc: received row 1 Cob_Id 0x181: data bytes 1, 2 carry signals Rpm, "
+                          "Running, Fault, Mode but no image byte\n"
+                          "warning: signals.dbc: sent row 1 Cob_Id 0x18FF0001: data bytes 2, 3 carry signals "
+                          "SpeedSetpoint, Enable, Reset, RampTime but no image byte\n");
     EXPECT_NE(result.out.find("1 frame sent"), std::string::npos) << result.out;
+    EXPECT_EQ(readFile(line1 / "bin" / "bank2.bin").substr(48, 2), std::string("\x2c\x01", 2));
 }
 
 TEST_F(CompileDumpCli, CompileFailuresExitOneAndChangeNothing)

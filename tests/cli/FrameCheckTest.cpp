@@ -66,13 +66,16 @@ TEST(CheckFrames, PrintsTheEditorsMessagesAndAdvice)
          sendDocument(""),
          1,
          {"Receive_Frame.xml: Error row 1!! TimeOut must be between 0 and 10000000 ms. "}},
-        {"loose 29-bit type warns only",
+        {"loose 29-bit types warn only",
          receiveOk,
-         sendDocument(sendRow("0x100", "2.0b (29 bits)")),
+         sendDocument(sendRow("0x100", "2.0b (29 bits)") + sendRow("0x18FF0001", "x") +
+                      sendRow("0x7FF", " 2.0A (11 bits)")),
          0,
          {"Send_Frame.xml: ok",
           "Send_Frame.xml: warning: row 1: Type \"2.0b (29 bits)\" is checked as 29-bit but compiled as 11-bit; "
-          "only \"2.0B (29 bits)\" is compiled as 29-bit"}},
+          "only \"2.0B (29 bits)\" is compiled as 29-bit",
+          "Send_Frame.xml: warning: row 2: Type \"x\" is checked as 29-bit but compiled as 11-bit; only \"2.0B (29 "
+          "bits)\" is compiled as 29-bit"}},
         {"rows below a gap",
          receiveOk,
          sendDocument(sendRow("1", "2.0A (11 bits)") + sendRow("", "") + sendRow("bad", "", "0")),

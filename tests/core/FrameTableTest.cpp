@@ -526,7 +526,7 @@ TEST_P(FrameTableSides, WarningsForWhatTheEditorAndCompilerReadDifferently)
 
     std::string many;
     for (std::size_t k = 0; k < 502; ++k)
-        many += recordXml(k);
+        many += typed(std::to_string(k + 1), "2.0A (11 bits)");
     writeFile(path(), documentXml(many));
     loaded = loadFrameTable(path().string(), side());
     ASSERT_TRUE(loaded) << loaded.error().message();

@@ -425,16 +425,18 @@ private slots:
         QVERIFY(QFileInfo::exists(project + QStringLiteral("/bin/bank2.bin")));
     }
 
-    void updateDeviceAsksWhenAByteMapDoesNotMatchItsFrames()
+    // The check's findings reach the device all the same: they are listed, and nothing is written unless confirmed.
+    void updateDeviceAsksAboutWhatTheCheckFinds()
     {
         velmira::test::RecordingMessageBoxes boxes;
         Shell shell("[lastproj]\nprojectname=Line1\n", {QStringLiteral("PROJECTS/Line1/bin")});
         const QString project = shell.projects() + QStringLiteral("/Line1");
         copyFolder(QStringLiteral(VELMIRA_EXAMPLES "/Line1"), project);
         writeFile(project + QStringLiteral("/Send_Info.xml"),
-                  "<Send_Frames_Info><row B1=\"4\" B2=\"5\" B3=\"6\" B4=\"65535\" B5=\"65535\" B6=\"65535\" "
+                  "<Send_Frames_Info><row B1=\"4\" B2=\"5\" B3=\"60\" B4=\"65535\" B5=\"65535\" B6=\"65535\" "
                   "B7=\"65535\" B8=\"65535\"/><row B1=\"1\"/></Send_Frames_Info>");
         const QString warning = QStringLiteral(
+            "Send_Info.xml: row 1: B3 60 is at or above the image size 8 set by Eth_NumByte_OUT\n"
             "Send_Info.xml: 2 rows for 1 frames of Send_Frame.xml; rows are matched to frames by position");
 
         boxes.answer = false;
@@ -454,6 +456,20 @@ private slots:
         QCOMPARE(boxes.questions.size(), 2);
         QVERIFY(boxes.errors.isEmpty());
         QCOMPARE(QFileInfo(project + QStringLiteral("/bin/bank1.bin")).size(), 2048);
+    }
+
+    // With no project open the folder is PROJECTS itself: its images would carry the built-in settings.
+    void updateDeviceRefusesAFolderWithoutDocuments()
+    {
+        velmira::test::RecordingMessageBoxes boxes;
+        Shell shell("", {});
+        ModalCloser closer;
+        shell.click("CreateBin");
+        QVERIFY(!closer.shown);
+        QCOMPARE(boxes.messages.size(), 1);
+        QVERIFY2(boxes.messages[0].startsWith(QStringLiteral("Project not valid\n\n")), qPrintable(boxes.messages[0]));
+        QVERIFY(boxes.questions.isEmpty() && boxes.errors.isEmpty());
+        QVERIFY(!QFileInfo::exists(shell.projects() + QStringLiteral("/bin")));
     }
 
     void updateDeviceRefusedInTheInvalidState()

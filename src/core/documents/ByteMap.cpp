@@ -169,29 +169,6 @@ Result<std::vector<Warning>> checkByteMap(const ByteMapPaths& paths, const Proje
     return warnings;
 }
 
-std::optional<std::string> mapRowCountWarning(const ByteMapPaths& paths, const ProjectSide& side)
-{
-    // A map that cannot be read is reported by the compile itself.
-    auto present = documentExists(paths.map);
-    if (!present || !*present)
-        return std::nullopt;
-    auto rows = countByteMapRows(paths.map);
-    auto frames = readMappedFrames(paths.frames, side);
-    if (!rows || !frames || *rows == frames->size())
-        return std::nullopt;
-    return rowCountWarning(paths, *rows, frames->size()).message();
-}
-
-std::vector<std::string> projectMapRowCountWarnings(const std::string& projectDir)
-{
-    std::vector<std::string> warnings;
-    for (const ProjectSide* side : ProjectSides) {
-        if (auto warning = mapRowCountWarning(byteMapPaths(projectDir, *side), *side))
-            warnings.push_back(std::move(*warning));
-    }
-    return warnings;
-}
-
 std::vector<CheckLine> checkByteMapDocument(const std::string& projectDir, const ProjectSide& side)
 {
     const std::string file(side.mapFileName);

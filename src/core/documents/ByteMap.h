@@ -80,14 +80,6 @@ Status saveByteMap(const std::string& mapPath, const ProjectSide& side, const st
 // with more or fewer rows than there are frames.
 Result<std::vector<Warning>> checkByteMap(const ByteMapPaths& paths, const ProjectSide& side);
 
-// When the map document exists and its row count differs from the frame
-// count of its frame document: the text naming both counts. Nothing otherwise,
-// nor when a document cannot be read (the compile or check reports that).
-std::optional<std::string> mapRowCountWarning(const ByteMapPaths& paths, const ProjectSide& side);
-
-// mapRowCountWarning() for both sides of the project in `projectDir`, received side first.
-std::vector<std::string> projectMapRowCountWarnings(const std::string& projectDir);
-
 // checkByteMap() for the project in `projectDir` as report lines for its map
 // document: the error (failed), or "ok" followed by the warnings.
 std::vector<CheckLine> checkByteMapDocument(const std::string& projectDir, const ProjectSide& side);

@@ -21,16 +21,6 @@ constexpr std::int32_t MaxCobId29Bits = 0x1FFFFFFF;
 
 const std::string EmptyText;
 
-std::string withoutBlanks(std::string_view text)
-{
-    std::string result;
-    for (char c : text) {
-        if (!isBlankOrControl(c))
-            result += c;
-    }
-    return result;
-}
-
 bool inRange(std::optional<std::int32_t> value, std::int32_t low, std::int32_t high)
 {
     return value && *value >= low && *value <= high;
@@ -402,10 +392,9 @@ std::vector<std::string> frameTableWarnings(const LoadedFrameTable& loaded)
     const std::size_t frames = table.frameRowCount();
 
     // The editor takes any non-empty Type other than 2.0A as 29-bit, the compiler only the exact entry.
-    static const std::string Loose29Bits = withoutBlanks(toUpperAscii(FrameType29Bits));
     for (std::size_t row = 0; row < frames; ++row) {
         const std::string& type = table.cell(row, TypeColumn);
-        if (type != FrameType29Bits && withoutBlanks(toUpperAscii(type)) == Loose29Bits)
+        if (type != FrameType29Bits && !trimBlanksAndControls(type).empty() && !checkedAs11Bits(type))
             warnings.push_back("row " + std::to_string(row + 1) + ": Type " + quotedValue(type) +
                                " is checked as 29-bit but compiled as 11-bit; only \"" + std::string(FrameType29Bits) +
                                "\" is compiled as 29-bit");

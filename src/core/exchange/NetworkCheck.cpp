@@ -167,4 +167,14 @@ std::vector<CheckLine> checkProjectAndNetwork(const std::string& projectDir)
     return lines;
 }
 
+std::vector<std::string> compileFindings(const std::string& projectDir)
+{
+    std::vector<std::string> findings;
+    for (const CheckLine& line : checkProjectAndNetwork(projectDir)) {
+        if ((line.failed || line.warning) && line.file != BinFolderName)
+            findings.push_back(line.file + ": " + line.text);
+    }
+    return findings;
+}
+
 } // namespace velmira

@@ -21,4 +21,10 @@ std::vector<CheckLine> checkNetwork(const std::string& projectDir);
 // checkProject(), its bus load counting received frames at the signals file's cycle times, then checkNetwork().
 std::vector<CheckLine> checkProjectAndNetwork(const std::string& projectDir);
 
+// What a compile of the project hands the device although `check` objects:
+// every failure (the compiler takes what an editor refuses) and every warning of
+// checkProjectAndNetwork(), as "FILE: text", in its order. The images' own
+// folder is left out, since the compile writes them anew.
+std::vector<std::string> compileFindings(const std::string& projectDir);
+
 } // namespace velmira

@@ -1,9 +1,10 @@
 #include "gui/app/MainWindow.h"
 
+#include "core/base/ProjectFiles.h"
 #include "core/base/Workspace.h"
 #include "core/compiler/ImageCompiler.h"
 #include "core/diff/FolderDiff.h"
-#include "core/documents/ByteMap.h"
+#include "core/exchange/NetworkCheck.h"
 #include "core/workspace/RecentProjects.h"
 #include "core/workspace/WorkspaceRules.h"
 #include "gui/app/AboutDialog.h"
@@ -25,6 +26,7 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 #include <utility>
 
 namespace velmira::gui {
@@ -289,16 +291,32 @@ void MainWindow::updateDeviceClicked()
         messageBoxes().showMessage(this, fromUtf8(ProjectNotValidMessage));
         return;
     }
-    // A byte map whose rows no longer match its frames compiles, but may send bytes to the wrong frame.
-    if (const auto warnings = projectMapRowCountWarnings(m_workspace.projectDir); !warnings.empty()) {
+    // A folder without documents (PROJECTS itself while no project is open) would hand the
+    // device the compiler's built-in settings.
+    if (!holdsProject(m_workspace.projectDir)) {
+        messageBoxes().showMessage(this, fromUtf8(ProjectNotValidMessage) + QStringLiteral("\n\n") +
+                                             fromUtf8(m_workspace.projectDir) +
+                                             QStringLiteral(" holds none of the project's documents: create or "
+                                                            "open a project first."));
+        return;
+    }
+    if (Status status = m_compiler->compile(); !status) {
+        messageBoxes().showError(this, fromUtf8(status.error().message()));
+        return;
+    }
+    // What an editor would refuse, or shows otherwise, still reaches the device: ask before writing.
+    if (const auto findings = compileFindings(m_workspace.projectDir); !findings.empty()) {
+        constexpr std::size_t Shown = 12;
         QStringList lines;
-        for (const std::string& warning : warnings)
-            lines << fromUtf8(warning);
+        for (std::size_t k = 0; k < std::min(findings.size(), Shown); ++k)
+            lines << fromUtf8(findings[k]);
+        if (findings.size() > Shown)
+            lines << QStringLiteral("... and %1 more").arg(findings.size() - Shown);
         lines << QString() << QStringLiteral("Compile and update the device anyway?");
         if (!messageBoxes().askQuestion(this, lines.join(QLatin1Char('\n'))))
             return;
     }
-    if (Status status = m_compiler->compileAndWrite(); !status) {
+    if (Status status = m_compiler->writeImages(); !status) {
         messageBoxes().showError(this, fromUtf8(status.error().message()));
         return;
     }
