@@ -7,8 +7,11 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/Workspace.h"
 #include "core/compiler/ImageCompiler.h"
+#include "core/documents/FrameMapLink.h"
+#include "core/documents/ProjectCheck.h"
 #include "core/documents/XmlDocument.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -213,6 +216,61 @@ TEST(CrashSafety, KilledSavesLeaveWholeDocumentsAndMatchingImages)
     RecordProperty("mismatched_before_recovery", mismatchedBeforeRecovery);
     std::cout << kills << " kills, " << tornDocuments << " torn documents, " << tornImages << " torn images, "
               << mismatchedBeforeRecovery << " mismatched pairs completed by the recovery\n";
+}
+
+// A frame-table save is a pair: frames and map. After a crash between their renames the frames are new and
+// the map old; the next compile finishes that save before it reads them, so no frame gets another's bytes.
+TEST(CrashSafety, ACompileFinishesAnInterruptedPairSaveFirst)
+{
+    TempFolder folder;
+    Workspace workspace;
+    workspace.projectDir = folder.path().string();
+    workspace.setDocumentPaths();
+    std::vector<RowAttributes> frames;
+    std::vector<RowAttributes> map;
+    for (int k = 1; k <= 3; ++k) {
+        frames.push_back({{"Cob_Id", std::to_string(k)},
+                          {"Type", "2.0A (11 bits)"},
+                          {"Dimension", "1"},
+                          {"Send_Type", "On Timer"},
+                          {"Timer_Send", "100"},
+                          {"Mnemonic", "F" + std::to_string(k)}});
+        map.push_back({{"B1", std::to_string(10 * k)}});
+        for (int n = 2; n <= 8; ++n)
+            map.back().emplace_back("B" + std::to_string(n), "65535");
+    }
+    ASSERT_TRUE(saveFileAtomically(workspace.sentFramesPath,
+                                   renderRowDocument("EtherNetIP_to_Send_CAN", "Send_Frames", frames)));
+    ASSERT_TRUE(saveFileAtomically(workspace.sentMapPath, renderRowDocument("Send_Frames_Info", std::nullopt, map)));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto loaded = loadFrameTable(workspace.sentFramesPath, SentSide);
+        auto stored = loaded ? loadLinkedByteMap(workspace.sentMapPath, *loaded) : Result<StoredByteMap>{};
+        if (!loaded || !stored)
+            ::_exit(3);
+        loaded->table.removeRows({1});
+        setCrashAfterRenames(1);
+        (void)saveFramesWithMap(loaded->table, workspace.sentFramesPath, *stored, workspace.sentMapPath);
+        ::_exit(4);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 86) << "the child did not crash between the renames";
+    ASSERT_TRUE(*interruptedSavePending(workspace.sentFramesPath));
+    const auto lines = checkProject(workspace.projectDir);
+    EXPECT_TRUE(std::ranges::any_of(lines, [](const CheckLine& line) {
+        return line.file == "Send_Frame.xml" && line.warning && line.text == InterruptedDocumentsMessage;
+    }));
+
+    ImageCompiler compiler(workspace);
+    ASSERT_TRUE(compiler.compile());
+    ASSERT_EQ(compiler.sentCount(), 2);
+    const auto records = compiler.bank2Image();
+    // Frame 3 keeps its own byte 30, not the 20 of the deleted frame 2.
+    EXPECT_EQ(records[32 + 16], 30);
+    EXPECT_FALSE(*interruptedSavePending(workspace.sentFramesPath));
 }
 
 } // namespace

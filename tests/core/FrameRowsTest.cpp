@@ -362,5 +362,46 @@ TEST(FrameRows, MapThatCannotBeReadIsAnError)
     EXPECT_NE(map.error().message().find("Send_Info.xml"), std::string::npos) << map.error().message();
 }
 
+// Another program (an auto-map, a byte-map editor) saves the map while the frame table is open: the frames'
+// edits are laid over the map as it is now, and a map the edits leave alone is not written at all.
+TEST(FrameRows, AMapSavedMeanwhileIsKept)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(FrameTable&)> edit;
+        std::vector<std::string> map;
+    };
+    const Case cases[] = {
+        {"a mnemonic edited",
+         [](FrameTable& t) { t.setCell(0, t.columnCount() - 1, "renamed"); },
+         {"40,41", "42,43", "44,45"}},
+        {"a frame deleted", [](FrameTable& t) { t.removeRows({1}); }, {"40,41", "44,45"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project project(Sides[0], 3, 3);
+        auto loaded = loadFrameTable(project.framePath(), SentSide);
+        ASSERT_TRUE(loaded);
+        auto map = loadLinkedByteMap(project.mapPath(), *loaded);
+        ASSERT_TRUE(map);
+
+        std::string rows;
+        for (int k = 0; k < 3; ++k)
+            rows += "<row B1=\"" + std::to_string(40 + 2 * k) + "\" B2=\"" + std::to_string(41 + 2 * k) +
+                    "\" B3=\"65535\" B4=\"65535\" B5=\"65535\" B6=\"65535\" B7=\"65535\" B8=\"65535\"/>";
+        const std::string other = "<Send_Frames_Info>" + rows + "</Send_Frames_Info>";
+        project.m_folder.write("Send_Info.xml", other);
+
+        c.edit(loaded->table);
+        auto saved = saveFramesWithMap(loaded->table, project.framePath(), *map, project.mapPath());
+        ASSERT_TRUE(saved) << saved.error().message();
+        EXPECT_EQ(project.savedMap(), c.map);
+        if (c.map.size() == 3) {
+            EXPECT_EQ(project.m_folder.read("Send_Info.xml"), other);
+        }
+    }
+}
+
 } // namespace
 } // namespace velmira

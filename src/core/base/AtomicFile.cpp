@@ -323,6 +323,23 @@ Status saveFilesLocked(const std::vector<FileContent>& files)
     return saveFilesAtomically(files);
 }
 
+Status completeInterruptedSaves(const std::vector<std::string>& firstPaths)
+{
+    for (const std::string& path : firstPaths) {
+        auto pending = interruptedSavePending(path);
+        if (!pending)
+            return std::unexpected(pending.error());
+        if (!*pending)
+            continue;
+        auto lock = FolderLock::acquire(folderOf(path));
+        if (!lock)
+            return fail("Cannot finish the interrupted save of " + path + ": " + lock.error().message());
+        if (auto finished = completeInterruptedSave(path); !finished)
+            return finished;
+    }
+    return {};
+}
+
 Status overwriteFileLocked(const std::filesystem::path& path, std::string_view bytes)
 {
     auto lock = FolderLock::acquire(folderOf(path));

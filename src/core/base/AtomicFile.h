@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +69,11 @@ private:
 // interrupted its renames; does nothing when no journal is left. Temporaries
 // of crashed saves of these files are removed.
 Status completeInterruptedSave(const std::filesystem::path& firstPath);
+
+// completeInterruptedSave for each of `firstPaths` whose journal is left, under
+// the lock of its folder, so that what is read next is from one save. Does not
+// take a lock when no journal is left.
+Status completeInterruptedSaves(const std::vector<std::string>& firstPaths);
 
 // saveFileAtomically while holding the lock of the file's folder (FolderLock),
 // for files another program may save at the same time; fails without saving

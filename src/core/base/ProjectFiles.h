@@ -30,6 +30,12 @@ inline constexpr std::string_view Bank2FileName = "bank2.bin";
 inline constexpr std::string_view InterruptedImagesMessage =
     "an interrupted write of bank1.bin and bank2.bin was found; compile again";
 
+// Said by check while a save of several documents that began with this one was
+// interrupted by a crash; the next compile or editor finishes it.
+inline constexpr std::string_view InterruptedDocumentsMessage =
+    "an interrupted save of this document and the ones saved with it was found: they may be from different "
+    "saves until the next compile or editor finishes it";
+
 // Whether the folder holds any of the five documents (in any form, even a
 // link that leads nowhere). A folder that holds none is not a project, whatever
 // else it holds, and compiling it would write into whatever its bin is (/bin

@@ -12,6 +12,7 @@
 #include "core/base/ProjectFiles.h"
 
 #include <string>
+#include <vector>
 
 namespace velmira {
 
@@ -39,6 +40,13 @@ struct Workspace
 
     // Points the five document paths into the current projectDir.
     void setDocumentPaths();
+
+    // The documents a group save can start with (a frame document with its map,
+    // or both maps): where a crash between its renames leaves a journal.
+    std::vector<std::string> groupSaveFirstPaths() const
+    {
+        return {receivedFramesPath, sentFramesPath, receivedMapPath};
+    }
 };
 
 } // namespace velmira

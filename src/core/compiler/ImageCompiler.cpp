@@ -130,6 +130,14 @@ ImageCompiler::ImageCompiler(const Workspace& workspace)
 Status ImageCompiler::compile()
 {
     m_hasImages = false;
+    if (auto finished = completeInterruptedSaves(m_workspace.groupSaveFirstPaths()); !finished)
+        return finished;
+    return compileDocuments();
+}
+
+Status ImageCompiler::compileDocuments()
+{
+    m_hasImages = false;
     // With no project the paths would fall back onto the file system's root.
     if (m_workspace.projectDir.empty())
         return fail(std::string(ProjectNotValidMessage));
@@ -334,11 +342,16 @@ Status ImageCompiler::underImagesLock(bool compileFirst)
 {
     if (m_workspace.projectDir.empty())
         return fail(std::string(ProjectNotValidMessage));
+    // Before the images' lock, which is the documents' folder lock while there is no bin folder.
+    if (compileFirst) {
+        if (auto finished = completeInterruptedSaves(m_workspace.groupSaveFirstPaths()); !finished)
+            return finished;
+    }
     auto lock = lockImages(m_workspace.projectDir);
     if (!lock)
         return std::unexpected(lock.error());
     if (compileFirst) {
-        if (auto compiled = compile(); !compiled)
+        if (auto compiled = compileDocuments(); !compiled)
             return compiled;
     }
     return writeImagesLocked();

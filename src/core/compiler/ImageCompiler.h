@@ -29,7 +29,9 @@ class ImageCompiler
 public:
     explicit ImageCompiler(const Workspace& workspace);
 
-    // compileFrames, then compileParameterBlock with the number of records it built.
+    // Finishes a save of the documents that a crash interrupted (so frames and
+    // maps are from one save), then compileFrames, then compileParameterBlock
+    // with the number of records it built.
     Status compile();
 
     // Writes bin/bank1.bin and bin/bank2.bin of the last successful compile,
@@ -74,6 +76,8 @@ public:
     bool hasImages() const { return m_hasImages; }
 
 private:
+    // compile() without finishing interrupted saves.
+    Status compileDocuments();
     // Takes the images' lock, compiles when asked, and writes.
     Status underImagesLock(bool compileFirst);
     Status writeImagesLocked();

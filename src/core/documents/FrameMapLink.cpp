@@ -4,6 +4,7 @@
 #include "core/documents/XmlDocument.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace velmira {
 
@@ -22,21 +23,31 @@ RowAttributes noneRow()
     return row;
 }
 
+Result<std::vector<RowAttributes>> readMapRows(const std::string& mapPath)
+{
+    auto document = openRowDocument(mapPath, std::nullopt);
+    if (!document)
+        return std::unexpected(document.error());
+    std::vector<RowAttributes> rows;
+    for (XmlElement row : document->rows) {
+        RowAttributes attributes;
+        for (const XmlAttribute& attribute : row.attributes())
+            attributes.emplace_back(attribute.name, attribute.value);
+        rows.push_back(std::move(attributes));
+    }
+    return rows;
+}
+
 } // namespace
 
 Result<StoredByteMap> loadLinkedByteMap(const std::string& mapPath, LoadedFrameTable& loaded)
 {
     StoredByteMap map;
     map.frameRecords = loaded.recordCount;
-    auto document = openRowDocument(mapPath, std::nullopt);
-    if (!document)
-        return std::unexpected(document.error());
-    for (XmlElement row : document->rows) {
-        RowAttributes attributes;
-        for (const XmlAttribute& attribute : row.attributes())
-            attributes.emplace_back(attribute.name, attribute.value);
-        map.rows.push_back(std::move(attributes));
-    }
+    auto rows = readMapRows(mapPath);
+    if (!rows)
+        return std::unexpected(rows.error());
+    map.rows = std::move(*rows);
     loaded.table.linkMapRows(linkedCount(map));
     return map;
 }
@@ -68,16 +79,37 @@ std::vector<RowAttributes> linkedMapRows(const FrameTable& table, const StoredBy
 
 namespace {
 
-Status savePair(const FrameTable& table, const std::string& framePath, const StoredByteMap& map,
-                const std::string& mapPath, bool locked, const std::vector<FileContent>& alongside = {})
+// Saves under the lock of the documents' folder. Another program (an auto-map, a
+// byte-map editor) may have saved the map since it was read: with as many rows
+// as then, the frames' links are laid over the map as it is now, and a map the
+// links leave as it is is not written at all. With another row count the frames
+// have changed too, and the pair of this table is written as read.
+Status savePairLocked(const FrameTable& table, const std::string& framePath, const StoredByteMap& map,
+                      const std::string& mapPath, const std::vector<FileContent>& alongside)
 {
     auto frames = frameDocumentBytes(table);
     if (!frames)
         return std::unexpected(frames.error());
-    const std::string bytes = renderRowDocument(table.side().mapRoot, std::nullopt, linkedMapRows(table, map));
-    std::vector<FileContent> files{{framePath, *frames}, {mapPath, bytes}};
+    // A crash between the renames of an earlier pair save leaves the map of that save to be put in place first.
+    if (auto finished = completeInterruptedSave(framePath); !finished)
+        return finished;
+    auto current = readMapRows(mapPath);
+    if (!current)
+        return std::unexpected(current.error());
+
+    StoredByteMap base = map;
+    if (current->size() == map.rows.size())
+        base.rows = *current;
+    std::vector<RowAttributes> rows = linkedMapRows(table, base);
+
+    std::vector<FileContent> files{{framePath, *frames}};
+    std::string mapBytes; // FileContent only refers to the bytes
+    if (rows != *current) {
+        mapBytes = renderRowDocument(table.side().mapRoot, std::nullopt, rows);
+        files.push_back({mapPath, mapBytes});
+    }
     files.insert(files.end(), alongside.begin(), alongside.end());
-    return locked ? saveFilesAtomically(files) : saveFilesLocked(files);
+    return saveFilesAtomically(files);
 }
 
 } // namespace
@@ -85,13 +117,16 @@ Status savePair(const FrameTable& table, const std::string& framePath, const Sto
 Status saveFramesWithMap(const FrameTable& table, const std::string& framePath, const StoredByteMap& map,
                          const std::string& mapPath)
 {
-    return savePair(table, framePath, map, mapPath, false);
+    auto lock = FolderLock::acquire(std::filesystem::path(framePath).parent_path());
+    if (!lock)
+        return fail("Cannot save " + framePath + ": " + lock.error().message());
+    return savePairLocked(table, framePath, map, mapPath, {});
 }
 
 Status saveFramesWithMap(const FrameTable& table, const std::string& framePath, const StoredByteMap& map,
                          const std::string& mapPath, const FolderLock&, const std::vector<FileContent>& alongside)
 {
-    return savePair(table, framePath, map, mapPath, true, alongside);
+    return savePairLocked(table, framePath, map, mapPath, alongside);
 }
 
 } // namespace velmira

@@ -47,6 +47,17 @@ std::vector<CheckLine> checkCommunicationSettings(const std::string& projectDir)
 std::vector<CheckLine> checkProject(const std::string& projectDir, const KnownCycleTimes& cycleTimes)
 {
     std::vector<CheckLine> lines;
+    Workspace workspace;
+    workspace.projectDir = projectDir;
+    workspace.setDocumentPaths();
+    for (const std::string& first : workspace.groupSaveFirstPaths()) {
+        const std::string file = fileNameOf(first);
+        auto interrupted = interruptedSavePending(first);
+        if (!interrupted)
+            lines.push_back({file, interrupted.error().message(), true, false});
+        else if (*interrupted)
+            lines.push_back({file, std::string(InterruptedDocumentsMessage), false, true});
+    }
     append(lines, checkCommunicationSettings(projectDir));
 
     // The frame documents, the bus load, then the byte maps, each side in ProjectSides order.

@@ -1,5 +1,6 @@
 #include "gui/documents/ByteMapDialog.h"
 
+#include "core/base/AtomicFile.h"
 #include "gui/base/ElidedLabel.h"
 #include "gui/base/Look.h"
 #include "gui/base/QtText.h"
@@ -191,7 +192,10 @@ void ByteMapDialog::prepareToShow()
         m_list->clear();
     }
 
-    auto opened = openByteMap(m_paths, *m_config.side);
+    // A pair save that a crash interrupted is finished first, so frames and map are from one save.
+    const Status finished = completeInterruptedSaves(m_workspace.groupSaveFirstPaths());
+    auto opened =
+        finished ? openByteMap(m_paths, *m_config.side) : Result<ByteMapState>(std::unexpected(finished.error()));
     if (!opened) {
         // Nothing of a document that could not be read is shown, and OK will not save over it.
         m_openError = fromUtf8(opened.error().message());

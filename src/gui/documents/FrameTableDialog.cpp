@@ -1,5 +1,6 @@
 #include "gui/documents/FrameTableDialog.h"
 
+#include "core/base/AtomicFile.h"
 #include "core/documents/CobIdText.h"
 #include "core/documents/CommunicationSettings.h"
 #include "gui/base/Look.h"
@@ -139,7 +140,10 @@ void FrameTableDialog::prepareToShow()
     m_loadError.reset();
     m_map = {};
     m_importedSignals = {};
-    auto loaded = loadFrameTable(documentPath(), *m_look.side);
+    // A pair save that a crash interrupted is finished first, so frames and map are from one save.
+    const Status finished = completeInterruptedSaves(m_workspace.groupSaveFirstPaths());
+    auto loaded = finished ? loadFrameTable(documentPath(), *m_look.side)
+                           : Result<LoadedFrameTable>(std::unexpected(finished.error()));
     if (!loaded) {
         m_model->setTable(FrameTable(*m_look.side));
         m_loadError = loaded.error().message();
