@@ -8,6 +8,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace velmira {
 namespace {
@@ -255,6 +257,35 @@ TEST(AtomicFile, FailedSavesKeepTheOldFileAndNameIt)
             EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
                 << c.name << ": temporary left behind: " << entry.path();
     }
+}
+
+// Renaming over a file needs only the folder's permission, so a file the user may not write would be replaced.
+// Run by a user other than root (as root, the child takes the nobody account), in a folder anybody may write.
+TEST(AtomicFile, AWriteProtectedFileIsRefused)
+{
+    TempFolder folder;
+    fs::permissions(folder.path(), fs::perms::all);
+    const fs::path file = folder.path() / "pargen.xml";
+    writeFile(file, "old");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        auto status = saveFileAtomically(file, "new");
+        const bool said =
+            !status && status.error().message() == "Cannot save " + file.string() + ": the file is write-protected";
+        ::_exit(said ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "saved over the write-protected file, or said something else";
+    EXPECT_EQ(readFile(file), "old");
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        EXPECT_EQ(entry.path().filename(), "pargen.xml") << "left behind: " << entry.path();
 }
 
 TEST(AtomicFile, PairIsReplacedOnlyWhenBothFilesAreWritten)

@@ -61,6 +61,10 @@ std::filesystem::path journalOf(const std::filesystem::path& firstPath)
 Result<std::pair<int, std::filesystem::path>> createTemporary(const std::filesystem::path& path,
                                                               const std::filesystem::path& reportAs)
 {
+    // Renaming over a file needs only the folder's permission: a file the user
+    // may not write is refused here, as writing into it would be.
+    if (::access(path.c_str(), W_OK) != 0 && errno == EACCES)
+        return fail("Cannot save " + reportAs.string() + ": the file is write-protected");
     std::string pattern = (folderOf(path) / (temporaryPrefix(path) + "XXXXXX")).string();
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
