@@ -109,7 +109,7 @@ TEST_F(CheckCommand, MessagesKeepTheirTrailingBlank)
 {
     const fs::path folder = m_scratch / "port";
     fs::create_directory(folder);
-    std::ofstream(folder / "pargen.xml") << "<Par_Gen><Eth_PORT>10000</Eth_PORT></Par_Gen>";
+    std::ofstream(folder / "pargen.xml") << "<Par_Gen><Eth_PORT>10000</Eth_PORT><Can_Baud>9</Can_Baud></Par_Gen>";
     const CliRun result = run({folder.string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(parGenLines(result), std::vector<std::string>{"pargen.xml: Error!! EtherNet/IP Port must be different "

@@ -332,24 +332,41 @@ TEST_F(CommunicationSettingsFolder, ProjectCheckReportsTheDialogsVerdict)
         std::string text;
         bool failed;
         bool warning;
+        std::vector<std::string> shownOtherwise = {}; // the warnings that follow the verdict
     };
     const Case cases[] = {
         {"missing file warns", std::nullopt, "", false, true},
-        {"defaults pass", "<Par_Gen/>", "ok", false, false},
-        {"first failure", "<Par_Gen><Eth_IP2>256</Eth_IP2><Eth_PORT>10000</Eth_PORT></Par_Gen>",
+        {"defaults pass", "<Par_Gen><Can_Baud>9</Can_Baud></Par_Gen>", "ok", false, false},
+        {"first failure", "<Par_Gen><Eth_IP2>256</Eth_IP2><Eth_PORT>10000</Eth_PORT><Can_Baud>9</Can_Baud></Par_Gen>",
          "Error!! EtherNet/IP IP2 must be between 0 and 255. ", true, false},
         {"poll byte",
          "<Par_Gen><EtherNetIP_En_CAN_Polls>1</EtherNetIP_En_CAN_Polls>"
-         "<EtherNetIP_CAN_Polls>20</EtherNetIP_CAN_Polls></Par_Gen>",
+         "<EtherNetIP_CAN_Polls>20</EtherNetIP_CAN_Polls><Can_Baud>9</Can_Baud></Par_Gen>",
          "Error!! En. CAN Polls must be between 0 and 19", true, false},
         {"malformed", "<Par_Gen>", "", true, false},
+        // The compiler and the dialog read these differently: the device gets what the dialog does not show.
+        {"read otherwise",
+         "<Par_Gen><Eth_EN_GAT>true</Eth_EN_GAT><EtherNetIP_En_CAN_Polls>1</EtherNetIP_En_CAN_Polls></Par_Gen>",
+         "ok",
+         false,
+         false,
+         {"Eth_EN_GAT: the device gets the gateway, but Set Communication shows no gateway and saves that at its next "
+          "OK",
+          "EtherNetIP_En_CAN_Polls: the device gets no CAN polls, but Set Communication shows CAN polls from output "
+          "byte 0 and saves that at its next OK",
+          "Can_Baud: the device gets 250 kbit/s, but Set Communication shows 1000 kbit/s and saves that at its next "
+          "OK"}},
     };
     for (const Case& c : cases) {
         fs::remove(path());
         if (c.file)
             write(*c.file);
         const auto lines = checkCommunicationSettings(m_folder.string());
-        ASSERT_EQ(lines.size(), 1u) << c.name;
+        ASSERT_EQ(lines.size(), 1u + c.shownOtherwise.size()) << c.name;
+        for (std::size_t k = 0; k < c.shownOtherwise.size(); ++k) {
+            EXPECT_TRUE(lines[k + 1].warning && !lines[k + 1].failed) << c.name;
+            EXPECT_EQ(lines[k + 1].text, c.shownOtherwise[k]) << c.name;
+        }
         EXPECT_EQ(lines[0].file, "pargen.xml") << c.name;
         EXPECT_EQ(lines[0].failed, c.failed) << c.name;
         EXPECT_EQ(lines[0].warning, c.warning) << c.name;

@@ -168,6 +168,49 @@ std::optional<std::int32_t> compiledCanPollByte(XmlElement root)
     return compiledNumber(root, pollByte);
 }
 
+namespace {
+
+bool compiledGatewayEnabled(XmlElement root)
+{
+    const auto text = valueText(root, settingRowOf(&CommunicationSettings::gatewayEnabled).element);
+    return text && *text != "0";
+}
+
+} // namespace
+
+std::vector<std::string> valuesShownOtherwise(XmlElement root)
+{
+    // What the dialog saves at OK, compiled as the document is.
+    const std::string saved = renderCommunicationSettings(readCommunicationSettings(root));
+    auto document = parseDocument(saved, CommunicationFileName);
+    if (!document)
+        return {};
+    const XmlElement shown = documentRoot(**document);
+
+    std::vector<std::string> lines;
+    auto differ = [&lines](std::string_view element, const std::string& device, const std::string& dialog) {
+        if (device != dialog)
+            lines.push_back(std::string(element) + ": the device gets " + device + ", but Set Communication shows " +
+                            dialog + " and saves that at its next OK");
+    };
+    for (const CommunicationSettingRow& setting : CommunicationSettingRows) {
+        if (setting.kind == SettingKind::Text)
+            differ(setting.element, std::to_string(compiledNumber(root, setting)),
+                   std::to_string(compiledNumber(shown, setting)));
+    }
+    auto onOff = [](bool on) { return std::string(on ? "the gateway" : "no gateway"); };
+    differ(settingRowOf(&CommunicationSettings::gatewayEnabled).element, onOff(compiledGatewayEnabled(root)),
+           onOff(compiledGatewayEnabled(shown)));
+    auto polls = [](std::optional<std::int32_t> byte) {
+        return byte ? "CAN polls from output byte " + std::to_string(*byte) : std::string("no CAN polls");
+    };
+    differ(settingRowOf(&CommunicationSettings::pollEnabled).element, polls(compiledCanPollByte(root)),
+           polls(compiledCanPollByte(shown)));
+    differ(settingRowOf(&CommunicationSettings::bitRateIndex).element, bitRateText(compiledCanBitRate(root)),
+           bitRateText(compiledCanBitRate(shown)));
+    return lines;
+}
+
 Result<std::uint32_t> readCompiledCanBitRate(const std::string& path)
 {
     auto present = inputExists(path);

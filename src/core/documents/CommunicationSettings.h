@@ -309,6 +309,12 @@ std::optional<std::int32_t> compiledCanPollByte(XmlElement root);
 // compiledCanBitRate() for the file at `path`; the fallback when there is no file.
 Result<std::uint32_t> readCompiledCanBitRate(const std::string& path);
 
+// Where an already loaded document gives the device other values than Set
+// Communication shows for it (and so saves at its next OK): a text per
+// element, such as a missing Can_Baud, which the compiler takes as 250 kbit/s
+// and the dialog shows as 1000K.
+std::vector<std::string> valuesShownOtherwise(XmlElement root);
+
 // The values of the file at `path`; the defaults when there is no file.
 Result<CommunicationSettings> loadCommunicationSettings(const std::string& path);
 

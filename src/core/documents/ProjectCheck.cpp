@@ -39,9 +39,16 @@ std::vector<CheckLine> checkCommunicationSettings(const std::string& projectDir)
     auto settings = loadCommunicationSettings(path);
     if (!settings)
         return {{file, settings.error().messageUnder(file), true, false}};
+    std::vector<CheckLine> lines;
     if (auto checked = validateCommunicationSettings(*settings); !checked)
-        return {{file, checked.error().message(), true, false}};
-    return {{file, "ok", false, false}};
+        lines.push_back({file, checked.error().message(), true, false});
+    else
+        lines.push_back({file, "ok", false, false});
+    if (auto document = loadDocument(path)) {
+        for (std::string& text : valuesShownOtherwise(documentRoot(**document)))
+            lines.push_back({file, std::move(text), false, true});
+    }
+    return lines;
 }
 
 std::vector<CheckLine> checkProject(const std::string& projectDir, const KnownCycleTimes& cycleTimes)
