@@ -81,6 +81,8 @@ TEST(IniFileWrite, ChangesOnlyTheKeyLine)
         {"windows line ends kept", "[s]\r\nk=1\r\n[t]\r\n", "s", "k", "2", "[s]\r\nk=2\r\n[t]\r\n"},
         {"value written verbatim", "", "s", "k", "a\\b,c;d=e", "[s]\nk=a\\b,c;d=e\n"},
         {"a quoted value quoted once more", "", "s", "k", "\"x\"", "[s]\nk=\"\"x\"\"\n"},
+        {"blanks at the ends kept in quotes", "", "lastproj", "projectname", "/Line1 ",
+         "[lastproj]\nprojectname=\"/Line1 \"\n"},
         {"each line keeps its own ending", "; LF\n[s]\r\nk=1\r\n[t]\nx=y\n", "s", "k", "2",
          "; LF\n[s]\r\nk=2\r\n[t]\nx=y\n"},
         {"a new line takes the file's ending", "[s]\r\na=1\n", "s", "k", "2", "[s]\r\na=1\nk=2\r\n"},

@@ -148,10 +148,12 @@ Status IniFile::setValue(std::string_view section, std::string_view key, std::st
     if (value.find_first_of("\r\n") != std::string_view::npos)
         return fail("[" + std::string(section) + "] " + std::string(key) + ": the value " + quotedValue(value) +
                     " holds a line break");
-    // A value that itself starts and ends with a double quote is quoted once more, so it reads back as written.
+    // A value with blanks at either end (a folder named "Line1 "), or one that itself starts and ends with a
+    // double quote, is written in double quotes, so it reads back as written.
     const std::string_view stored = trimmed(value);
-    const bool quoted = stored.size() >= 2 && stored.front() == '"' && stored.back() == '"';
-    std::string line = std::string(key) + "=" + (quoted ? "\"" + std::string(stored) + "\"" : std::string(value));
+    const bool quote =
+        stored.size() != value.size() || (stored.size() >= 2 && stored.front() == '"' && stored.back() == '"');
+    std::string line = std::string(key) + "=" + (quote ? "\"" + std::string(value) + "\"" : std::string(value));
 
     const auto found = findSection(section);
     if (!found) {
