@@ -1,5 +1,6 @@
 #include "core/workspace/IniFile.h"
 
+#include "CoreTestSupport.h"
 #include "StorageFaults.h"
 #include "core/base/AtomicFile.h"
 
@@ -153,6 +154,22 @@ TEST_F(IniFileDisk, AFileAboveTheCapIsRefusedAndLeftAsItIs)
     const auto atCap = IniFile::load(path);
     ASSERT_TRUE(atCap) << atCap.error().message();
     EXPECT_EQ(atCap->value("lastproj", "projectname"), "Line1");
+}
+
+// Its values could not be read, and lines written into it would be in another encoding: it is left alone.
+TEST_F(IniFileDisk, AUtf16FileIsRefusedAndLeftAsItIs)
+{
+    const auto path = m_folder / "settings.ini";
+    const std::string utf16("\xFF\xFE[\0s\0]\0\n\0k\0=\0\x31\0\n\0", 20);
+    {
+        std::ofstream(path, std::ios::binary) << utf16;
+    }
+    const auto loaded = IniFile::load(path);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().message(), "settings.ini: the file is in UTF-16, and settings are read and written in "
+                                        "UTF-8; it is left as it is and not used (iconv -f UTF-16 -t UTF-8 converts "
+                                        "it)");
+    EXPECT_EQ(test::readFile(path), utf16);
 }
 
 TEST_F(IniFileDisk, FailedSaveKeepsTheOldFileAndNamesIt)

@@ -96,6 +96,11 @@ Result<IniFile> IniFile::load(const std::filesystem::path& path)
     std::string text(file->size(), '\0');
     if (auto read = file->read(text); !read)
         return fail(inFile(read.error(), name));
+    // Lines added to a UTF-16 file in 8-bit text would leave it in two encodings.
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
+        return fail({.file = name,
+                     .text = "the file is in UTF-16, and settings are read and written in UTF-8; it is left as it is "
+                             "and not used (iconv -f UTF-16 -t UTF-8 converts it)"});
     return parse(text);
 }
 
