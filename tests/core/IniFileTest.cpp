@@ -160,7 +160,8 @@ TEST_F(IniFileDisk, AFileAboveTheCapIsRefusedAndLeftAsItIs)
 TEST_F(IniFileDisk, AUtf16FileIsRefusedAndLeftAsItIs)
 {
     const auto path = m_folder / "settings.ini";
-    const std::string utf16("\xFF\xFE[\0s\0]\0\n\0k\0=\0\x31\0\n\0", 20);
+    constexpr char bytes[] = "\xFF\xFE[\0s\0]\0\n\0k\0=\0\x31\0\n\0";
+    const std::string utf16(bytes, sizeof bytes - 1);
     {
         std::ofstream(path, std::ios::binary) << utf16;
     }
