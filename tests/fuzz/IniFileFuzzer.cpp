@@ -1,6 +1,6 @@
 // The settings file parsed from raw bytes and edited as the program does at
-// exit. Writing a key changes only that key: it reads back as written (less
-// surrounding blanks), the other key keeps its value, and the rendered file
+// exit. Writing a key changes only that key: it reads back exactly as written
+// (blanks at its ends included), the other keys keep their values, and the rendered file
 // parses back to the same values. A value with a line break is refused and
 // changes nothing.
 #include "FuzzSupport.h"
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < count; ++i) {
         const bool same =
             sameIgnoringCase(keys[i].section, keys[target].section) && sameIgnoringCase(keys[i].key, keys[target].key);
-        const std::optional<std::string> expected = same ? std::optional(trimBlanks(value)) : before[i];
+        const std::optional<std::string> expected = same ? std::optional(value) : before[i];
         const std::string which = "[" + keys[i].section + "] " + keys[i].key;
         require(file.value(keys[i].section, keys[i].key) == expected, "writing a key changes that key only",
                 which + ": " + show(file.value(keys[i].section, keys[i].key)) + " instead of " + show(expected));
