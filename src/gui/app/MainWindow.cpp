@@ -296,8 +296,8 @@ void MainWindow::updateDeviceClicked()
     if (!holdsProject(m_workspace.projectDir)) {
         messageBoxes().showMessage(this, fromUtf8(ProjectNotValidMessage) + QStringLiteral("\n\n") +
                                              fromUtf8(m_workspace.projectDir) +
-                                             QStringLiteral(" holds none of the project's documents: create or "
-                                                            "open a project first."));
+                                             QStringLiteral(" holds none of the project's documents: open a "
+                                                            "project, or save its settings or frames first."));
         return;
     }
     if (Status status = m_compiler->compile(); !status) {
