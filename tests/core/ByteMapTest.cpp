@@ -308,6 +308,37 @@ TEST_P(ByteMapSides, AFailedSaveKeepsTheOldMap)
     EXPECT_FALSE(missingFolder);
 }
 
+// An editor's entries go over the map only while neither its frames nor its map were saved by another program
+// since it read them: a frame removed or a byte mapped elsewhere would be undone. Its own saves do not count.
+TEST_P(ByteMapSides, AnEditorsSaveIsRefusedOnceAnotherProgramSavedItsDocuments)
+{
+    for (const bool framesChanged : {false, true}) {
+        SCOPED_TRACE(framesChanged ? "frames saved meanwhile" : "map saved meanwhile");
+        SideProject project(side());
+        project.frames({{"0x181", "2"}, {"0x182", "2"}});
+        project.map({{"0", "1"}, {"2", "3"}});
+        auto state = openByteMap(project.paths(), side());
+        ASSERT_TRUE(state) << state.error().message();
+        state->entries[0].positions[0] = 7;
+        ASSERT_TRUE(saveByteMapAsRead(project.paths(), side(), *state));
+        state->entries[0].positions[0] = 8;
+        ASSERT_TRUE(saveByteMapAsRead(project.paths(), side(), *state)) << "its own save counts as read";
+
+        if (framesChanged)
+            project.frames({{"0x182", "2"}});
+        else
+            project.map({{"40", "41"}, {"42", "43"}});
+        const std::string other = readFile(project.paths().map);
+        state->entries[0].positions[0] = 9;
+        auto refused = saveByteMapAsRead(project.paths(), side(), *state);
+        ASSERT_FALSE(refused);
+        const std::string changed(framesChanged ? side().frameFileName : side().mapFileName);
+        EXPECT_NE(refused.error().message().find(changed + " was saved by another program"), std::string::npos)
+            << refused.error().message();
+        EXPECT_EQ(readFile(project.paths().map), other);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // One typed entry.
 

@@ -205,4 +205,17 @@ Result<bool> inputExists(const std::filesystem::path& path)
     return true;
 }
 
+Result<std::optional<FileIdentity>> currentIdentity(const std::filesystem::path& path)
+{
+    auto present = inputExists(path);
+    if (!present)
+        return std::unexpected(present.error());
+    if (!*present)
+        return std::optional<FileIdentity>();
+    auto file = InputFile::open(path);
+    if (!file)
+        return std::unexpected(file.error());
+    return std::optional<FileIdentity>(file->identity());
+}
+
 } // namespace velmira

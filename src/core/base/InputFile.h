@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -89,6 +90,10 @@ Error lineTooLong(const std::string& label, std::size_t number, std::size_t maxL
 // a link that leads nowhere or in a loop, or a folder that may not be
 // searched, is an error naming the file.
 Result<bool> inputExists(const std::filesystem::path& path);
+
+// The identity of the file at `path` now, nothing when there is none. Every
+// save replaces the file, so another identity means another save.
+Result<std::optional<FileIdentity>> currentIdentity(const std::filesystem::path& path);
 
 // "cannot read PATH: " + reason, the form of every error above.
 std::string cannotRead(const std::filesystem::path& path, std::string_view reason);

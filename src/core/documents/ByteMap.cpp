@@ -1,12 +1,14 @@
 #include "core/documents/ByteMap.h"
 
 #include "core/base/AtomicFile.h"
+#include "core/base/FolderLock.h"
 #include "core/base/Text.h"
 #include "core/base/TextToInt.h"
 #include "core/base/Workspace.h"
 #include "core/documents/XmlDocument.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace velmira {
 
@@ -32,6 +34,13 @@ ByteMapPaths byteMapPaths(const std::string& projectDir, const ProjectSide& side
 Result<ByteMapState> openByteMap(const ByteMapPaths& paths, const ProjectSide& side)
 {
     ByteMapState state;
+    // Taken before the documents are read, so a save in between is taken for a change, never missed.
+    for (auto [path, read] : {std::pair{&paths.frames, &state.framesRead}, std::pair{&paths.map, &state.mapRead}}) {
+        auto identity = currentIdentity(*path);
+        if (!identity)
+            return std::unexpected(identity.error());
+        *read = *identity;
+    }
     auto bound = readNumByteMax(paths.communication, side);
     if (!bound)
         return std::unexpected(bound.error());
@@ -120,6 +129,29 @@ Status findByteCollision(const std::vector<std::string>& lines, const std::vecto
 Status saveByteMap(const std::string& mapPath, const ProjectSide& side, const std::vector<ByteMapEntry>& entries)
 {
     return saveFileLocked(mapPath, renderByteMap(side, entries));
+}
+
+Status saveByteMapAsRead(const ByteMapPaths& paths, const ProjectSide& side, ByteMapState& state)
+{
+    auto lock = FolderLock::acquire(std::filesystem::path(paths.map).parent_path());
+    if (!lock)
+        return fail("Cannot save " + paths.map + ": " + lock.error().message());
+    for (auto [path, read] : {std::pair{&paths.frames, &state.framesRead}, std::pair{&paths.map, &state.mapRead}}) {
+        auto now = currentIdentity(*path);
+        if (!now)
+            return std::unexpected(now.error());
+        if (*now != *read)
+            return fail("Cannot save " + paths.map + ": " + fileNameOf(*path) +
+                        " was saved by another program after this window read it; close the window and open it "
+                        "again to see what it holds now");
+    }
+    if (auto saved = saveFileAtomically(paths.map, renderByteMap(side, state.entries)); !saved)
+        return saved;
+    auto saved = currentIdentity(paths.map);
+    if (!saved)
+        return std::unexpected(saved.error());
+    state.mapRead = *saved;
+    return {};
 }
 
 Result<std::vector<Warning>> checkByteMap(const ByteMapPaths& paths, const ProjectSide& side)

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "core/base/Error.h"
+#include "core/base/InputFile.h"
 #include "core/documents/ByteMapDocument.h"
 #include "core/documents/ProjectCheck.h"
 
@@ -44,6 +45,9 @@ struct ByteMapState
     std::vector<std::string> lines;
     std::vector<std::string> mnemonics; // the frames' Mnemonic texts, line k for frame k
     std::vector<ByteMapEntry> entries;
+    // The frame and map documents as they were when read (nothing: there was none).
+    std::optional<FileIdentity> framesRead;
+    std::optional<FileIdentity> mapRead;
 };
 
 // Reads the bound, the frames and, when there are frames, the stored map.
@@ -73,6 +77,13 @@ Status findByteCollision(const std::vector<std::string>& lines, const std::vecto
 
 // Writes the map document whole and atomically: one row per entry.
 Status saveByteMap(const std::string& mapPath, const ProjectSide& side, const std::vector<ByteMapEntry>& entries);
+
+// saveByteMap() for an editor, under the lock of the map's folder, unless the
+// frame or the map document was saved since `state` was read: another program
+// (an import, an auto-map, a frame editor) may have moved the frames or mapped
+// bytes, and the entries would undo it. Then nothing is written and the error
+// says which file changed. After a save the state holds the new map as read.
+Status saveByteMapAsRead(const ByteMapPaths& paths, const ProjectSide& side, ByteMapState& state);
 
 // What the command line says about one side's stored map: an error when the
 // editor could not open it or (on a side that refuses collisions) its OK would refuse it;

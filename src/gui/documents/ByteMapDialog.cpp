@@ -432,7 +432,7 @@ bool ByteMapDialog::checkAndSave()
         return false;
     if (m_config.side->refusesCollisions && !validateEntries())
         return false;
-    if (auto saved = saveByteMap(m_paths.map, *m_config.side, m_state.entries); !saved) {
+    if (auto saved = saveByteMapAsRead(m_paths, *m_config.side, m_state); !saved) {
         messageBoxes().showError(this, fromUtf8(saved.error().message()));
         return false;
     }
