@@ -403,5 +403,27 @@ TEST(FrameRows, AMapSavedMeanwhileIsKept)
     }
 }
 
+// Frames another program saved meanwhile (an import appended some) would be dropped by the table's save: it is
+// refused, naming the file, and neither document is touched.
+TEST(FrameRows, FramesSavedMeanwhileAreNotOverwritten)
+{
+    Project project(Sides[1], 2, 2);
+    auto loaded = loadFrameTable(project.framePath(), ReceivedSide);
+    ASSERT_TRUE(loaded);
+    auto map = loadLinkedByteMap(project.mapPath(), *loaded);
+    ASSERT_TRUE(map);
+
+    Project other(Sides[1], 3, 3);
+    project.m_folder.write("Receive_Frame.xml", other.m_folder.read("Receive_Frame.xml"));
+    project.m_folder.write("Receive_Info.xml", other.m_folder.read("Receive_Info.xml"));
+    loaded->table.removeRows({0});
+    auto saved = saveFramesWithMap(loaded->table, project.framePath(), *map, project.mapPath());
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.error().message().find("Receive_Frame.xml was saved by another program"), std::string::npos)
+        << saved.error().message();
+    EXPECT_EQ(project.savedFrames(), other.savedFrames());
+    EXPECT_EQ(project.savedMap(), other.savedMap());
+}
+
 } // namespace
 } // namespace velmira

@@ -48,6 +48,7 @@ Result<StoredByteMap> loadLinkedByteMap(const std::string& mapPath, LoadedFrameT
     if (!rows)
         return std::unexpected(rows.error());
     map.rows = std::move(*rows);
+    map.framesRead = loaded.identity;
     loaded.table.linkMapRows(linkedCount(map));
     return map;
 }
@@ -93,6 +94,16 @@ Status savePairLocked(const FrameTable& table, const std::string& framePath, con
     // A crash between the renames of an earlier pair save leaves the map of that save to be put in place first.
     if (auto finished = completeInterruptedSave(framePath); !finished)
         return finished;
+    // The table would drop what another program added to the frames, or bring back what it removed.
+    if (map.framesRead) {
+        auto now = currentIdentity(framePath);
+        if (!now)
+            return std::unexpected(now.error());
+        if (*now != *map.framesRead)
+            return fail("Cannot save " + framePath + ": " + fileNameOf(framePath) +
+                        " was saved by another program after this window read it; close the window and open it "
+                        "again to see what it holds now");
+    }
     auto current = readMapRows(mapPath);
     if (!current)
         return std::unexpected(current.error());

@@ -17,6 +17,7 @@
 #include "core/documents/FrameTable.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct StoredByteMap
 {
     std::vector<RowAttributes> rows; // as stored, in document order
     std::size_t frameRecords = 0;    // records of the frame document when both were read
+    // The frame document's identity when it was read (LoadedFrameTable::identity), set by
+    // loadLinkedByteMap; the pair save is refused once the document has been saved since.
+    std::optional<std::optional<FileIdentity>> framesRead;
 };
 
 // Reads the map document (a missing file has no rows) and links the loaded
@@ -41,6 +45,8 @@ bool linksAsLoaded(const FrameTable& table, const StoredByteMap& map);
 std::vector<RowAttributes> linkedMapRows(const FrameTable& table, const StoredByteMap& map);
 
 // Writes the frame document and the map document (with the root of the table's side) as a pair.
+// Refused, with nothing written, when the frame document was saved by another
+// program since it was read.
 Status saveFramesWithMap(const FrameTable& table, const std::string& framePath, const StoredByteMap& map,
                          const std::string& mapPath);
 

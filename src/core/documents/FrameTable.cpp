@@ -290,7 +290,11 @@ std::vector<RowAttributes> FrameTable::records() const
 
 Result<LoadedFrameTable> loadFrameTable(const std::string& path, const ProjectSide& side)
 {
-    LoadedFrameTable loaded{FrameTable(side), 0};
+    LoadedFrameTable loaded{FrameTable(side), 0, std::nullopt};
+    auto identity = currentIdentity(path);
+    if (!identity)
+        return std::unexpected(identity.error());
+    loaded.identity = *identity;
     auto document = openRowDocument(path, side.frameList);
     if (!document)
         return std::unexpected(document.error());

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "core/base/Error.h"
+#include "core/base/InputFile.h"
 #include "core/base/Workspace.h"
 #include "core/documents/ProjectSide.h"
 #include "core/documents/XmlDocument.h"
@@ -162,6 +163,8 @@ struct LoadedFrameTable
 {
     FrameTable table;
     std::size_t recordCount = 0; // records in the file, including those beyond the table
+    // The document as it was when read, taken before reading (nothing: there was none).
+    std::optional<FileIdentity> identity;
 };
 
 // Reads the document at `path`. A missing file gives an empty table. Errors:
