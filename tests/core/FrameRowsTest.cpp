@@ -369,18 +369,21 @@ TEST(FrameRows, AMapSavedMeanwhileIsKept)
     struct Case
     {
         const char* name;
+        std::size_t mapRows; // as the editor read it; the other program writes 3
         std::function<void(FrameTable&)> edit;
         std::vector<std::string> map;
     };
     const Case cases[] = {
         {"a mnemonic edited",
+         3,
          [](FrameTable& t) { t.setCell(0, t.columnCount() - 1, "renamed"); },
          {"40,41", "42,43", "44,45"}},
-        {"a frame deleted", [](FrameTable& t) { t.removeRows({1}); }, {"40,41", "44,45"}},
+        {"a frame deleted", 3, [](FrameTable& t) { t.removeRows({1}); }, {"40,41", "44,45"}},
+        {"a row beyond the frames dropped meanwhile", 4, [](FrameTable& t) { t.removeRows({1}); }, {"40,41", "44,45"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Project project(Sides[0], 3, 3);
+        Project project(Sides[0], 3, c.mapRows);
         auto loaded = loadFrameTable(project.framePath(), SentSide);
         ASSERT_TRUE(loaded);
         auto map = loadLinkedByteMap(project.mapPath(), *loaded);

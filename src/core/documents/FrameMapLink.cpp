@@ -81,10 +81,10 @@ std::vector<RowAttributes> linkedMapRows(const FrameTable& table, const StoredBy
 namespace {
 
 // Saves under the lock of the documents' folder. Another program (an auto-map, a
-// byte-map editor) may have saved the map since it was read: with as many rows
-// as then, the frames' links are laid over the map as it is now, and a map the
-// links leave as it is is not written at all. With another row count the frames
-// have changed too, and the pair of this table is written as read.
+// byte-map editor) may have saved the map since it was read: while every frame
+// had its row then and has one now (or the row count is the same), the frames'
+// links are laid over the map as it is now, and a map the links leave as it is
+// is not written at all. Otherwise the pair of this table is written as read.
 Status savePairLocked(const FrameTable& table, const std::string& framePath, const StoredByteMap& map,
                       const std::string& mapPath, const std::vector<FileContent>& alongside)
 {
@@ -109,7 +109,8 @@ Status savePairLocked(const FrameTable& table, const std::string& framePath, con
         return std::unexpected(current.error());
 
     StoredByteMap base = map;
-    if (current->size() == map.rows.size())
+    const bool everyFrameHadARow = map.rows.size() >= map.frameRecords && current->size() >= map.frameRecords;
+    if (current->size() == map.rows.size() || everyFrameHadARow)
         base.rows = *current;
     std::vector<RowAttributes> rows = linkedMapRows(table, base);
 
