@@ -44,6 +44,10 @@ Result<StoredByteMap> loadLinkedByteMap(const std::string& mapPath, LoadedFrameT
 {
     StoredByteMap map;
     map.frameRecords = loaded.recordCount;
+    auto identity = currentIdentity(mapPath);
+    if (!identity)
+        return std::unexpected(identity.error());
+    map.mapRead = *identity;
     auto rows = readMapRows(mapPath);
     if (!rows)
         return std::unexpected(rows.error());
@@ -104,13 +108,17 @@ Status savePairLocked(const FrameTable& table, const std::string& framePath, con
                         " was saved by another program after this window read it; close the window and open it "
                         "again to see what it holds now");
     }
+    auto mapNow = currentIdentity(mapPath);
+    if (!mapNow)
+        return std::unexpected(mapNow.error());
     auto current = readMapRows(mapPath);
     if (!current)
         return std::unexpected(current.error());
 
     StoredByteMap base = map;
+    const bool savedMeanwhile = map.mapRead && *mapNow != *map.mapRead;
     const bool everyFrameHadARow = map.rows.size() >= map.frameRecords && current->size() >= map.frameRecords;
-    if (current->size() == map.rows.size() || everyFrameHadARow)
+    if (savedMeanwhile && (current->size() == map.rows.size() || everyFrameHadARow))
         base.rows = *current;
     std::vector<RowAttributes> rows = linkedMapRows(table, base);
 

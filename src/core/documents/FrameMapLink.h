@@ -30,6 +30,9 @@ struct StoredByteMap
     // The frame document's identity when it was read (LoadedFrameTable::identity), set by
     // loadLinkedByteMap; the pair save is refused once the document has been saved since.
     std::optional<std::optional<FileIdentity>> framesRead;
+    // The map document's identity when it was read, set by loadLinkedByteMap: a map
+    // saved by another program since is the one the frames' links are laid over.
+    std::optional<std::optional<FileIdentity>> mapRead;
 };
 
 // Reads the map document (a missing file has no rows) and links the loaded
