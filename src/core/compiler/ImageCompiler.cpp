@@ -273,8 +273,7 @@ Status ImageCompiler::compileParameterBlock(std::int32_t frameCount)
             octets({&settingRowOf(&CommunicationSettings::gateway1), &settingRowOf(&CommunicationSettings::gateway2),
                     &settingRowOf(&CommunicationSettings::gateway3), &settingRowOf(&CommunicationSettings::gateway4)});
         // The gateway is off only when its switch is missing or "0"; any other text keeps it.
-        auto gatewayEnabled = valueText(root, settingRowOf(&CommunicationSettings::gatewayEnabled).element);
-        if (!gatewayEnabled || *gatewayEnabled == "0")
+        if (!compiledGatewayEnabled(root))
             block.Gateway = GatewayOff;
 
         block.NumByteIn =

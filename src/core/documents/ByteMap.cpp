@@ -8,6 +8,7 @@
 #include "core/documents/XmlDocument.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 namespace velmira {
@@ -31,11 +32,22 @@ ByteMapPaths byteMapPaths(const std::string& projectDir, const ProjectSide& side
             joinPath(projectDir, side.mapFileName)};
 }
 
+namespace {
+
+// The documents whose identities an editor's state keeps, each with its identity as read.
+std::array<std::pair<const std::string*, std::optional<FileIdentity>*>, 2> readDocuments(const ByteMapPaths& paths,
+                                                                                         ByteMapState& state)
+{
+    return {{{&paths.frames, &state.framesRead}, {&paths.map, &state.mapRead}}};
+}
+
+} // namespace
+
 Result<ByteMapState> openByteMap(const ByteMapPaths& paths, const ProjectSide& side)
 {
     ByteMapState state;
     // Taken before the documents are read, so a save in between is taken for a change, never missed.
-    for (auto [path, read] : {std::pair{&paths.frames, &state.framesRead}, std::pair{&paths.map, &state.mapRead}}) {
+    for (auto [path, read] : readDocuments(paths, state)) {
         auto identity = currentIdentity(*path);
         if (!identity)
             return std::unexpected(identity.error());
@@ -136,7 +148,7 @@ Status saveByteMapAsRead(const ByteMapPaths& paths, const ProjectSide& side, Byt
     auto lock = FolderLock::acquire(std::filesystem::path(paths.map).parent_path());
     if (!lock)
         return fail("Cannot save " + paths.map + ": " + lock.error().message());
-    for (auto [path, read] : {std::pair{&paths.frames, &state.framesRead}, std::pair{&paths.map, &state.mapRead}}) {
+    for (auto [path, read] : readDocuments(paths, state)) {
         auto now = currentIdentity(*path);
         if (!now)
             return std::unexpected(now.error());

@@ -168,15 +168,11 @@ std::optional<std::int32_t> compiledCanPollByte(XmlElement root)
     return compiledNumber(root, pollByte);
 }
 
-namespace {
-
 bool compiledGatewayEnabled(XmlElement root)
 {
     const auto text = valueText(root, settingRowOf(&CommunicationSettings::gatewayEnabled).element);
     return text && *text != "0";
 }
-
-} // namespace
 
 std::vector<std::string> valuesShownOtherwise(XmlElement root)
 {

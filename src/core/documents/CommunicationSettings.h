@@ -300,6 +300,11 @@ std::int32_t compiledNumber(XmlElement root, const CommunicationSettingRow& sett
 // document: Can_Baud read as a number, the fallback when it is missing or not one.
 std::uint32_t compiledCanBitRate(XmlElement root);
 
+// Whether the image compiler gives the device the gateway for an already loaded
+// document: it is off only when Eth_EN_GAT is missing or "0", so any other text
+// (the dialog takes only "1") keeps it.
+bool compiledGatewayEnabled(XmlElement root);
+
 // The output-image byte the device reads its CAN polls from, as the image
 // compiler takes it from an already loaded document: the number of
 // EtherNetIP_CAN_Polls when EtherNetIP_En_CAN_Polls is exactly "1" and the

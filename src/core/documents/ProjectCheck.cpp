@@ -36,18 +36,17 @@ std::vector<CheckLine> checkCommunicationSettings(const std::string& projectDir)
                      "), which differ from the defaults the Set Communication dialog shows for a new project",
                  false, true}};
     }
-    auto settings = loadCommunicationSettings(path);
-    if (!settings)
-        return {{file, settings.error().messageUnder(file), true, false}};
+    auto document = loadDocument(path);
+    if (!document)
+        return {{file, document.error().messageUnder(file), true, false}};
+    const XmlElement root = documentRoot(**document);
     std::vector<CheckLine> lines;
-    if (auto checked = validateCommunicationSettings(*settings); !checked)
+    if (auto checked = validateCommunicationSettings(readCommunicationSettings(root)); !checked)
         lines.push_back({file, checked.error().message(), true, false});
     else
         lines.push_back({file, "ok", false, false});
-    if (auto document = loadDocument(path)) {
-        for (std::string& text : valuesShownOtherwise(documentRoot(**document)))
-            lines.push_back({file, std::move(text), false, true});
-    }
+    for (std::string& text : valuesShownOtherwise(root))
+        lines.push_back({file, std::move(text), false, true});
     return lines;
 }
 

@@ -4,6 +4,7 @@
 #include "core/base/Workspace.h"
 #include "core/compiler/ImageCompiler.h"
 #include "core/diff/FolderDiff.h"
+#include "core/documents/XmlDocument.h"
 #include "core/exchange/NetworkCheck.h"
 #include "core/workspace/RecentProjects.h"
 #include "core/workspace/WorkspaceRules.h"
@@ -300,6 +301,8 @@ void MainWindow::updateDeviceClicked()
                                                             "project, or save its settings or frames first."));
         return;
     }
+    // The compile and the findings below read the same documents.
+    const DocumentReuse readOnce;
     if (Status status = m_compiler->compile(); !status) {
         messageBoxes().showError(this, fromUtf8(status.error().message()));
         return;
